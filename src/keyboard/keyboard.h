@@ -1,0 +1,47 @@
+#pragma once
+// Key classification, the look-ahead slot and the three ways to take keys.
+
+#include <cstdint>
+#include <optional>
+
+#include "keyboard/key_event.h"
+#include "keyboard/key_sources.h"
+#include "screen/byte_string.h"
+#include "screen/console_facts.h"
+
+namespace ostrivane {
+
+struct Key {
+  enum class Kind : std::uint8_t { Character, Extended, Break };
+  Kind kind = Kind::Character;
+  std::uint8_t code = 0;  // the character, or the scan code of an extended key
+  friend bool operator==(const Key&, const Key&) = default;
+};
+
+bool IsRecognisedScanCode(std::uint8_t scanCode);
+// Nothing for an event that is dropped.
+std::optional<Key> ClassifyKeyEvent(KeyEvent event, bool enhancedKeyboard);
+
+class Keyboard {
+ public:
+  Keyboard(KeyEventSource& events, StandardInputSource& input, const ConsoleFacts& facts);
+
+  // Empty when no key came; throws InputExhausted at the end of redirected input.
+  ByteString PollKey();
+  bool KeyWaiting();
+  // Nothing at the end of redirected standard input.
+  std::optional<Key> ReadKey();
+  void DiscardTypeAhead();
+
+ private:
+  KeyEventSource& events_;
+  StandardInputSource& input_;
+  const ConsoleFacts& facts_;
+  std::optional<Key> lookAhead_;
+};
+
+ByteString UpperCase(const ByteString& s);
+int CompareStrings(const ByteString& a, const ByteString& b);  // <0, 0, >0
+void AssignString(ByteString& target, const ByteString& source);
+
+}  // namespace ostrivane

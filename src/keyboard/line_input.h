@@ -1,0 +1,30 @@
+#pragma once
+// One typed question: the prompt, the line editor and the reading of one
+// string item out of the typed line.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "keyboard/keyboard.h"
+#include "screen/byte_string.h"
+#include "screen/console_facts.h"
+#include "screen/text_screen.h"
+
+namespace ostrivane {
+
+struct LineInputOptions {
+  bool suppressQuestionMark = false;
+  bool stayOnLine = false;
+  bool maskEcho = false;
+};
+
+// The item of a line, or nothing when the line is bad ("Redo from start").
+std::optional<ByteString> ReadStringItem(const ByteString& text);
+
+// Stores the item in answer. Throws BreakRequested on Ctrl-C or break, and
+// raises 62 at the end of redirected standard input.
+void LineInput(TextScreen& screen, Keyboard& keyboard, const ConsoleFacts& facts,
+               const ByteString& prompt, LineInputOptions options, ByteString& answer);
+
+}  // namespace ostrivane
