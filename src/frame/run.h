@@ -1,0 +1,62 @@
+#pragma once
+// The one object that owns a run's state. The services get it by reference,
+// so a test can build one over scripted keys and a temporary directory.
+
+#include <cstdint>
+
+#include "files/channels.h"
+#include "host/host_files.h"
+#include "keyboard/key_sources.h"
+#include "keyboard/keyboard.h"
+#include "screen/console_facts.h"
+#include "screen/console_output.h"
+#include "screen/text_screen.h"
+
+namespace ostrivane {
+
+// What the ending needs of the host beyond the services' own interfaces.
+class HostSession {
+ public:
+  virtual ~HostSession() = default;
+  virtual void FlushDisplay() = 0;         // draw the screen now
+  virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
+  virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice
+};
+
+struct FrameState {
+  std::uint16_t pendingErrorCode = 0;
+  std::uint16_t callOffset = 0;  // the questionnaire's outermost service call in progress
+  bool ending = false;
+};
+
+struct Run {
+  Run(const ConsoleFacts& consoleFacts, ConsoleOutput& consoleOutput, KeyEventSource& keyEvents,
+      StandardInputSource& standardInput, HostFiles& hostFiles, HostSession& hostSession)
+      : facts(consoleFacts),
+        console(consoleOutput),
+        files(hostFiles),
+        host(hostSession),
+        screen(console, facts),
+        keyboard(keyEvents, standardInput, facts),
+        channels(files, screen) {}
+
+  ConsoleFacts facts;
+  ConsoleOutput& console;
+  HostFiles& files;
+  HostSession& host;
+  TextScreen screen;
+  Keyboard keyboard;
+  Channels channels;
+  FrameState frame;
+};
+
+using ProgramEntry = void (*)(Run&);
+
+// Runs the entry once and every ending that follows from it; gives the exit status.
+int RunProgram(Run& run, ProgramEntry entry);
+// The questionnaire names the service call it is about to make, so that a
+// failure anywhere below it reports that call's place.
+void EnterServiceCall(Run& run, std::uint16_t offset);
+[[noreturn]] void EndProgram(Run& run);
+
+}  // namespace ostrivane
