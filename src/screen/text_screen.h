@@ -5,9 +5,11 @@
 // through ConsoleOutput.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "screen/console_facts.h"
@@ -51,7 +53,14 @@ class TextScreen {
   void FitItem(std::size_t length);
   void RefreshLegendRow();
   void ToggleKeyLegend();
-  void RestoreScreen();
+  void RestoreScreen();  // does nothing before the screen was first prepared
+
+  // The platform console's own output (error report, "*Break*", key prompt):
+  // glyphs keep each cell's attribute, CR returns, LF moves down a row
+  // (scrolling at the window's bottom), BEL rings. It needs no preparation
+  // and ignores echo mode and redirection. A CR LF written here already
+  // brings the cursor along, so no AdvanceLine follows it.
+  void WriteTeletype(std::string_view bytes);
 
   // Line input's hold on the screen.
   void SetEchoMode(bool on);
@@ -86,7 +95,29 @@ class TextScreen {
 
  private:
   // Implementation state; see text_screen.cpp.
+  enum class Destination : std::uint8_t { Cells, StandardOutput, Nowhere };
+
   void PrepareScreen();
+  Destination WriteDestination() const;
+  std::size_t CellOffset(int row, int column) const;
+  void BlankRows(int firstRow, int lastRow);
+  void PutGlyph(std::uint8_t byte);
+  void WriteGlyphRun(std::string_view glyphs);
+  void WriteCellByte(std::uint8_t byte);
+  void WriteEchoByte(std::uint8_t byte);
+  void AppendRedirected(std::string& out, std::uint8_t byte);
+  void LineEndOnCells();
+  void PerformControl(std::uint8_t byte);
+  void Tab();
+  void EraseLeft();
+  void ClearWindow();
+  void CursorRight();
+  void CursorLeft();
+  void CursorUp();
+  void CursorDown();
+  bool InsideWindow() const;
+  void TeletypeLineFeed();
+
   ConsoleOutput& output_;
   const ConsoleFacts& facts_;
   std::array<std::uint8_t, kTextMemorySize> textMemory_{};

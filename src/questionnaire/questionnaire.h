@@ -1,0 +1,10 @@
+#pragma once
+#include "frame/run.h"
+
+namespace ostrivane {
+
+// The whole questionnaire, from the first picture to the closing screen.
+// Never returns: it ends with EndProgram.
+[[noreturn]] void RunQuestionnaire(Run& run);
+
+}  // namespace ostrivane

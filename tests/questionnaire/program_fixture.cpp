@@ -1,0 +1,101 @@
+#include "program_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "questionnaire/question_table.h"
+#include "screen/cp437.h"
+
+namespace ostrivane::testing {
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::string ImageCells(const std::filesystem::path& bsv) {
+  const std::string bytes = ReadFile(bsv);
+  if (bytes.size() < 7 + 4000) throw std::runtime_error("not a full-screen image: " + bsv.string());
+  return bytes.substr(7, 4000);
+}
+
+std::string ExpectedApplicationFile(const Application& application) {
+  std::string file = std::string(kHeaderLine) + "\r\n";
+  file += std::string(kYesNoLabel) + application.outsideUs + "\r\n";
+  for (int row = 0; row < kQuestionCount; ++row) {
+    file += std::string(QuestionTable[static_cast<std::size_t>(row)].label) +
+            application.answers[static_cast<std::size_t>(row)] + "\r\n";
+  }
+  return file;
+}
+
+std::string ProgramPath() { return OSTRIVANE_PROGRAM; }
+std::string PicturePath(const std::string& name) { return std::string(OSTRIVANE_PICTURE_DIR) + "/" + name; }
+
+ProgramDirectory::ProgramDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ostrivane-run-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  for (const char* name : {"introjvq.bsv", "page2.bsv"}) {
+    std::filesystem::copy_file(PicturePath(name), path_ / name);
+  }
+}
+
+ProgramDirectory::~ProgramDirectory() {
+  std::error_code ignored;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void ProgramDirectory::OpenToEveryone() const {
+  std::filesystem::permissions(path_, std::filesystem::perms::all);
+}
+
+std::unique_ptr<TerminalSession> ProgramDirectory::Start(TerminalOptions options,
+                                                         const std::vector<std::string>& prefix) const {
+  options.workingDirectory = path_.string();
+  std::vector<std::string> argv = prefix;
+  argv.push_back(ProgramPath());
+  return std::make_unique<TerminalSession>(argv, options);
+}
+
+bool CellIs(const TerminalSession& session, int row, int column, unsigned char character,
+            unsigned char attribute) {
+  const Cell cell = session.CellAt(row, column);
+  char32_t glyph = Cp437ToUnicode(character);
+  if (glyph == 0) glyph = U' ';
+  return cell.glyph == glyph && cell.foreground == PcColour(attribute & 0x0F) &&
+         cell.background == PcColour((attribute >> 4) & 0x07) && cell.blink == ((attribute & 0x80) != 0);
+}
+
+bool ShowsImage(const TerminalSession& session, const std::string& cells) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
+      if (!CellIs(session, row, column, static_cast<unsigned char>(cells[at]),
+                  static_cast<unsigned char>(cells[at + 1]))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& prefix,
+                      std::chrono::milliseconds limit) {
+  return session.WaitUntil([&](const TerminalSession& s) { return s.RowText(row).rfind(prefix, 0) == 0; },
+                           limit);
+}
+
+}  // namespace ostrivane::testing

@@ -1,0 +1,56 @@
+#pragma once
+// A scratch directory holding the two pictures, and ways to run the program
+// in it: on a pseudo-terminal, or with standard handles on files.
+
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "terminal/pty_harness.h"
+
+namespace ostrivane::testing {
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// The 4,000 data bytes of a full-screen image file.
+std::string ImageCells(const std::filesystem::path& bsv);
+
+struct Application {
+  char outsideUs = 'N';
+  std::array<std::string, 13> answers;
+};
+// The bytes BBSAPP.TXT must hold for these answers.
+std::string ExpectedApplicationFile(const Application& application);
+
+class ProgramDirectory {
+ public:
+  ProgramDirectory();
+  ~ProgramDirectory();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // World-accessible, for runs as an unprivileged user.
+  void OpenToEveryone() const;
+
+  std::unique_ptr<TerminalSession> Start(TerminalOptions options = {},
+                                         const std::vector<std::string>& prefix = {}) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::string ProgramPath();
+std::string PicturePath(const std::string& name);
+
+// True when the screen shows these cells: glyph, colours and blink of each.
+bool ShowsImage(const TerminalSession& session, const std::string& cells);
+bool CellIs(const TerminalSession& session, int row, int column, unsigned char character,
+            unsigned char attribute);
+// Waits until the row's text begins with the UTF-8 text.
+bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& prefix,
+                      std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+}  // namespace ostrivane::testing
