@@ -65,6 +65,16 @@ std::optional<int> WaitForReport(TerminalSession& session, const std::string& me
   return row;
 }
 
+// The key prompt drops what was typed before it had a moment on the screen,
+// so keep pressing until the program takes a key.
+std::optional<int> PressKeyUntilExit(TerminalSession& session, std::string_view key) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    session.Type(key);
+    if (auto status = session.WaitForExit(200ms)) return status;
+  }
+  return std::nullopt;
+}
+
 TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesTheClosingScreen) {
   ProgramDirectory dir;
   auto session = dir.Start();
@@ -219,8 +229,7 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesNoFile) 
   EXPECT_NE(session->RowText(*row).find("1F3A:0064"), std::string::npos) << session->RowText(*row);
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
   EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the prompt waits for a key";
-  session->Type(" ");
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(PressKeyUntilExit(*session, " "), 0);
   EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
 }
 
@@ -233,8 +242,7 @@ TEST(QuestionnaireOnTerminal, MissingFirstPictureReportsAt0046) {
   ASSERT_TRUE(row.has_value());
   EXPECT_NE(session->RowText(*row).find("1F3A:0046"), std::string::npos);
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  session->Type("q");
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(PressKeyUntilExit(*session, "q"), 0);
   EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "an older application\r\n");
 }
 
@@ -254,8 +262,7 @@ TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingA
   EXPECT_NE(session->RowText(*row).find("1F3A:0079"), std::string::npos);
   EXPECT_FALSE(FindRowWithPrefix(*session, std::string(kYesNoQuestion)).has_value());
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  session->Type("\r");
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(PressKeyUntilExit(*session, "\r"), 0);
   EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "kept\r\n");
 }
 
