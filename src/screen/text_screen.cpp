@@ -457,10 +457,9 @@ void TextScreen::ShowCursor(CursorShape shape) {
   usingStartShape_ = shape == CursorShape::TerminalDefault;
 }
 
-void TextScreen::HideCursor() {
-  PrepareScreen();
-  cursorVisible_ = false;
-}
+// Hiding is also part of every abandoned line input, so it must not count
+// as the run's first screen operation.
+void TextScreen::HideCursor() { cursorVisible_ = false; }
 
 void TextScreen::RingBell() { output_.RingBell(); }
 
