@@ -3,8 +3,10 @@
 // showed and the screen as it is now, giving the bytes to write in one go.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "screen/text_screen.h"
 
@@ -35,14 +37,51 @@ class TerminalRenderer {
   // After a size change, a stop and continue, or a direct write: the next
   // Render redraws everything.
   void Invalidate();
+  // The terminal's size when the host knows it (0 for unknown: taken to
+  // hold the whole screen). Cells beyond it are not drawn; the next Render
+  // redraws everything.
+  void SetTerminalSize(int rows, int columns);
 
   // What the signal path writes when the run cannot end in order.
   static std::string_view RescueBytes();
 
  private:
   // Implementation state; see renderer.cpp.
+  struct Position {
+    int row = 1;
+    int column = 1;
+  };
+  // What the terminal's SGR state stands for: unknown (anything may be set),
+  // the terminal's defaults right after SGR 0, or a PC attribute.
+  enum class PenKind : std::uint8_t { Unknown, Default, Attribute };
+
+  void StartFullDraw(std::string& out, const TextScreen& screen);
+  void DrawChangedCells(std::string& out, const TextScreen& screen, bool everyCell);
+  void DrawCell(std::string& out, const TextScreen& screen, Position at);
+  void MoveCursor(std::string& out, const TextScreen& screen, Position to);
+  std::optional<std::string> RewriteGap(const TextScreen& screen, Position to) const;
+  void SetPen(std::string& out, std::uint8_t attribute);
+  void AppendGlyph(std::string& out, std::uint8_t byte) const;
+  void UpdateCursor(std::string& out, const TextScreen& screen);
+  Position CursorTarget(const TextScreen& screen) const;
+  int VisibleRows(const TextScreen& screen) const;
+  int VisibleColumns(const TextScreen& screen) const;
+
   RendererOptions options_;
   bool valid_ = false;
+  int terminalRows_ = 0;     // 0: unknown
+  int terminalColumns_ = 0;  // 0: unknown
+  // The frame the terminal shows.
+  std::vector<std::uint8_t> cells_;
+  int frameColumns_ = 0;
+  int frameRows_ = 0;
+  bool autowrapOff_ = false;
+  PenKind penKind_ = PenKind::Unknown;
+  std::uint8_t pen_ = 0;
+  std::optional<int> terminalCursorRow_;
+  std::optional<int> terminalCursorColumn_;
+  std::optional<bool> cursorShown_;
+  std::optional<CursorShape> cursorShape_;
 };
 
 }  // namespace ostrivane

@@ -1,0 +1,494 @@
+// Round trip through a real terminal emulator: random screen operations,
+// each flush fed into libvterm, whose cells and cursor must then equal the
+// model's, in every colour depth and on terminals of several sizes.
+
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "frame/run_error.h"
+#include "renderer_test_support.h"
+#include "screen/cp437.h"
+#include "screen/renderer.h"
+
+namespace ostrivane {
+namespace {
+
+using testing::ScreenUnderTest;
+
+struct Rgb {
+  int red;
+  int green;
+  int blue;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& c) {
+  return out << "rgb(" << c.red << "," << c.green << "," << c.blue << ")";
+}
+
+constexpr std::array<Rgb, 16> kVga = {{
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+}};
+
+// The nearest xterm colours (16-255) to the VGA ones, worked out by hand.
+constexpr std::array<int, 16> kExpected256 = {16,  19,  34,  37,  124, 127, 130, 248,
+                                              240, 63,  83,  87,  203, 207, 227, 231};
+
+// ANSI colour bits are red, green, blue from bit 0; the PC's blue, green, red.
+int PcColourOfAnsi(int ansi) {
+  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
+}
+
+struct Geometry {
+  const char* name;
+  int rows;
+  int columns;
+  bool told;  // the renderer knows the terminal's size
+};
+
+constexpr Geometry kGeometries[] = {
+    {"Exact", 25, 80, false},
+    {"ExactTold", 25, 80, true},
+    {"Larger", 30, 100, false},
+    {"SmallerTold", 20, 60, true},
+};
+
+const char* DepthName(ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::TrueColour: return "TrueColour";
+    case ColourDepth::Colours256: return "Colours256";
+    case ColourDepth::Colours16: return "Colours16";
+    case ColourDepth::Colours8: return "Colours8";
+  }
+  return "?";
+}
+
+void PrintTo(const Geometry& geometry, std::ostream* out) {
+  *out << geometry.name << " " << geometry.rows << "x" << geometry.columns;
+}
+
+}  // namespace
+
+void PrintTo(ColourDepth depth, std::ostream* out);
+void PrintTo(ColourDepth depth, std::ostream* out) { *out << DepthName(depth); }
+
+namespace {
+
+class Emulator {
+ public:
+  Emulator(int rows, int columns, ColourDepth depth) : rows_(rows), columns_(columns) {
+    vt_ = vterm_new(rows, columns);
+    vterm_set_utf8(vt_, 1);
+    state_ = vterm_obtain_state(vt_);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = &Emulator::OnTermProp;
+    callbacks_.sb_pushline = &Emulator::OnPushLine;
+    callbacks_.bell = &Emulator::OnBell;
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+    // A terminal that shows bold as bright, with the VGA colours in its
+    // 16-colour palette: what the 16 and 8 colour outputs count on.
+    vterm_state_set_bold_highbright(state_, 1);
+    if (depth == ColourDepth::Colours16 || depth == ColourDepth::Colours8) {
+      for (int ansi = 0; ansi < 16; ++ansi) {
+        const Rgb rgb = kVga[PcColourOfAnsi(ansi)];
+        VTermColor colour;
+        vterm_color_rgb(&colour, rgb.red, rgb.green, rgb.blue);
+        vterm_state_set_palette_color(state_, ansi, &colour);
+      }
+    }
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Feed(std::string_view bytes) {
+    vterm_input_write(vt_, bytes.data(), bytes.size());
+    vterm_screen_flush_damage(screen_);
+  }
+
+  VTermScreenCell CellAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell;
+  }
+
+  Rgb ToRgb(VTermColor colour) const {
+    vterm_screen_convert_color_to_rgb(screen_, &colour);
+    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
+  }
+
+  int cursorRow() const { return CursorPosition().row + 1; }
+  int cursorColumn() const { return CursorPosition().col + 1; }
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }
+  int linesScrolledOff() const { return linesScrolledOff_; }
+  int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+  VTermState* state() const { return state_; }
+
+ private:
+  VTermPos CursorPosition() const {
+    VTermPos position{};
+    vterm_state_get_cursorpos(state_, &position);
+    return position;
+  }
+
+  static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+    auto& self = *static_cast<Emulator*>(user);
+    if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
+    if (prop == VTERM_PROP_CURSORSHAPE) self.cursorShape_ = value->number;
+    return 1;
+  }
+  static int OnPushLine(int, const VTermScreenCell*, void* user) {
+    ++static_cast<Emulator*>(user)->linesScrolledOff_;
+    return 1;
+  }
+  static int OnBell(void* user) {
+    ++static_cast<Emulator*>(user)->bells_;
+    return 1;
+  }
+
+  int rows_;
+  int columns_;
+  VTerm* vt_ = nullptr;
+  VTermState* state_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermScreenCallbacks callbacks_{};
+  bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  int linesScrolledOff_ = 0;
+  int bells_ = 0;
+};
+
+bool IsPlainColour(const VTermColor& colour) {
+  return (colour.type & VTERM_COLOR_DEFAULT_MASK) == 0;
+}
+
+// Nothing when the emulator's colour is what the depth makes of a PC colour.
+const char* ColourMismatch(const Emulator& emulator, ColourDepth depth, const VTermColor& seen,
+                           int pcColour) {
+  if (!IsPlainColour(seen)) return "the terminal's default colour";
+  switch (depth) {
+    case ColourDepth::TrueColour:
+      if (!VTERM_COLOR_IS_RGB(&seen)) return "an indexed colour";
+      break;
+    case ColourDepth::Colours256:
+      if (!VTERM_COLOR_IS_INDEXED(&seen)) return "not indexed";
+      return seen.indexed.idx == kExpected256[pcColour] ? nullptr : "not the nearest index";
+    case ColourDepth::Colours16:
+    case ColourDepth::Colours8:
+      if (!VTERM_COLOR_IS_INDEXED(&seen) || seen.indexed.idx > 15) return "not a system colour";
+      break;
+  }
+  return emulator.ToRgb(seen) == kVga[pcColour] ? nullptr : "another colour";
+}
+
+const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const TextScreen& screen,
+                         int row, int column) {
+  const VTermScreenCell cell = emulator.CellAt(row, column);
+  const std::uint8_t attribute = screen.attributeAt(row, column);
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x07;
+  const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+  if (glyph != Cp437ToUnicode(screen.charAt(row, column))) return "glyph";
+  if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
+  if (ColourMismatch(emulator, depth, cell.bg, background) != nullptr) return "background";
+  if (cell.attrs.blink != ((attribute & 0x80) != 0)) return "blink";
+  const bool bold = depth == ColourDepth::Colours8 && foreground >= 8;
+  if (cell.attrs.bold != bold) return "bold";
+  if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic || cell.attrs.strike) {
+    return "an attribute the PC has not";
+  }
+  return nullptr;
+}
+
+std::string Describe(const Emulator& emulator, const TextScreen& screen, int row, int column) {
+  const VTermScreenCell cell = emulator.CellAt(row, column);
+  std::ostringstream out;
+  out << std::hex << "model " << int{screen.charAt(row, column)} << "/"
+      << int{screen.attributeAt(row, column)} << ", terminal U+"
+      << static_cast<std::uint32_t>(cell.chars[0]) << " fg " << emulator.ToRgb(cell.fg) << " bg "
+      << emulator.ToRgb(cell.bg) << " blink " << cell.attrs.blink << " bold " << cell.attrs.bold;
+  return out.str();
+}
+
+// The model's cells and cursor, as far as the terminal shows them, and
+// blanks on the rest of a larger terminal.
+::testing::AssertionResult ShowsTheScreen(const Emulator& emulator, ColourDepth depth,
+                                          const TextScreen& screen) {
+  const int rows = std::min(emulator.rows(), screen.screenRows());
+  const int columns = std::min(emulator.columns(), screen.screenColumns());
+  std::ostringstream failures;
+  int failed = 0;
+  for (int row = 1; row <= emulator.rows(); ++row) {
+    for (int column = 1; column <= emulator.columns(); ++column) {
+      const bool onScreen = row <= rows && column <= columns;
+      const char* why = nullptr;
+      if (onScreen) {
+        why = CellMismatch(emulator, depth, screen, row, column);
+      } else if (const auto cell = emulator.CellAt(row, column);
+                 cell.chars[0] != 0 && cell.chars[0] != U' ') {
+        why = "outside the screen but not blank";
+      }
+      if (why != nullptr && ++failed <= 5) {
+        failures << " (" << row << ", " << column << "): " << why;
+        if (onScreen) failures << " [" << Describe(emulator, screen, row, column) << "]";
+        failures << ";";
+      }
+    }
+  }
+  const int cursorRow = std::min(screen.cursorRow(), rows);
+  const int cursorColumn = std::min(screen.cursorColumn(), columns);
+  if (emulator.cursorRow() != cursorRow || emulator.cursorColumn() != cursorColumn) {
+    ++failed;
+    failures << " cursor at (" << emulator.cursorRow() << ", " << emulator.cursorColumn()
+             << "), not (" << cursorRow << ", " << cursorColumn << ");";
+  }
+  if (emulator.cursorVisible() != screen.cursorVisible()) {
+    ++failed;
+    failures << " cursor visible " << emulator.cursorVisible() << ";";
+  } else if (screen.cursorVisible() && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
+    const int shape = screen.visibleCursorShape() == CursorShape::Underline
+                          ? VTERM_PROP_CURSORSHAPE_UNDERLINE
+                          : VTERM_PROP_CURSORSHAPE_BLOCK;
+    if (emulator.cursorShape() != shape) {
+      ++failed;
+      failures << " cursor shape " << emulator.cursorShape() << ";";
+    }
+  }
+  if (emulator.linesScrolledOff() != 0) {
+    ++failed;
+    failures << " the terminal scrolled " << emulator.linesScrolledOff() << " lines;";
+  }
+  if (failed == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << failed << " differences:" << failures.str();
+}
+
+// The pictures other people made, as cell memory.
+std::vector<std::vector<std::uint8_t>> PeerPictures() {
+  std::vector<std::vector<std::uint8_t>> pictures;
+  const std::pair<const char*, std::size_t> files[] = {
+      {"ebs_charset.bsv", 7},     {"pos_departments.bsv", 7},   {"blue_ledger_b000.bsv", 7},
+      {"blue_list_b800.bsv", 7},  {"endoom_freedoom.b800", 0}, {"endoom_miniwad.b800", 0},
+  };
+  for (const auto& [name, header] : files) {
+    if (auto picture = testing::PeerPicture(name, header)) pictures.push_back(std::move(*picture));
+  }
+  return pictures;
+}
+
+// Random screen operations of every kind that changes what is shown.
+class ScreenScript {
+ public:
+  ScreenScript(unsigned seed, ScreenUnderTest& s, TerminalRenderer& renderer,
+               const std::vector<std::vector<std::uint8_t>>& pictures)
+      : random_(seed), s_(s), renderer_(renderer), pictures_(pictures) {}
+
+  void Step() {
+    struct Operation {
+      int weight;
+      void (ScreenScript::*run)();
+    };
+    static constexpr Operation kOperations[] = {
+        {30, &ScreenScript::WriteText},    {5, &ScreenScript::WriteChar},
+        {10, &ScreenScript::MoveCursor},   {10, &ScreenScript::SetColours},
+        {3, &ScreenScript::ClearScreen},   {3, &ScreenScript::ScrollWindow},
+        {3, &ScreenScript::NewLine},       {5, &ScreenScript::ShowCursor},
+        {5, &ScreenScript::HideCursor},    {3, &ScreenScript::ToggleEcho},
+        {1, &ScreenScript::ToggleLegend},  {3, &ScreenScript::WriteTeletype},
+        {5, &ScreenScript::PokeMemory},    {2, &ScreenScript::LoadPicture},
+        {1, &ScreenScript::Invalidate},    {1, &ScreenScript::RestoreScreen},
+    };
+    int total = 0;
+    for (const auto& operation : kOperations) total += operation.weight;
+    int pick = Uniform(0, total - 1);
+    for (const auto& operation : kOperations) {
+      if (pick < operation.weight) {
+        try {
+          (this->*operation.run)();
+        } catch (const RunError&) {
+          // A position or colour out of range: the screen stays as it was.
+        }
+        return;
+      }
+      pick -= operation.weight;
+    }
+  }
+
+  int Uniform(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+ private:
+  TextScreen& screen() { return s_.screen; }
+
+  std::uint8_t RandomByte() {
+    const int kind = Uniform(0, 9);
+    if (kind < 6) return static_cast<std::uint8_t>(Uniform(0x20, 0x7E));
+    if (kind < 8) return static_cast<std::uint8_t>(Uniform(0x80, 0xFF));
+    return static_cast<std::uint8_t>(Uniform(0x00, 0x1F));
+  }
+
+  std::string RandomText() {
+    std::string text(static_cast<std::size_t>(Uniform(0, 120)), ' ');
+    for (char& byte : text) byte = static_cast<char>(RandomByte());
+    return text;
+  }
+
+  void WriteText() { screen().WriteText(RandomText()); }
+  void WriteChar() { screen().WriteChar(RandomByte()); }
+  void MoveCursor() {
+    const std::optional<int> row = Uniform(0, 5) == 0 ? std::nullopt : std::optional(Uniform(1, 25));
+    const std::optional<int> column =
+        Uniform(0, 5) == 0 ? std::nullopt : std::optional(Uniform(1, 80));
+    screen().MoveCursor(row, column);
+  }
+  void SetColours() { screen().SetColours(Uniform(0, 31), Uniform(0, 15)); }
+  void ClearScreen() { screen().ClearScreen(); }
+  void ScrollWindow() { screen().ScrollWindow(); }
+  void NewLine() { screen().NewLine(); }
+  void ShowCursor() {
+    constexpr CursorShape kShapes[] = {CursorShape::Underline, CursorShape::HalfBlock,
+                                       CursorShape::TerminalDefault};
+    screen().ShowCursor(kShapes[Uniform(0, 2)]);
+  }
+  void HideCursor() { screen().HideCursor(); }
+  void ToggleEcho() { screen().SetEchoMode(!screen().echoMode()); }
+  void ToggleLegend() { screen().ToggleKeyLegend(); }
+  void WriteTeletype() { screen().WriteTeletype(RandomText()); }
+  void PokeMemory() {
+    const auto memory = screen().textMemory();
+    const int start = Uniform(0, 3999);
+    const int count = std::min(Uniform(1, 200), 4000 - start);
+    for (int i = 0; i < count; ++i) {
+      memory[static_cast<std::size_t>(start + i)] = static_cast<std::uint8_t>(Uniform(0, 255));
+    }
+  }
+  void LoadPicture() {
+    if (pictures_.empty()) return PokeMemory();
+    testing::LoadPicture(screen(),
+                         pictures_[static_cast<std::size_t>(Uniform(0, static_cast<int>(pictures_.size()) - 1))]);
+  }
+  void Invalidate() { renderer_.Invalidate(); }
+  void RestoreScreen() { screen().RestoreScreen(); }
+
+  std::mt19937 random_;
+  ScreenUnderTest& s_;
+  TerminalRenderer& renderer_;
+  const std::vector<std::vector<std::uint8_t>>& pictures_;
+};
+
+struct OracleCase {
+  ColourDepth depth;
+  Geometry geometry;
+  unsigned seed;
+};
+
+void PrintTo(const OracleCase& oracleCase, std::ostream* out) {
+  *out << DepthName(oracleCase.depth) << " ";
+  PrintTo(oracleCase.geometry, out);
+  *out << " seed " << oracleCase.seed;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
+  return std::string(DepthName(info.param.depth)) + "_" + info.param.geometry.name + "_seed" +
+         std::to_string(info.param.seed);
+}
+
+class RenderOracle : public ::testing::TestWithParam<OracleCase> {
+ protected:
+  TerminalRenderer MakeRenderer() const {
+    TerminalRenderer renderer({GetParam().depth, false});
+    if (GetParam().geometry.told) {
+      renderer.SetTerminalSize(GetParam().geometry.rows, GetParam().geometry.columns);
+    }
+    return renderer;
+  }
+};
+
+TEST_P(RenderOracle, EveryFlushShowsTheModel) {
+  constexpr int kFlushes = 200;
+  const auto& param = GetParam();
+  const auto pictures = PeerPictures();
+  ScreenUnderTest s;
+  TerminalRenderer renderer = MakeRenderer();
+  Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth);
+  ScreenScript script(param.seed, s, renderer, pictures);
+  for (int flush = 0; flush < kFlushes; ++flush) {
+    const int steps = script.Uniform(1, 4);
+    for (int step = 0; step < steps; ++step) script.Step();
+    const std::string out = renderer.Render(s.screen);
+    emulator.Feed(out);
+    ASSERT_TRUE(ShowsTheScreen(emulator, param.depth, s.screen)) << "after flush " << flush;
+    ASSERT_EQ(renderer.Render(s.screen), "") << "a second flush after flush " << flush;
+  }
+  emulator.Feed(renderer.Ending(s.screen));
+  // The ending shows the cursor and resets the pen; the cells stay.
+  EXPECT_TRUE(emulator.cursorVisible());
+  EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  VTermValue foreground;
+  vterm_state_get_penattr(emulator.state(), VTERM_ATTR_FOREGROUND, &foreground);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&foreground.color));
+  VTermValue blink;
+  vterm_state_get_penattr(emulator.state(), VTERM_ATTR_BLINK, &blink);
+  EXPECT_FALSE(blink.boolean);
+  s.screen.ShowCursor(CursorShape::TerminalDefault);  // what the ending shows, for the check
+  EXPECT_TRUE(ShowsTheScreen(emulator, param.depth, s.screen));
+  EXPECT_EQ(emulator.bells(), 0) << "the renderer never rings";
+}
+
+class PeerPictureOracle : public ::testing::TestWithParam<std::tuple<ColourDepth, Geometry>> {};
+
+TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
+  const auto [depth, geometry] = GetParam();
+  const auto pictures = PeerPictures();
+  ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing";
+  ScreenUnderTest s;
+  TerminalRenderer renderer({depth, false});
+  if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
+  Emulator emulator(geometry.rows, geometry.columns, depth);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    testing::LoadPicture(s.screen, pictures[i]);
+    emulator.Feed(renderer.Render(s.screen));
+    EXPECT_TRUE(ShowsTheScreen(emulator, depth, s.screen)) << "picture " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Renderer, PeerPictureOracle,
+    ::testing::Combine(::testing::Values(ColourDepth::TrueColour, ColourDepth::Colours256,
+                                         ColourDepth::Colours16, ColourDepth::Colours8),
+                       ::testing::ValuesIn(kGeometries)),
+    [](const auto& info) {
+      return std::string(DepthName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
+
+std::vector<OracleCase> AllCases() {
+  std::vector<OracleCase> cases;
+  for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Colours256,
+                                  ColourDepth::Colours16, ColourDepth::Colours8}) {
+    for (const auto& geometry : kGeometries) {
+      for (const unsigned seed : {1U, 2U}) cases.push_back({depth, geometry, seed});
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, RenderOracle, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
+}  // namespace ostrivane

@@ -1,0 +1,439 @@
+// The renderer's bytes, read the way a terminal reads them: control
+// sequences apart from the text they position and colour.
+
+#include "screen/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "renderer_test_support.h"
+#include "screen/cp437.h"
+
+namespace ostrivane {
+namespace {
+
+using testing::ScreenUnderTest;
+
+// One piece of terminal output: a CSI sequence, a lone control byte, an ESC
+// that starts no CSI, or a run of text.
+struct Piece {
+  enum class Kind { Csi, Control, StrayEscape, Text };
+  Kind kind;
+  std::string bytes;
+};
+
+std::vector<Piece> Split(std::string_view out) {
+  std::vector<Piece> pieces;
+  std::size_t at = 0;
+  while (at < out.size()) {
+    const auto byte = static_cast<std::uint8_t>(out[at]);
+    if (byte == 0x1B) {
+      if (at + 1 >= out.size() || out[at + 1] != '[') {
+        pieces.push_back({Piece::Kind::StrayEscape, std::string(out.substr(at, 2))});
+        at += 2;
+        continue;
+      }
+      std::size_t end = at + 2;
+      while (end < out.size() && (static_cast<std::uint8_t>(out[end]) < 0x40 ||
+                                  static_cast<std::uint8_t>(out[end]) > 0x7E)) {
+        ++end;
+      }
+      pieces.push_back({Piece::Kind::Csi, std::string(out.substr(at, end + 1 - at))});
+      at = end + 1;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      pieces.push_back({Piece::Kind::Control, std::string(1, out[at])});
+      ++at;
+    } else {
+      std::size_t end = at;
+      while (end < out.size() && static_cast<std::uint8_t>(out[end]) >= 0x20 &&
+             static_cast<std::uint8_t>(out[end]) != 0x7F) {
+        ++end;
+      }
+      pieces.push_back({Piece::Kind::Text, std::string(out.substr(at, end - at))});
+      at = end;
+    }
+  }
+  return pieces;
+}
+
+std::string TextOf(std::string_view out) {
+  std::string text;
+  for (const auto& piece : Split(out)) {
+    if (piece.kind == Piece::Kind::Text) text += piece.bytes;
+  }
+  return text;
+}
+
+std::vector<std::string> SgrSequences(std::string_view out) {
+  std::vector<std::string> sgr;
+  for (const auto& piece : Split(out)) {
+    if (piece.kind == Piece::Kind::Csi && piece.bytes.back() == 'm') sgr.push_back(piece.bytes);
+  }
+  return sgr;
+}
+
+std::string Utf8Of(std::uint8_t byte) {
+  std::string out;
+  AppendUtf8(out, Cp437ToUnicode(byte));
+  return out;
+}
+
+void FillScreen(ScreenUnderTest& s, std::uint8_t attribute) {
+  const int foreground = (attribute & 0x0F) + ((attribute & 0x80) != 0 ? 16 : 0);
+  s.screen.SetColours(foreground, (attribute >> 4) & 0x07);
+  s.screen.ClearScreen();
+}
+
+constexpr ColourDepth kAllDepths[] = {ColourDepth::TrueColour, ColourDepth::Colours256,
+                                      ColourDepth::Colours16, ColourDepth::Colours8};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  ScreenUnderTest s;
+  TextScreen& screen = s.screen;
+};
+
+TEST_F(RendererTest, FirstRenderClearsTheTerminalAndDrawsEveryCell) {
+  TerminalRenderer renderer({});
+  const std::string out = renderer.Render(screen);
+  EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0U) << "the cursor hides before anything is drawn";
+  EXPECT_NE(out.find("\x1b[?7l"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[0m"), std::string::npos);
+  EXPECT_EQ(TextOf(out), std::string(2000, ' '));
+}
+
+TEST_F(RendererTest, UnchangedScreenGivesNothing) {
+  TerminalRenderer renderer({});
+  screen.MoveCursor(7, 12);
+  screen.WriteText("Hello");
+  renderer.Render(screen);
+  EXPECT_EQ(renderer.Render(screen), "");
+  screen.ShowCursor(CursorShape::Underline);
+  renderer.Render(screen);
+  EXPECT_EQ(renderer.Render(screen), "");
+}
+
+TEST_F(RendererTest, SameCellsWrittenAgainGiveNothing) {
+  TerminalRenderer renderer({});
+  FillScreen(s, 0x1E);
+  renderer.Render(screen);
+  FillScreen(s, 0x1E);
+  EXPECT_EQ(renderer.Render(screen), "");
+}
+
+struct ChangedGlyph {
+  int row;
+  int column;
+  std::uint8_t attribute;
+};
+
+// One changed cell anywhere costs a move there, perhaps one colour change,
+// the glyph and a move back to the cursor; nothing else is redrawn.
+TEST_F(RendererTest, OneChangedGlyphCostsAtMost32Bytes) {
+  const ChangedGlyph cases[] = {{1, 1, 0x07},   {12, 40, 0x07}, {25, 80, 0x07},
+                                {24, 79, 0x07}, {12, 40, 0x0F}, {3, 70, 0x17}};
+  for (const ColourDepth depth : kAllDepths) {
+    for (const auto& change : cases) {
+      ScreenUnderTest fresh;
+      fresh.screen.MoveCursor(20, 5);
+      TerminalRenderer renderer({depth, false});
+      renderer.Render(fresh.screen);
+      fresh.PutCell(change.row, change.column, 0x82, change.attribute);
+      const std::string out = renderer.Render(fresh.screen);
+      SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(depth) << " cell ("
+                                        << change.row << ", " << change.column << ")");
+      const auto sgr = SgrSequences(out);
+      ASSERT_EQ(sgr.size(), change.attribute == 0x07 ? 0U : 1U);
+      // A colour change adds its one SGR; 24-bit colours can make that long.
+      const std::size_t colourBytes = sgr.empty() ? 0 : sgr.front().size();
+      EXPECT_LE(out.size() - colourBytes, 32U) << out;
+      if (depth != ColourDepth::TrueColour) {
+        EXPECT_LE(out.size(), 32U) << out;
+      }
+      EXPECT_EQ(TextOf(out), "é");
+    }
+  }
+}
+
+TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
+  for (const bool cursorShown : {true, false}) {
+    ScreenUnderTest fresh;
+    TerminalRenderer renderer({});
+    fresh.screen.MoveCursor(5, 10);
+    fresh.screen.WriteText("Name: ");
+    if (cursorShown) fresh.screen.ShowCursor(CursorShape::Underline);
+    renderer.Render(fresh.screen);
+    fresh.screen.WriteText("a");
+    EXPECT_EQ(renderer.Render(fresh.screen), "a") << "cursor shown: " << cursorShown;
+    fresh.screen.WriteText("\x82");
+    EXPECT_EQ(renderer.Render(fresh.screen), "é") << "cursor shown: " << cursorShown;
+  }
+}
+
+TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
+  TerminalRenderer renderer({});
+  screen.MoveCursor(4, 1);
+  screen.WriteText("abcdefgh");
+  renderer.Render(screen);
+  s.PutCell(4, 2, 'B', 0x07);
+  s.PutCell(4, 4, 'D', 0x07);
+  const std::string out = renderer.Render(screen);
+  EXPECT_EQ(TextOf(out), "BcD") << out;
+}
+
+// One colour change per run of cells that share an attribute, in drawing
+// order, on a real picture with four attributes.
+TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
+  const auto picture = testing::PeerPicture("pos_departments.bsv", 7);
+  ASSERT_TRUE(picture) << "peer picture missing";
+  testing::LoadPicture(screen, *picture);
+  std::size_t runs = 0;
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    if (cell == 0 || (*picture)[cell * 2 + 1] != (*picture)[cell * 2 - 1]) ++runs;
+  }
+  ASSERT_GT(runs, 4U);
+  for (const ColourDepth depth : kAllDepths) {
+    TerminalRenderer renderer({depth, false});
+    const auto sgr = SgrSequences(renderer.Render(screen));
+    ASSERT_FALSE(sgr.empty());
+    EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
+    EXPECT_EQ(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+  }
+}
+
+struct PenChange {
+  ColourDepth depth;
+  std::uint8_t from;
+  std::uint8_t to;
+  std::string sgr;
+};
+
+// The colour numbers of each depth, and the shorter of "change what
+// differs" and "reset, then set everything".
+TEST_F(RendererTest, ColourChangesUseEachDepthsCodes) {
+  const PenChange cases[] = {
+      {ColourDepth::TrueColour, 0x07, 0x06, "\x1b[38;2;170;85;0m"},
+      {ColourDepth::TrueColour, 0x07, 0x4F, "\x1b[38;2;255;255;255;48;2;170;0;0m"},
+      {ColourDepth::TrueColour, 0x07, 0x87, "\x1b[5m"},
+      {ColourDepth::Colours256, 0x07, 0x01, "\x1b[38;5;19m"},
+      {ColourDepth::Colours256, 0x07, 0x08, "\x1b[38;5;240m"},
+      {ColourDepth::Colours256, 0x07, 0x0E, "\x1b[38;5;227m"},
+      {ColourDepth::Colours256, 0x07, 0x06, "\x1b[38;5;130m"},
+      {ColourDepth::Colours256, 0x07, 0x7F, "\x1b[38;5;231;48;5;248m"},
+      {ColourDepth::Colours256, 0x0F, 0x70, "\x1b[38;5;16;48;5;248m"},
+      {ColourDepth::Colours16, 0x07, 0x01, "\x1b[34m"},
+      {ColourDepth::Colours16, 0x07, 0x03, "\x1b[36m"},
+      {ColourDepth::Colours16, 0x07, 0x04, "\x1b[31m"},
+      {ColourDepth::Colours16, 0x07, 0x06, "\x1b[33m"},
+      {ColourDepth::Colours16, 0x07, 0x0C, "\x1b[91m"},
+      {ColourDepth::Colours16, 0x07, 0x09, "\x1b[94m"},
+      {ColourDepth::Colours16, 0x07, 0x67, "\x1b[43m"},
+      {ColourDepth::Colours16, 0x8A, 0x8B, "\x1b[96m"},
+      {ColourDepth::Colours16, 0x8A, 0x1E, "\x1b[0;93;44m"},
+      {ColourDepth::Colours16, 0x87, 0x07, "\x1b[25m"},
+      {ColourDepth::Colours8, 0x07, 0x0C, "\x1b[31;1m"},
+      {ColourDepth::Colours8, 0x07, 0x0F, "\x1b[1m"},
+      {ColourDepth::Colours8, 0x07, 0x8F, "\x1b[5;1m"},
+      {ColourDepth::Colours8, 0x0F, 0x07, "\x1b[22;37m"},
+      {ColourDepth::Colours8, 0x8E, 0x86, "\x1b[22;33m"},
+      {ColourDepth::Colours8, 0x09, 0x0C, "\x1b[31m"},
+      {ColourDepth::Colours8, 0x8F, 0x01, "\x1b[0;34;40m"},
+  };
+  for (const auto& change : cases) {
+    ScreenUnderTest fresh;
+    FillScreen(fresh, change.from);
+    TerminalRenderer renderer({change.depth, false});
+    renderer.Render(fresh.screen);
+    fresh.PutCell(1, 1, 'x', change.to);
+    const auto sgr = SgrSequences(renderer.Render(fresh.screen));
+    SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(change.depth) << " from "
+                                      << std::hex << int{change.from} << " to " << int{change.to});
+    ASSERT_EQ(sgr.size(), 1U);
+    EXPECT_EQ(sgr.front(), change.sgr);
+  }
+}
+
+struct ShapeCase {
+  CursorShape shape;
+  std::string_view sequence;
+};
+
+TEST_F(RendererTest, CursorShowsInItsShapeAndHidesAgain) {
+  const ShapeCase cases[] = {{CursorShape::Underline, "\x1b[4 q"},
+                             {CursorShape::HalfBlock, "\x1b[2 q"},
+                             {CursorShape::TerminalDefault, "\x1b[0 q"}};
+  for (const auto& [shape, sequence] : cases) {
+    ScreenUnderTest fresh;
+    TerminalRenderer renderer({});
+    renderer.Render(fresh.screen);
+    fresh.screen.ShowCursor(shape);
+    EXPECT_EQ(renderer.Render(fresh.screen), std::string(sequence) + "\x1b[?25h");
+    fresh.screen.HideCursor();
+    EXPECT_EQ(renderer.Render(fresh.screen), "\x1b[?25l");
+    fresh.screen.ShowCursor(shape);
+    EXPECT_EQ(renderer.Render(fresh.screen), "\x1b[?25h") << "the shape is still set";
+  }
+}
+
+TEST_F(RendererTest, SwitchingShapesWhileShownSendsOnlyTheShape) {
+  TerminalRenderer renderer({});
+  screen.ShowCursor(CursorShape::Underline);
+  renderer.Render(screen);
+  screen.ShowCursor(CursorShape::HalfBlock);
+  EXPECT_EQ(renderer.Render(screen), "\x1b[2 q");
+}
+
+TEST_F(RendererTest, PendingWrapShowsTheCursorOnTheLastColumn) {
+  TerminalRenderer renderer({});
+  screen.MoveCursor(3, 1);
+  screen.WriteText(std::string(80, 'x'));
+  ASSERT_EQ(screen.cursorColumn(), 81);
+  const std::string out = renderer.Render(screen);
+  const std::string place = "\x1b[3;80H";
+  ASSERT_GE(out.size(), place.size());
+  EXPECT_EQ(out.substr(out.size() - place.size()), place);
+}
+
+// Every byte value in the cells, in both kinds of output: what reaches the
+// terminal outside the renderer's own sequences is glyphs only.
+TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
+  const auto memory = screen.textMemory();
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    memory[cell * 2] = static_cast<std::uint8_t>(cell % 256);
+    memory[cell * 2 + 1] = static_cast<std::uint8_t>((cell / 256) * 0x11);
+  }
+  for (const bool cp437Output : {false, true}) {
+    TerminalRenderer renderer({ColourDepth::Colours16, cp437Output});
+    const std::string out = renderer.Render(screen);
+    std::string expected;
+    for (std::size_t cell = 0; cell < 2000; ++cell) expected += Utf8Of(memory[cell * 2]);
+    for (const auto& piece : Split(out)) {
+      EXPECT_NE(piece.kind, Piece::Kind::StrayEscape) << piece.bytes;
+      if (piece.kind == Piece::Kind::Control) {
+        EXPECT_NE(std::string_view("\r\n\b").find(piece.bytes), std::string_view::npos)
+            << "control byte " << int{static_cast<std::uint8_t>(piece.bytes[0])};
+      }
+    }
+    const std::string text = TextOf(out);
+    if (!cp437Output) {
+      EXPECT_EQ(text, expected);
+      continue;
+    }
+    ASSERT_EQ(text.size(), 2000U) << "one byte a cell";
+    for (std::size_t cell = 0; cell < 2000; ++cell) {
+      const auto byte = memory[cell * 2];
+      if (byte >= 0x20 && byte != 0x7F) {
+        EXPECT_EQ(static_cast<std::uint8_t>(text[cell]), byte) << "cell " << cell;
+      } else {
+        EXPECT_NE(static_cast<std::uint8_t>(text[cell]), byte) << "cell " << cell;
+      }
+    }
+  }
+}
+
+TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
+  screen.MoveCursor(2, 1);
+  screen.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
+  for (const bool cp437Output : {false, true}) {
+    TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output});
+    const std::string out = renderer.Render(screen);
+    for (const auto& piece : Split(out)) EXPECT_NE(piece.kind, Piece::Kind::StrayEscape);
+    const std::string row = TextOf(out).substr(80, cp437Output ? 11 : 15);
+    EXPECT_EQ(row, cp437Output ? "<]0;owned<\\" : "←]0;owned←\\");
+  }
+}
+
+TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
+  screen.MoveCursor(1, 1);
+  screen.WriteText("A\x82\xE0\xB0\xFF");
+  screen.WriteText(std::string(1, '\0'));
+  TerminalRenderer renderer({ColourDepth::Colours16, true});
+  const std::string text = TextOf(renderer.Render(screen));
+  EXPECT_EQ(text.substr(0, 6), std::string("A\x82\xE0\xB0\xFF ", 6));
+}
+
+TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
+  TerminalRenderer renderer({});
+  renderer.Render(screen);
+  screen.MoveCursor(5, 7);
+  screen.WriteText("Z");
+  const std::string out = renderer.Ending(screen);
+  EXPECT_EQ(TextOf(out), "Z");
+  const std::string tail = "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_EQ(out.substr(0, out.size() - tail.size()), "\x1b[5;7HZ") << "the cursor stands after Z";
+}
+
+TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
+  TerminalRenderer renderer({});
+  renderer.Render(screen);
+  renderer.Ending(screen);
+  screen.WriteText("q");
+  const std::string out = renderer.Render(screen);
+  EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0U) << out;
+  EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(TextOf(out), "q");
+}
+
+TEST(RendererRescue, RescueBytesUndoWhatTheRendererSet) {
+  EXPECT_EQ(TerminalRenderer::RescueBytes(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
+}
+
+TEST_F(RendererTest, InvalidateRedrawsEverythingAndSetsTheCursorAgain) {
+  TerminalRenderer renderer({});
+  screen.ShowCursor(CursorShape::Underline);
+  renderer.Render(screen);
+  renderer.Invalidate();
+  const std::string out = renderer.Render(screen);
+  EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
+  EXPECT_EQ(TextOf(out).size(), 2000U);
+  const std::string tail = "\x1b[4 q\x1b[?25h";
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail) << "shape and visibility are unknown";
+}
+
+TEST_F(RendererTest, SmallerTerminalShowsWhatFits) {
+  TerminalRenderer renderer({});
+  renderer.SetTerminalSize(10, 30);
+  screen.MoveCursor(20, 60);
+  const std::string out = renderer.Render(screen);
+  EXPECT_EQ(TextOf(out).size(), 300U);
+  for (const auto& piece : Split(out)) {
+    if (piece.kind != Piece::Kind::Csi || piece.bytes.back() != 'H') continue;
+    const std::string parameters = piece.bytes.substr(2, piece.bytes.size() - 3);
+    const std::size_t separator = parameters.find(';');
+    const int row = parameters.empty() || separator == 0 ? 1 : std::stoi(parameters);
+    const int column = separator == std::string::npos ? 1 : std::stoi(parameters.substr(separator + 1));
+    EXPECT_LE(row, 10) << piece.bytes.substr(1);
+    EXPECT_LE(column, 30) << piece.bytes.substr(1);
+  }
+}
+
+struct DepthCase {
+  const char* colorterm;
+  int colours;
+  ColourDepth depth;
+};
+
+TEST(DetectColourDepth, ColortermWinsThenTheColourCount) {
+  const DepthCase cases[] = {
+      {"truecolor", 8, ColourDepth::TrueColour},  {"24bit", -1, ColourDepth::TrueColour},
+      {"yes", 256, ColourDepth::Colours256},      {nullptr, 256, ColourDepth::Colours256},
+      {"", 88, ColourDepth::Colours16},           {nullptr, 16, ColourDepth::Colours16},
+      {nullptr, 15, ColourDepth::Colours8},       {nullptr, 8, ColourDepth::Colours8},
+      {nullptr, -1, ColourDepth::Colours8},       {"TRUECOLOR", 8, ColourDepth::Colours8},
+  };
+  for (const auto& [colorterm, colours, depth] : cases) {
+    EXPECT_EQ(DetectColourDepth(colorterm, colours), depth)
+        << (colorterm ? colorterm : "(unset)") << " " << colours;
+  }
+}
+
+}  // namespace
+}  // namespace ostrivane
