@@ -4,13 +4,13 @@
 #include <cstdio>
 
 namespace ostrivane::bsvtool {
-namespace {
-
 std::string Hex(unsigned value, int digits) {
   char text[16];
   std::snprintf(text, sizeof text, "%0*Xh", digits, value);
   return text;
 }
+
+namespace {
 
 std::string DescribePlace(const ImageHeader& header) {
   return Hex(header.segment, 4) + ":" + Hex(header.offset, 4) + ", length " +

@@ -30,6 +30,9 @@ constexpr std::size_t CellIndex(int row, int column) {  // 1-based
 
 ScreenCells BlankScreen();
 
+// A number as the DOS world writes it: upper-case digits and an h (B800h).
+std::string Hex(unsigned value, int digits);
+
 // An input file that the tool refuses; the message says why.
 class BadInput : public std::runtime_error {
  public:

@@ -73,7 +73,9 @@ constexpr ImagePlacement PlaceInTextMemory(const ImageHeader& header) {
 // that place lies in the colour text memory. Changes no other screen state.
 // Raises 5 for a device name, 52, 64, 68 for a bad name, 53, 70, 75, 76 when
 // the file cannot be opened, and 54 when it holds fewer bytes than its header
-// promises; the bytes read so far stay on the screen.
+// promises or a read is refused (a device failure raises by the device
+// table); the bytes read so far stay on the screen. Data that the header
+// places outside the text memory is still read, and then dropped.
 void LoadScreenImage(TextScreen& screen, HostFiles& files, const ByteString& name);
 
 }  // namespace ostrivane

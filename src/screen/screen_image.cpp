@@ -1,0 +1,87 @@
+#include "screen/screen_image.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "files/file_names.h"
+#include "frame/failure_mapping.h"
+#include "frame/run_error.h"
+
+namespace ostrivane {
+namespace {
+
+constexpr std::uint16_t kIllegalFunctionCall = 5;
+
+// The image file, open for the length of one load. Whatever way the load
+// ends, the file is closed before its error reaches the frame.
+class OpenImageFile {
+ public:
+  OpenImageFile(HostFiles& files, const std::string& path) : files_(files), handle_(Open(files, path)) {}
+  ~OpenImageFile() {
+    try {
+      files_.Close(handle_);
+    } catch (const HostFailureError&) {
+      // Nothing was written through this handle, so nothing is lost.
+    }
+  }
+  OpenImageFile(const OpenImageFile&) = delete;
+  OpenImageFile& operator=(const OpenImageFile&) = delete;
+
+  // One read of up to into.size() bytes; fewer at the end of the file.
+  std::size_t Read(std::span<std::uint8_t> into) {
+    try {
+      return files_.Read(handle_, into);
+    } catch (const HostFailureError& failure) {
+      if (IsDeviceLevel(failure.failure())) RaiseError(ErrorForDeviceFailure(failure.failure()));
+      RaiseError(error_number::kBadFileMode);
+    }
+  }
+
+ private:
+  static HostFiles::Handle Open(HostFiles& files, const std::string& path) {
+    try {
+      return files.OpenForReading(path);
+    } catch (const HostFailureError& failure) {
+      RaiseError(ErrorForReadOpen(failure.failure()));
+    }
+  }
+
+  HostFiles& files_;
+  HostFiles::Handle handle_;
+};
+
+std::string ImagePath(const ByteString& name, HostFiles& files) {
+  const FileName resolved = ResolveFileName(name, files);
+  if (resolved.isDevice) RaiseError(kIllegalFunctionCall);
+  return resolved.hostPath;
+}
+
+ImageHeader ReadHeader(OpenImageFile& file) {
+  std::array<std::uint8_t, ImageHeader::kSize> bytes{};
+  if (file.Read(bytes) < bytes.size()) RaiseError(error_number::kBadFileMode);
+  return DecodeImageHeader(bytes);
+}
+
+// Reads all `length` data bytes in one read, so that a file that holds fewer
+// raises 54 wherever its header points; only the bytes that fall inside the
+// text memory are kept. Gives the number of data bytes the file held.
+std::size_t ReadData(OpenImageFile& file, const ImageHeader& header, std::span<std::uint8_t> memory) {
+  const ImagePlacement place = PlaceInTextMemory(header);
+  if (place.coversAllOf(header)) return file.Read(memory.subspan(place.memoryStart, place.count));
+  std::vector<std::uint8_t> data(header.length);
+  const std::size_t read = file.Read(data);
+  const std::size_t kept = read > place.dataStart ? std::min(read - place.dataStart, place.count) : 0;
+  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(place.dataStart), kept,
+              memory.begin() + static_cast<std::ptrdiff_t>(place.memoryStart));
+  return read;
+}
+
+}  // namespace
+
+void LoadScreenImage(TextScreen& screen, HostFiles& files, const ByteString& name) {
+  OpenImageFile file(files, ImagePath(name, files));
+  const ImageHeader header = ReadHeader(file);
+  if (ReadData(file, header, screen.textMemory()) < header.length) RaiseError(error_number::kBadFileMode);
+}
+
+}  // namespace ostrivane
