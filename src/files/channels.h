@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host_files.h"
@@ -45,10 +47,19 @@ class Channels {
 
  private:
   // Implementation state; see channels.cpp.
+  FileChannel* Find(int number) const;
+  HostFiles::Handle OpenForOutput(const std::string& hostPath);
+  HostFiles::Handle OpenForInput(const std::string& hostPath);
+  void PrintToScreen(const ByteString& text, Separator separator);
+  void AddBytes(FileChannel& channel, std::string_view bytes);
+  void WriteOut(FileChannel& channel);
+  void Release(int number);  // closes the handle, ignoring a failure, and frees the number
+  void Forget(int number);   // frees the number; the handle is the caller's
+
   HostFiles& files_;
   TextScreen& screen_;
   std::vector<std::unique_ptr<FileChannel>> open_;
-  FileChannel* target_ = nullptr;
+  int targetNumber_ = 0;  // 0: the screen
 };
 
 }  // namespace ostrivane

@@ -3,6 +3,7 @@
 // failure kinds, names looked up without regard to case when the exact name
 // is missing, and advisory locks standing in for DOS file sharing.
 
+#include <cstdint>
 #include <string>
 
 #include "host/host_files.h"
