@@ -42,9 +42,9 @@ constexpr std::uint16_t ForQuestion(int row, std::uint16_t step) {
   return static_cast<std::uint16_t>(kFirstQuestion + (row - 1) * kQuestionStride + step);
 }
 
-inline constexpr std::uint16_t kClearForClosing = 0x0290;
-inline constexpr std::uint16_t kSetClosingColours = 0x029A;
-inline constexpr std::uint16_t kFirstClosingLine = 0x02A8;
+inline constexpr std::uint16_t kClearForClosing = 0x02B0;
+inline constexpr std::uint16_t kSetClosingColours = 0x02BA;
+inline constexpr std::uint16_t kFirstClosingLine = 0x02C8;
 inline constexpr std::uint16_t kClosingLineStride = 0x0010;
 constexpr std::uint16_t ForClosingLine(int line) {
   return static_cast<std::uint16_t>(kFirstClosingLine + (line - 1) * kClosingLineStride);

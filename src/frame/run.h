@@ -2,9 +2,13 @@
 // The one object that owns a run's state. The services get it by reference,
 // so a test can build one over scripted keys and a temporary directory.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <thread>
 
 #include "files/channels.h"
+#include "frame/failure_location.h"
 #include "host/host_files.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
@@ -21,12 +25,17 @@ class HostSession {
   virtual void FlushDisplay() = 0;         // draw the screen now
   virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
   virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice
+  // The moment between the key prompt and its wait, so that the user sees the
+  // prompt before stray keys are discarded.
+  virtual void PauseBeforeKeyWait() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 };
 
 struct FrameState {
   std::uint16_t pendingErrorCode = 0;
   std::uint16_t callOffset = 0;  // the questionnaire's outermost service call in progress
   bool ending = false;
+  std::optional<FailureLocation> firstReport;  // where the first report of this run pointed
+  bool promptWithheld = false;                 // a termination signal came: nobody waits at the terminal
 };
 
 struct Run {
@@ -58,5 +67,9 @@ int RunProgram(Run& run, ProgramEntry entry);
 // failure anywhere below it reports that call's place.
 void EnterServiceCall(Run& run, std::uint16_t offset);
 [[noreturn]] void EndProgram(Run& run);
+// The break ending: Ctrl-C or break during a line input.
+[[noreturn]] void BreakProgram(Run& run);
+// The ending sequence that every way out of a run finishes with.
+[[noreturn]] void TerminateProgram(Run& run, int status);
 
 }  // namespace ostrivane

@@ -1,0 +1,39 @@
+#include "frame/error_report.h"
+
+#include "frame/messages.h"
+
+namespace ostrivane {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+void AppendHex4(ByteString& out, std::uint16_t value) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0x0F];
+}
+
+}  // namespace
+
+ByteString FormatLocation(FailureLocation location) {
+  ByteString text;
+  AppendHex4(text, location.segment);
+  text += ':';
+  AppendHex4(text, location.offset);
+  return text;
+}
+
+ByteString ErrorReport(std::uint16_t code, FailureLocation location) {
+  ByteString report(kLineEnd);
+  report += MessageText(code);
+  if (code < message::kStartUpClass) {
+    report += *LookupMessage(message::kIn);
+    report += *LookupMessage(message::kModule);
+    report += kModuleName;
+    report += *LookupMessage(message::kAtAddress);
+    report += FormatLocation(location);
+  }
+  report += kLineEnd;
+  return report;
+}
+
+}  // namespace ostrivane

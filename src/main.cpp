@@ -1,0 +1,79 @@
+// The process entry: the host's stand-ins for the PC are set up, the run is
+// built over them, and the questionnaire runs once inside the frame.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string_view>
+#include <vector>
+
+#include "frame/run.h"
+#include "frame/run_error.h"
+#include "frame/startup.h"
+#include "host/host_console.h"
+#include "host/host_session.h"
+#include "host/posix_files.h"
+#include "host/signals.h"
+#include "host/standard_input.h"
+#include "host/terminal_device.h"
+#include "host/terminal_display.h"
+#include "host/terminal_keyboard.h"
+#include "questionnaire/questionnaire.h"
+
+namespace {
+
+using namespace ostrivane;
+
+std::vector<std::string_view> EnvironmentEntries() {
+  std::vector<std::string_view> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
+  return entries;
+}
+
+// Before a read of redirected standard input that may block: the screen and
+// standard output are shown, and the wait is one that a signal can end, so a
+// termination signal that came before the read began still ends the run.
+void WaitForStandardInput(HostSession& session) {
+  session.FlushStandardOutput();
+  session.FlushDisplay();
+  while (WaitForReadable(STDIN_FILENO, std::nullopt) == Wake::Signal) {
+    const PendingSignals pending = TakePendingSignals();
+    if (pending.termination != 0) throw TerminationRequested{pending.termination};
+    session.FlushDisplay();  // redraws after a size change or a continue
+  }
+}
+
+int RunOnThisHost() {
+  const ConsoleFacts facts = ProcessConsoleFacts();
+  TerminalDevice device;
+  TerminalDisplay display(device);
+  HostConsole console(display);
+  TerminalHostSession session(display, console);
+  KeyDecoderOptions decoding;
+  decoding.cp437Input = RendererOptionsFromEnvironment(-1).cp437Output;
+  TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
+                        [&session] { session.FlushDisplay(); });
+  StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },
+                      [&session](const PendingSignals&) { session.FlushDisplay(); });
+  PosixFiles files;
+
+  Run run(facts, console, keys, input, files, session);
+  session.ShowScreen(run.screen);
+  StartUp(run, EnvironmentEntries());
+  return RunProgram(run, RunQuestionnaire);
+}
+
+}  // namespace
+
+int main() {
+  InstallSignalHandlers();
+  try {
+    return RunOnThisHost();
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "ostrivane: internal fault: %s\n", fault.what());
+  } catch (...) {
+    std::fprintf(stderr, "ostrivane: internal fault\n");
+  }
+  return 70;  // not an ending of the run but a fault of the program
+}

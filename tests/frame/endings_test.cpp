@@ -1,0 +1,400 @@
+// Every way a run ends, driven in-process over the fakes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frame/failure_location.h"
+#include "frame_fakes.h"
+#include "keyboard/line_input.h"
+
+namespace ostrivane::testing {
+namespace {
+
+constexpr const char* kReport53At0046 = "\r\nFile not found in module VELMOTH  at address 1F3A:0046\r\n";
+
+void PrintLine(Run& run, int channel, const std::string& text) {
+  run.channels.SelectChannel(channel);
+  run.channels.PrintItem(text, Separator::EndLine);
+}
+
+void OpenApplicationFile(Run& run) {
+  EnterServiceCall(run, call_site::kOpenApplication);
+  run.channels.OpenChannel("BBSAPP.TXT", 1);
+  EnterServiceCall(run, call_site::kPrintHeader);
+  PrintLine(run, 1, "header");
+}
+
+// The entries a test runs in place of the questionnaire.
+void EndsNormally(Run& run) {
+  OpenApplicationFile(run);
+  EnterServiceCall(run, call_site::kNormalEnd);
+  EndProgram(run);
+}
+
+void MissesFirstPicture(Run& run) {
+  EnterServiceCall(run, call_site::kFirstPicture);
+  RaiseError(53);
+}
+
+void FailsAfterFileOpened(Run& run) {
+  OpenApplicationFile(run);
+  EnterServiceCall(run, call_site::kSecondPicture);
+  RaiseError(53);
+}
+
+void RaisesStartUpError(Run&) { RaiseError(0x9800); }
+void RaisesFatalError(Run& run) {
+  EnterServiceCall(run, call_site::kFirstPicture);
+  RaiseError(0x9007);
+}
+
+// Text typed into a line input on row 10, then Ctrl-C.
+void BreaksDuringAnswer(Run& run) {
+  OpenApplicationFile(run);
+  EnterServiceCall(run, call_site::ForQuestion(3, call_site::kLineInput));
+  run.screen.MoveCursor(10, 1);
+  run.screen.WriteText("Name? Joe Sysop");
+  run.screen.SetEchoMode(true);
+  run.screen.ShowCursor(CursorShape::Underline);
+  throw BreakRequested{};
+}
+
+void AsksForName(Run& run) {
+  OpenApplicationFile(run);
+  EnterServiceCall(run, call_site::ForQuestion(1, call_site::kLineInput));
+  run.screen.MoveCursor(12, 1);
+  LineInputOptions options;
+  options.suppressQuestionMark = true;
+  ByteString answer;
+  LineInput(run.screen, run.keyboard, run.facts, "Your BBS's Name: ", options, answer);
+  EndProgram(run);
+}
+
+void WaitsForKey(Run& run) {
+  OpenApplicationFile(run);
+  EnterServiceCall(run, call_site::kYesNoKeyWait);
+  while (run.keyboard.PollKey().empty()) {
+  }
+  EndProgram(run);
+}
+
+// Two files whose last write-out cannot complete on a full disk.
+void FailsWithTwoFilesToWriteOut(Run& run) {
+  run.channels.OpenChannel("ONE.TXT", 1);
+  run.channels.OpenChannel("TWO.TXT", 2);
+  PrintLine(run, 1, "first file's line");
+  PrintLine(run, 2, "second file's line");
+  EnterServiceCall(run, call_site::kSecondPicture);
+  RaiseError(53);
+}
+
+void EndsOnFullDisk(Run& run) {
+  OpenApplicationFile(run);
+  PrintLine(run, 1, "a line that does not fit");
+  EnterServiceCall(run, call_site::kNormalEnd);
+  EndProgram(run);
+}
+
+// --- the report --------------------------------------------------------------
+
+TEST(ErrorEndingTest, ReportGoesToRedirectedStandardOutputAndEndsAtOnce) {
+  FakeRun fake(kStdoutRedirected);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.console.written(), kReport53At0046);
+  EXPECT_FALSE(fake.Logged("wait"));
+  EXPECT_EQ(fake.run->frame.pendingErrorCode, 53);
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
+  FakeRun fake(kStdinRedirected);
+  TextScreen& screen = fake.run->screen;
+  screen.SetColours(14, 1);
+  screen.ClearScreen();
+  screen.MoveCursor(5, 30);
+  screen.WriteText("xy");
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+
+  EXPECT_EQ(fake.console.written(), "");
+  EXPECT_EQ(fake.Row(5), std::string(29, ' ') + "xy");
+  EXPECT_EQ(fake.Row(6), "File not found in module VELMOTH  at address 1F3A:0046");
+  EXPECT_EQ(screen.attributeAt(6, 1), 0x1E);
+  EXPECT_EQ(screen.cursorRow(), 7);
+  EXPECT_EQ(screen.cursorColumn(), 1);
+}
+
+TEST(ErrorEndingTest, RedirectedReportStillBringsTheScreensCursorAlong) {
+  FakeRun fake(kBothRedirected);
+  fake.run->screen.MoveCursor(3, 40);
+  fake.Start(MissesFirstPicture);
+  EXPECT_EQ(fake.run->screen.cursorRow(), 5);  // one row per CR LF
+  EXPECT_EQ(fake.run->screen.cursorColumn(), 1);
+}
+
+TEST(ErrorEndingTest, AbandonsThePrintAndTheLineInputInProgress) {
+  FakeRun fake(kStdoutRedirected);
+  fake.Start(+[](ostrivane::Run& run) {
+    OpenApplicationFile(run);
+    run.screen.SetEchoMode(true);
+    run.screen.ShowCursor(CursorShape::Underline);
+    run.channels.SelectChannel(1);
+    run.channels.PrintItem("half a line", Separator::KeepLine);
+    RaiseError(61);
+  });
+  EXPECT_TRUE(fake.run->channels.targetIsScreen());
+  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_FALSE(fake.run->channels.channel(1));
+}
+
+TEST(ErrorEndingTest, ClosesEveryChannelSoPrintedLinesReachTheFile) {
+  FakeRun fake(kStdoutRedirected);
+  fake.Start(FailsAfterFileOpened);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_EQ(fake.console.written(), "\r\nFile not found in module VELMOTH  at address 1F3A:0064\r\n");
+}
+
+TEST(ErrorEndingTest, StartUpClassShowsItsTextAloneAndNeverPrompts) {
+  FakeRun fake(kOnTerminal);
+  fake.run->screen.MoveCursor(1, 1);
+  EXPECT_EQ(fake.Start(RaisesStartUpError), 0);
+  EXPECT_EQ(fake.Row(1), "");
+  EXPECT_EQ(fake.Row(2), "Requires DOS 2.10 or later");
+  EXPECT_EQ(fake.Row(3), "");
+  EXPECT_EQ(fake.Row(4), "");
+  EXPECT_FALSE(fake.Logged("wait"));
+  EXPECT_EQ(fake.host.restores(), 1);
+
+  FakeRun redirected(kStdoutRedirected);
+  redirected.Start(RaisesStartUpError);
+  EXPECT_EQ(redirected.console.written(), "\r\nRequires DOS 2.10 or later\r\n");
+}
+
+TEST(ErrorEndingTest, FatalClassIsReportedWithItsLocationAndPrompts) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.ArriveWhileWaiting(KeyEvent{'x', 0x2D});
+  EXPECT_EQ(fake.Start(RaisesFatalError), 0);
+  EXPECT_EQ(fake.Row(2), "Out of stack space in module VELMOTH  at address 1F3A:0046");
+  EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
+}
+
+// --- the key prompt ------------------------------------------------------------
+
+TEST(KeyPromptTest, FollowsTheReportAfterAnEmptyLineAndWaitsForOneKey) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.TypeAhead(KeyEvent{'q', 0x10});  // typed before the prompt: discarded
+  fake.keys.ArriveWhileWaiting(KeyEvent{'z', 0x2C});
+  fake.run->screen.MoveCursor(1, 1);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+
+  EXPECT_EQ(fake.Row(2), "File not found in module VELMOTH  at address 1F3A:0046");
+  EXPECT_EQ(fake.Row(3), "");
+  EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
+  EXPECT_EQ(fake.Row(5), "");  // the key is not echoed
+  EXPECT_EQ(fake.run->screen.cursorRow(), 5);
+  EXPECT_EQ(fake.run->screen.cursorColumn(), 1);
+
+  // Shown, a pause, the type-ahead dropped, one wait, then the terminal back.
+  const int shown = fake.Place("flush display");
+  const int pause = fake.Place("pause");
+  const int discard = fake.Place("discard");
+  const int wait = fake.Place("wait");
+  const int restore = fake.Place("restore terminal");
+  EXPECT_LT(shown, pause);
+  EXPECT_LT(pause, discard);
+  EXPECT_LT(discard, wait);
+  EXPECT_LT(wait, restore);
+  EXPECT_EQ(std::count(fake.log.begin(), fake.log.end(), "wait"), 1);
+}
+
+TEST(KeyPromptTest, ABreakCountsAsTheKey) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.ArriveWhileWaiting(kBreakEvent);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_TRUE(fake.Logged("wait"));
+}
+
+struct PromptCase {
+  const char* name;
+  ConsoleFacts facts;
+  ProgramEntry entry;
+  bool prompts;
+};
+
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyPromptByEndingTest : public ::testing::TestWithParam<PromptCase> {};
+
+TEST_P(KeyPromptByEndingTest, PromptsOnlyAfterAnErrorOrBreakWithBothHandlesOnTheTerminal) {
+  const PromptCase& c = GetParam();
+  FakeRun fake(c.facts);
+  fake.keys.ArriveWhileWaiting(KeyEvent{' ', 0x39});
+  if (c.entry == WaitsForKey) fake.keys.ArriveWhileWaiting(KeyEvent{' ', 0x39});
+  EXPECT_EQ(fake.Start(c.entry), 0);
+  const std::string prompt = "Hit any key to return to system";
+  bool shown = fake.console.written().find(prompt) != std::string::npos;
+  for (int row = 1; row <= 25; ++row) shown = shown || fake.Row(row) == prompt;
+  EXPECT_EQ(shown, c.prompts);
+  EXPECT_EQ(fake.Logged("pause"), c.prompts);
+  EXPECT_GE(fake.host.restores(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, KeyPromptByEndingTest,
+    ::testing::Values(PromptCase{"ErrorOnTerminal", kOnTerminal, MissesFirstPicture, true},
+                      PromptCase{"ErrorStdoutRedirected", kStdoutRedirected, MissesFirstPicture, false},
+                      PromptCase{"ErrorStdinRedirected", kStdinRedirected, MissesFirstPicture, false},
+                      PromptCase{"ErrorBothRedirected", kBothRedirected, MissesFirstPicture, false},
+                      PromptCase{"BreakOnTerminal", kOnTerminal, BreaksDuringAnswer, true},
+                      PromptCase{"BreakStdoutRedirected", kStdoutRedirected, BreaksDuringAnswer, false},
+                      PromptCase{"BreakStdinRedirected", kStdinRedirected, BreaksDuringAnswer, false},
+                      PromptCase{"NormalEndOnTerminal", kOnTerminal, EndsNormally, false},
+                      PromptCase{"NormalEndAfterKeyWait", kOnTerminal, WaitsForKey, false},
+                      PromptCase{"StartUpErrorOnTerminal", kOnTerminal, RaisesStartUpError, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the normal end ------------------------------------------------------------
+
+TEST(NormalEndTest, WritesTheFileOutLeavesTheScreenAndShowsNothing) {
+  FakeRun fake(kOnTerminal);
+  fake.run->screen.MoveCursor(20, 1);
+  fake.run->screen.WriteText("closing line");
+  EXPECT_EQ(fake.Start(EndsNormally), 0);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_EQ(fake.Row(20), "closing line");
+  EXPECT_EQ(fake.Row(21), "");
+  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
+  EXPECT_FALSE(fake.Logged("wait"));
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+TEST(NormalEndTest, AnEntryThatReturnsEndsAsTheNormalEnd) {
+  FakeRun fake(kOnTerminal);
+  EXPECT_EQ(fake.Start(+[](ostrivane::Run& run) { OpenApplicationFile(run); }), 0);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+}
+
+TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWay) {
+  FakeRun fake(kStdinRedirected);  // no input at all
+  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_EQ(fake.Row(1), "");
+  EXPECT_EQ(fake.console.written(), "");
+  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+// --- errors while ending ---------------------------------------------------------
+
+TEST(ErrorWhileEndingTest, EachFailedCloseIsReportedAtTheFirstLocationAndTheRunEnds) {
+  FakeRun fake(kStdoutRedirected);
+  fake.files.SetCapacity(0);
+  EXPECT_EQ(fake.Start(FailsWithTwoFilesToWriteOut), 0);
+  const std::string at = " in module VELMOTH  at address 1F3A:0064\r\n";
+  EXPECT_EQ(fake.console.written(), "\r\nFile not found" + at + "\r\nDisk full" + at + "\r\nDisk full" + at);
+  EXPECT_FALSE(fake.run->channels.channel(1));
+  EXPECT_FALSE(fake.run->channels.channel(2));
+  EXPECT_EQ(fake.run->frame.pendingErrorCode, 61);
+}
+
+TEST(ErrorWhileEndingTest, FullDiskAtTheNormalEndIsReportedAt0519AndKeepsWhatFitted) {
+  FakeRun fake(kOnTerminal);
+  fake.files.SetCapacity(10);
+  fake.keys.ArriveWhileWaiting(KeyEvent{'\r', 0x1C});
+  fake.run->screen.MoveCursor(1, 1);
+  EXPECT_EQ(fake.Start(EndsOnFullDisk), 0);
+  EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:0519");
+  EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), std::string("header\r\na line that does not fit\r\n").substr(0, 10));
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+// --- the break ending --------------------------------------------------------------
+
+TEST(BreakEndingTest, ShowsBreakRightAfterTheTextAndThePromptOnTheNextLine) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.TypeAhead(KeyEvent{'a', 0x1E});
+  fake.keys.ArriveWhileWaiting(KeyEvent{'\r', 0x1C});
+  EXPECT_EQ(fake.Start(BreaksDuringAnswer), 0);
+  EXPECT_EQ(fake.Row(10), "Name? Joe Sysop*Break*");
+  EXPECT_EQ(fake.Row(11), "Hit any key to return to system");
+  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0x800D);
+  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_LT(fake.Place("discard"), fake.Place("pause"));  // the break's own discard comes first
+}
+
+TEST(BreakEndingTest, CtrlCInTheLineEditorBreaksAfterTheWholeTypedText) {
+  FakeRun fake(kOnTerminal);
+  for (KeyEvent key : {KeyEvent{'J', 0x24}, KeyEvent{'o', 0x18}, KeyEvent{'e', 0x12}, KeyEvent{0, 0x4B},
+                       KeyEvent{0, 0x4B}, KeyEvent{0x03, 0x2E}, KeyEvent{'k', 0x25}}) {
+    fake.keys.ArriveWhileWaiting(key);
+  }
+  EXPECT_EQ(fake.Start(AsksForName), 0);
+  EXPECT_EQ(fake.Row(12), "Your BBS's Name: Joe*Break*");
+  EXPECT_EQ(fake.Row(13), "Hit any key to return to system");
+  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+}
+
+TEST(BreakEndingTest, RedirectedStandardOutputGetsBreakWithNoLineBreaks) {
+  FakeRun fake(kStdoutRedirected);
+  EXPECT_EQ(fake.Start(BreaksDuringAnswer), 0);
+  EXPECT_EQ(fake.console.written(), "Name? Joe Sysop*Break*");  // the typed line, then the break
+  EXPECT_TRUE(fake.Logged("discard"));
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+}
+
+// --- termination signals ---------------------------------------------------------------
+
+TEST(TerminationTest, SignalDuringAKeyWaitClosesTheFilesWithoutAPrompt) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{15});
+  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_FALSE(fake.Logged("pause"));
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+TEST(TerminationTest, SignalDuringABlockingReadOfRedirectedInputEndsInOrder) {
+  FakeRun fake(kStdinRedirected);
+  fake.input.SignalAtEnd(1);
+  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
+  EXPECT_EQ(fake.host.restores(), 1);
+}
+
+TEST(TerminationTest, SignalDuringTheKeyPromptEndsWithoutWaitingFurther) {
+  FakeRun fake(kOnTerminal);
+  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{1});
+  fake.run->screen.MoveCursor(1, 1);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
+  EXPECT_EQ(fake.run->screen.cursorRow(), 4);  // no line end after a key that never came
+  EXPECT_GE(fake.host.restores(), 1);
+}
+
+TEST(TerminationTest, ErrorWhileClosingAfterASignalIsReportedButNotPrompted) {
+  FakeRun fake(kOnTerminal);
+  fake.files.SetCapacity(0);
+  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{15});
+  fake.run->screen.MoveCursor(1, 1);
+  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:00BF");
+  EXPECT_FALSE(fake.Logged("pause"));
+}
+
+// --- the call offsets ---------------------------------------------------------------------
+
+TEST(ServiceCallTest, AFailureDeepInsideAServiceCountsForTheOutermostCall) {
+  FakeRun fake(kStdoutRedirected);
+  fake.Start(+[](ostrivane::Run& run) {
+    EnterServiceCall(run, call_site::kOpenApplication);
+    run.channels.OpenChannel("BBSAPP.TXT", 1);
+    run.channels.OpenChannel("OTHER.TXT", 1);  // 55, raised inside the open
+  });
+  EXPECT_EQ(fake.console.written(), "\r\nFile already open in module VELMOTH  at address 1F3A:0079\r\n");
+}
+
+}  // namespace
+}  // namespace ostrivane::testing
