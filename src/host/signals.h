@@ -1,6 +1,12 @@
 #pragma once
 // The process's signals, turned into flags and a file descriptor that wakes
-// poll(2). The handlers touch only the flags and the pipe.
+// poll(2). The handlers touch only the flags, the pipe and, on a crash, the
+// terminal rescue below.
+
+#include <cstddef>
+#include <string_view>
+
+struct termios;
 
 namespace ostrivane {
 
@@ -13,15 +19,30 @@ struct PendingSignals {
 
 // Installs the handlers once for the process (SIGPIPE and SIGXFSZ ignored,
 // crash signals restore the terminal, then take their default action).
+// SIGINT and the termination signals interrupt a blocking call (EINTR).
 void InstallSignalHandlers();
 // Readable whenever a signal has arrived since the last TakePendingSignals.
 int SignalWakeFd();
+// Empties the wake pipe and gives the flags gathered since the last call.
 PendingSignals TakePendingSignals();
 
-// The crash path's way to put the terminal back: the terminal device
-// registers what to write and which settings to restore.
-struct TerminalRescue;
-void SetTerminalRescue(int fd, const void* savedTermios, const char* resetBytes, int resetLength);
-void ClearTerminalRescue();
+// How many size changes and continues have arrived since start. Never
+// reset: whoever takes the flags, the display compares these with what it
+// saw at its last flush.
+struct DisplaySignalCounts {
+  int resized = 0;
+  int continued = 0;
+  friend bool operator==(const DisplaySignalCounts&, const DisplaySignalCounts&) = default;
+};
+DisplaySignalCounts DisplaySignalCountsSoFar();
+
+// The crash path's way to put a terminal back. The terminal device gives
+// each terminal it changed a slot: the settings to restore and the bytes
+// that undo what the renderer set (autowrap off, hidden cursor, colours).
+// The bytes must outlive the registration.
+inline constexpr int kTerminalRescueSlots = 2;
+void SetTerminalRescue(int slot, int fd, const ::termios& saved);
+void SetTerminalRescueBytes(int slot, std::string_view resetBytes);
+void ClearTerminalRescue(int slot);
 
 }  // namespace ostrivane

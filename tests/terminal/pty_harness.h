@@ -37,7 +37,13 @@ struct Cell {
   bool blink = false;
   bool bold = false;
   bool reverse = false;
+  // The palette index the program chose (SGR 30-37, 90-97, 38;5;n...);
+  // nothing for a direct RGB colour or the terminal's default.
+  std::optional<int> foregroundIndex;
+  std::optional<int> backgroundIndex;
 };
+
+enum class CursorLook : std::uint8_t { Block, Underline, BarLeft };
 
 class TerminalSession {
  public:
@@ -48,14 +54,25 @@ class TerminalSession {
 
   void Type(std::string_view bytes);
   // Feeds what the program has written so far into the emulator; true once
-  // the condition holds, false when the limit passes first.
+  // the condition holds, false when the limit passes first. The condition
+  // is asked after each read and at least every 10 ms.
   bool WaitUntil(const std::function<bool(const TerminalSession&)>& condition,
                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // True once the row (1-based) contains the text.
   bool WaitForText(int row, std::string_view utf8, std::chrono::milliseconds limit = std::chrono::seconds(10));
-  // Exit status, or nothing when the limit passed first.
+  // Exit status (128 + the signal's number when a signal ended it), or
+  // nothing when the limit passed first. Keeps feeding the emulator meanwhile.
   std::optional<int> WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(10));
   void SendSignal(int signalNumber);
+  // TIOCSWINSZ on the pseudo-terminal; the kernel sends SIGWINCH itself
+  // when the size changes.
   void Resize(int columns, int rows);
+  // Feeds bytes into the emulator as if the program had written them (to
+  // wipe it, say), without adding them to received().
+  void InjectIntoEmulator(std::string_view bytes);
+  // Puts the pseudo-terminal's settings back as they were before the
+  // program started, as a shell does while a job is stopped.
+  void RestoreSettingsBefore();
 
   // 1-based, as the program's screen counts.
   Cell CellAt(int row, int column) const;
@@ -63,6 +80,9 @@ class TerminalSession {
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const;
+  CursorLook cursorShape() const;
+  bool alternateScreen() const;
+  int bellCount() const;
   const std::string& received() const;  // every byte the program wrote to the terminal
   void ClearReceived();
   // `stty -g` of the pseudo-terminal: taken before the program started, and now.
@@ -75,7 +95,13 @@ class TerminalSession {
   std::unique_ptr<Impl> impl_;
 };
 
-// The 16 PC colours as the VGA palette.
+// The 16 PC colours as the VGA palette. The emulator's palette entries
+// 0-15 are these colours in ANSI order (ANSI 1 red = PC 4 ...), so an
+// indexed colour reads back as the PC colour it stands for; entries
+// 16-255 are the common 6x6x6 cube (00 5F 87 AF D7 FF) and grey ramp
+// (08 to EE by 10).
 Rgb PcColour(int index);
+// The RGB that CellAt gives for a 256-colour palette entry.
+Rgb PaletteColour(int index);
 
 }  // namespace ostrivane::testing

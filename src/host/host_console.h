@@ -1,0 +1,39 @@
+#pragma once
+// The screen model's way out to the host: standard output through a
+// buffer, and the bell on the display.
+
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "host/terminal_display.h"
+#include "screen/console_output.h"
+
+namespace ostrivane {
+
+class HostConsole : public ConsoleOutput {
+ public:
+  static constexpr std::size_t kBufferSize = 4096;
+
+  explicit HostConsole(TerminalDisplay& display, int standardOutputFd = STDOUT_FILENO);
+  ~HostConsole() override;  // flushes what is left
+  HostConsole(const HostConsole&) = delete;
+  HostConsole& operator=(const HostConsole&) = delete;
+
+  // Buffered; goes out when the buffer fills and at FlushStandardOutput.
+  void WriteStandardOutput(std::string_view bytes) override;
+  void RingBell() override;
+  // Before any wait for standard input and at the ending. A failed write
+  // (a closed pipe, a full disk) loses the text and nothing else happens.
+  // When standard output is the display's terminal, the display redraws
+  // whole at its next flush.
+  void FlushStandardOutput();
+
+ private:
+  TerminalDisplay& display_;
+  int fd_;
+  bool sharesDisplayTerminal_;
+  std::string buffer_;
+};
+
+}  // namespace ostrivane

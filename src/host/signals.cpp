@@ -1,0 +1,178 @@
+#include "host/signals.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <system_error>
+
+namespace ostrivane {
+namespace {
+
+// Everything below is shared with the handlers, hence global and plain.
+volatile sig_atomic_t interruptFlag = 0;
+volatile sig_atomic_t resizedFlag = 0;
+volatile sig_atomic_t continuedFlag = 0;
+volatile sig_atomic_t terminationSignal = 0;
+volatile sig_atomic_t resizeCount = 0;
+volatile sig_atomic_t continueCount = 0;
+int wakePipe[2] = {-1, -1};  // written once, before any handler is installed
+
+struct RescueSlot {
+  volatile sig_atomic_t active = 0;
+  int fd = -1;
+  termios saved{};
+  const char* bytes = nullptr;
+  std::size_t length = 0;
+};
+RescueSlot rescueSlots[kTerminalRescueSlots];
+
+constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+void WakeUp() {
+  char byte = 1;
+  // A full pipe already wakes the reader.
+  [[maybe_unused]] ssize_t n = write(wakePipe[1], &byte, 1);
+}
+
+void OnFlagSignal(int sig) {
+  int savedErrno = errno;
+  switch (sig) {
+    case SIGINT: interruptFlag = 1; break;
+    case SIGWINCH:
+      resizedFlag = 1;
+      resizeCount = resizeCount + 1;
+      break;
+    case SIGCONT:
+      continuedFlag = 1;
+      continueCount = continueCount + 1;
+      break;
+    default: terminationSignal = sig; break;
+  }
+  WakeUp();
+  errno = savedErrno;
+}
+
+void WriteFully(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void OnCrashSignal(int sig) {
+  for (RescueSlot& slot : rescueSlots) {
+    if (slot.active == 0) continue;
+    if (slot.bytes != nullptr) WriteFully(slot.fd, slot.bytes, slot.length);
+    tcsetattr(slot.fd, TCSANOW, &slot.saved);
+  }
+  // The handler was reset to the default action on entry; the signal stays
+  // blocked until we return, and then ends the process as it would have.
+  raise(sig);
+}
+
+sigset_t FlagSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kFlagSignals) sigaddset(&set, sig);
+  return set;
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = FlagSignalSet();
+  action.sa_flags = flags;
+  if (sigaction(sig, &action, nullptr) < 0) throw std::system_error(errno, std::generic_category(), "sigaction");
+}
+
+// Only what a resize or continue needs goes on after the handler; the rest
+// must cut a blocking read short.
+int FlagsFor(int sig) { return sig == SIGWINCH || sig == SIGCONT ? SA_RESTART : 0; }
+
+void Publish(RescueSlot& slot) {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  slot.active = 1;
+}
+
+void Withdraw(RescueSlot& slot) {
+  slot.active = 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+RescueSlot& SlotAt(int slot) {
+  assert(slot >= 0 && slot < kTerminalRescueSlots);
+  return rescueSlots[slot];
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  if (wakePipe[0] >= 0) return;
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) < 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  for (int sig : kIgnoredSignals) Install(sig, SIG_IGN, 0);
+  for (int sig : kFlagSignals) Install(sig, &OnFlagSignal, FlagsFor(sig));
+  for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND);
+}
+
+int SignalWakeFd() { return wakePipe[0]; }
+
+PendingSignals TakePendingSignals() {
+  // Held off while the flags are read and cleared, so none is lost between.
+  sigset_t block = FlagSignalSet(), previous;
+  pthread_sigmask(SIG_BLOCK, &block, &previous);
+  char sink[64];
+  while (wakePipe[0] >= 0 && read(wakePipe[0], sink, sizeof sink) > 0) {
+  }
+  PendingSignals pending;
+  pending.interrupt = interruptFlag != 0;
+  pending.resized = resizedFlag != 0;
+  pending.continued = continuedFlag != 0;
+  pending.termination = terminationSignal;
+  interruptFlag = 0;
+  resizedFlag = 0;
+  continuedFlag = 0;
+  terminationSignal = 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return pending;
+}
+
+DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount}; }
+
+void SetTerminalRescue(int slot, int fd, const ::termios& saved) {
+  RescueSlot& target = SlotAt(slot);
+  Withdraw(target);
+  target.fd = fd;
+  target.saved = saved;
+  target.bytes = nullptr;
+  target.length = 0;
+  Publish(target);
+}
+
+void SetTerminalRescueBytes(int slot, std::string_view resetBytes) {
+  RescueSlot& target = SlotAt(slot);
+  if (target.fd < 0) return;
+  Withdraw(target);
+  target.bytes = resetBytes.data();
+  target.length = resetBytes.size();
+  Publish(target);
+}
+
+void ClearTerminalRescue(int slot) {
+  RescueSlot& target = SlotAt(slot);
+  Withdraw(target);
+  target.fd = -1;
+  target.bytes = nullptr;
+  target.length = 0;
+}
+
+}  // namespace ostrivane

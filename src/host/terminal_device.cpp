@@ -1,0 +1,203 @@
+#include "host/terminal_device.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "host/signals.h"
+
+namespace ostrivane {
+
+struct TerminalDevice::Terminal {
+  int fd = -1;
+  dev_t device = 0;
+  termios saved{};
+  int rescueSlot = 0;
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+termios RawFrom(const termios& saved) {
+  termios raw = saved;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+std::optional<dev_t> TerminalDeviceNumber(int fd) {
+  struct stat info {};
+  if (fd < 0 || !isatty(fd) || fstat(fd, &info) < 0) return std::nullopt;
+  return info.st_rdev;
+}
+
+int PollTimeout(std::optional<Clock::time_point> deadline) {
+  if (!deadline) return -1;
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+bool WaitWritable(int fd) {
+  pollfd target{fd, POLLOUT, 0};
+  for (;;) {
+    int ready = poll(&target, 1, -1);
+    if (ready > 0) return (target.revents & POLLOUT) != 0;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
+TerminalChoice ChooseProcessTerminals() {
+  TerminalChoice choice;
+  if (isatty(STDOUT_FILENO)) {
+    choice.displayFd = STDOUT_FILENO;
+  } else {
+    int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (tty >= 0) {
+      choice.displayFd = tty;
+      choice.closeDisplay = true;
+    }
+  }
+  if (isatty(STDIN_FILENO)) choice.keyboardFd = STDIN_FILENO;
+  return choice;
+}
+
+ConsoleFacts ProcessConsoleFacts() {
+  ConsoleFacts facts;
+  facts.stdinRedirected = !isatty(STDIN_FILENO);
+  facts.stdoutRedirected = !isatty(STDOUT_FILENO);
+  facts.enhancedKeyboard = false;
+  return facts;
+}
+
+bool WriteFully(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitWritable(fd)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit) {
+  std::optional<Clock::time_point> deadline;
+  if (limit) deadline = Clock::now() + *limit;
+  for (;;) {
+    pollfd watched[2] = {{SignalWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
+    int ready = poll(watched, 2, PollTimeout(deadline));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (ready == 0) return Wake::Timeout;
+    if (watched[0].revents & POLLIN) return Wake::Signal;
+    if (watched[1].revents & POLLIN) return Wake::Input;
+    if (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wake::Closed;
+  }
+}
+
+TerminalDevice::TerminalDevice(TerminalChoice choice)
+    : displayFd_(choice.displayFd), keyboardFd_(choice.keyboardFd), closeDisplay_(choice.closeDisplay) {
+  // Both settings are saved before either terminal changes: display and
+  // keyboard are often the same terminal.
+  TakeTerminal(displayFd_);
+  TakeTerminal(keyboardFd_);
+  for (const Terminal& terminal : terminals_) {
+    SetTerminalRescue(terminal.rescueSlot, terminal.fd, terminal.saved);
+    ApplyRaw(terminal);
+  }
+}
+
+TerminalDevice::~TerminalDevice() {
+  Restore();
+  if (closeDisplay_) close(displayFd_);
+}
+
+void TerminalDevice::TakeTerminal(int fd) {
+  std::optional<dev_t> device = TerminalDeviceNumber(fd);
+  if (!device) return;
+  bool known = std::any_of(terminals_.begin(), terminals_.end(),
+                           [&](const Terminal& t) { return t.device == *device; });
+  if (known || static_cast<int>(terminals_.size()) >= kTerminalRescueSlots) return;
+  Terminal terminal;
+  terminal.fd = fd;
+  terminal.device = *device;
+  terminal.rescueSlot = static_cast<int>(terminals_.size());
+  if (tcgetattr(fd, &terminal.saved) < 0) return;
+  terminals_.push_back(terminal);
+}
+
+void TerminalDevice::ApplyRaw(const Terminal& terminal) const {
+  termios raw = RawFrom(terminal.saved);
+  while (tcsetattr(terminal.fd, TCSANOW, &raw) < 0 && errno == EINTR) {
+  }
+}
+
+std::optional<TerminalSize> TerminalDevice::Size() const {
+  winsize size{};
+  if (displayFd_ < 0 || ioctl(displayFd_, TIOCGWINSZ, &size) < 0) return std::nullopt;
+  if (size.ws_col == 0 || size.ws_row == 0) return std::nullopt;
+  return TerminalSize{size.ws_col, size.ws_row};
+}
+
+void TerminalDevice::WriteAll(std::string_view bytes) {
+  if (displayFd_ >= 0) WriteFully(displayFd_, bytes);
+}
+
+std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
+  if (keyboardFd_ < 0 || into.empty()) return 0;
+  for (;;) {
+    ssize_t n = read(keyboardFd_, into.data(), into.size());
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return 0;
+  }
+}
+
+Wake TerminalDevice::WaitForKeyboard(std::optional<std::chrono::milliseconds> limit) {
+  return WaitForReadable(keyboardFd_, limit);
+}
+
+void TerminalDevice::ReapplyRawMode() {
+  if (restored_) return;
+  for (const Terminal& terminal : terminals_) ApplyRaw(terminal);
+}
+
+void TerminalDevice::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  for (auto terminal = terminals_.rbegin(); terminal != terminals_.rend(); ++terminal) {
+    while (tcsetattr(terminal->fd, TCSANOW, &terminal->saved) < 0 && errno == EINTR) {
+    }
+    ClearTerminalRescue(terminal->rescueSlot);
+  }
+}
+
+void TerminalDevice::SetRescueBytes(std::string_view bytes) {
+  if (restored_) return;
+  for (const Terminal& terminal : terminals_) {
+    if (terminal.fd == displayFd_) SetTerminalRescueBytes(terminal.rescueSlot, bytes);
+  }
+}
+
+}  // namespace ostrivane

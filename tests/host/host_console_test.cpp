@@ -1,0 +1,205 @@
+// Standard output through the console's buffer, the bell, and the display
+// seen from the host side: flushes, the ending, and no display at all.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "host/host_console.h"
+#include "host/signals.h"
+#include "host/terminal_device.h"
+#include "host/terminal_display.h"
+#include "screen/text_screen.h"
+
+namespace ostrivane {
+namespace {
+
+std::string ReadAll(int fd, int waitMs = 50) {
+  std::string bytes;
+  char buffer[8192];
+  pollfd pfd{fd, POLLIN, 0};
+  while (poll(&pfd, 1, waitMs) > 0 && (pfd.revents & POLLIN)) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+// Standard output is a pipe; there is no display.
+class ConsoleOnPipe : public ::testing::Test {
+ protected:
+  ConsoleOnPipe() {
+    InstallSignalHandlers();
+    if (pipe2(fds_, O_NONBLOCK) != 0) ADD_FAILURE() << "pipe";
+  }
+  ~ConsoleOnPipe() override {
+    for (int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  TerminalDevice device_{TerminalChoice{}};
+  TerminalDisplay display_{device_, RendererOptions{}};
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(ConsoleOnPipe, HoldsTheBytesUntilFlushed) {
+  HostConsole console(display_, fds_[1]);
+  console.WriteStandardOutput("Hit any key");
+  console.WriteStandardOutput(" to return\r\n");
+  EXPECT_EQ(ReadAll(fds_[0], 0), "");
+  console.FlushStandardOutput();
+  EXPECT_EQ(ReadAll(fds_[0]), "Hit any key to return\r\n");
+  console.FlushStandardOutput();
+  EXPECT_EQ(ReadAll(fds_[0], 0), "") << "nothing twice";
+}
+
+TEST_F(ConsoleOnPipe, AFullBufferGoesOutByItselfInOrder) {
+  HostConsole console(display_, fds_[1]);
+  std::string text;
+  for (int i = 0; i < 3 * static_cast<int>(HostConsole::kBufferSize) / 10 + 7; ++i) text += "line " + std::to_string(i % 10) + "\r\n";
+  console.WriteStandardOutput(text.substr(0, 100));
+  console.WriteStandardOutput(text.substr(100));
+  std::string early = ReadAll(fds_[0], 0);
+  EXPECT_GE(early.size(), 2 * HostConsole::kBufferSize);
+  EXPECT_EQ(early, text.substr(0, early.size()));
+  console.FlushStandardOutput();
+  EXPECT_EQ(early + ReadAll(fds_[0]), text);
+}
+
+TEST_F(ConsoleOnPipe, TheRestGoesOutAtTheEnd) {
+  {
+    HostConsole console(display_, fds_[1]);
+    console.WriteStandardOutput("*Break*\r\n");
+  }
+  EXPECT_EQ(ReadAll(fds_[0]), "*Break*\r\n");
+}
+
+TEST_F(ConsoleOnPipe, AClosedPipeLosesTheTextAndNothingElse) {
+  close(fds_[0]);
+  fds_[0] = -1;
+  HostConsole console(display_, fds_[1]);
+  console.WriteStandardOutput(std::string(3 * HostConsole::kBufferSize, 'x'));
+  console.FlushStandardOutput();
+  console.RingBell();  // no display: nothing
+  SUCCEED();
+}
+
+// Display and standard output on one pseudo-terminal.
+class OnTerminal : public ::testing::Test {
+ protected:
+  OnTerminal() {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0) ADD_FAILURE() << "openpty";
+    tcgetattr(slave_, &original_);
+    screen_.ScreenStartUp();
+  }
+  ~OnTerminal() override {
+    close(master_);
+    close(slave_);
+  }
+
+  struct NoOutput : ConsoleOutput {
+    void WriteStandardOutput(std::string_view) override {}
+    void RingBell() override {}
+  };
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+  NoOutput modelOutput_;
+  ConsoleFacts facts_;
+  TextScreen screen_{modelOutput_, facts_};
+};
+
+TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
+  TerminalDevice device(TerminalChoice{slave_, slave_, false});
+  TerminalDisplay display(device, RendererOptions{});
+  screen_.ClearScreen();
+  screen_.WriteText("Hello");
+  display.Flush(screen_);
+  EXPECT_NE(ReadAll(master_).find("Hello"), std::string::npos);
+  display.Flush(screen_);
+  EXPECT_EQ(ReadAll(master_, 0), "");
+  screen_.WriteText("!");
+  display.Flush(screen_);
+  std::string change = ReadAll(master_);
+  EXPECT_NE(change.find('!'), std::string::npos);
+  EXPECT_EQ(change.find("Hello"), std::string::npos);
+}
+
+TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
+  TerminalDevice device(TerminalChoice{slave_, slave_, false});
+  TerminalDisplay display(device, RendererOptions{});
+  HostConsole console(display, slave_);
+  screen_.ClearScreen();
+  screen_.WriteText("Hello");
+  display.Flush(screen_);
+  ReadAll(master_);
+  console.WriteStandardOutput("report\r\n");
+  console.FlushStandardOutput();
+  EXPECT_EQ(ReadAll(master_), "report\r\n");
+  display.Flush(screen_);
+  EXPECT_NE(ReadAll(master_).find("Hello"), std::string::npos);
+}
+
+TEST_F(OnTerminal, TheBellIsOneBelByte) {
+  TerminalDevice device(TerminalChoice{slave_, slave_, false});
+  TerminalDisplay display(device, RendererOptions{});
+  HostConsole console(display, STDOUT_FILENO);
+  console.RingBell();
+  EXPECT_EQ(ReadAll(master_), "\a");
+}
+
+TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
+  TerminalDevice device(TerminalChoice{slave_, slave_, false});
+  TerminalDisplay display(device, RendererOptions{});
+  screen_.ClearScreen();
+  screen_.WriteText("Bye");
+  display.End(screen_);
+  std::string ending = ReadAll(master_);
+  EXPECT_NE(ending.find("Bye"), std::string::npos);
+  EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos);
+  EXPECT_TRUE(display.ended());
+  EXPECT_TRUE(device.restored());
+  termios now{};
+  tcgetattr(slave_, &now);
+  EXPECT_EQ(now.c_lflag, original_.c_lflag);
+  screen_.WriteText(" again");
+  display.Flush(screen_);
+  display.End(screen_);
+  EXPECT_EQ(ReadAll(master_, 0), "");
+}
+
+TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
+  TerminalDevice device(TerminalChoice{-1, slave_, false});
+  TerminalDisplay display(device);
+  EXPECT_FALSE(display.present());
+  termios raw{};
+  tcgetattr(slave_, &raw);
+  EXPECT_EQ(raw.c_lflag & ICANON, 0u);
+  screen_.ClearScreen();
+  display.Flush(screen_);
+  display.Bell();
+  display.End(screen_);
+  EXPECT_EQ(ReadAll(master_, 0), "");
+  termios now{};
+  tcgetattr(slave_, &now);
+  EXPECT_EQ(now.c_lflag, original_.c_lflag);
+}
+
+TEST(Cp437Codeset, NamesOfCodePage437) {
+  for (const char* name : {"CP437", "cp437", "IBM437", "ibm437", "IBM-437"}) EXPECT_TRUE(IsCp437Codeset(name)) << name;
+  for (const char* name : {"UTF-8", "ANSI_X3.4-1968", "CP850", "", "CP4370"}) EXPECT_FALSE(IsCp437Codeset(name)) << name;
+  EXPECT_FALSE(IsCp437Codeset(nullptr));
+}
+
+}  // namespace
+}  // namespace ostrivane

@@ -1,0 +1,132 @@
+// Signals as flags and a wake-up, the ignored ones, and the ones that must
+// cut a blocking read short.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/signals.h"
+
+namespace ostrivane {
+namespace {
+
+class Signals : public ::testing::Test {
+ protected:
+  Signals() {
+    InstallSignalHandlers();
+    TakePendingSignals();
+  }
+};
+
+bool WakeFdReadable() {
+  pollfd pfd{SignalWakeFd(), POLLIN, 0};
+  return poll(&pfd, 1, 0) == 1;
+}
+
+TEST_F(Signals, EachSignalRaisesItsFlagOnceAndWakesThePoll) {
+  struct Case {
+    int signal;
+    PendingSignals expected;
+  };
+  const Case cases[] = {
+      {SIGINT, {true, false, false, 0}},   {SIGWINCH, {false, true, false, 0}},
+      {SIGCONT, {false, false, true, 0}},  {SIGTERM, {false, false, false, SIGTERM}},
+      {SIGHUP, {false, false, false, SIGHUP}}, {SIGQUIT, {false, false, false, SIGQUIT}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(sigabbrev_np(c.signal));
+    ASSERT_FALSE(WakeFdReadable());
+    raise(c.signal);
+    EXPECT_TRUE(WakeFdReadable());
+    PendingSignals taken = TakePendingSignals();
+    EXPECT_EQ(taken.interrupt, c.expected.interrupt);
+    EXPECT_EQ(taken.resized, c.expected.resized);
+    EXPECT_EQ(taken.continued, c.expected.continued);
+    EXPECT_EQ(taken.termination, c.expected.termination);
+    EXPECT_FALSE(WakeFdReadable());
+    PendingSignals again = TakePendingSignals();
+    EXPECT_FALSE(again.interrupt || again.resized || again.continued || again.termination != 0);
+  }
+}
+
+TEST_F(Signals, ManySignalsBeforeOneTakeAreGatheredTogether) {
+  for (int i = 0; i < 1000; ++i) raise(SIGWINCH);  // more than the pipe holds
+  raise(SIGINT);
+  PendingSignals taken = TakePendingSignals();
+  EXPECT_TRUE(taken.resized);
+  EXPECT_TRUE(taken.interrupt);
+  EXPECT_FALSE(WakeFdReadable());
+}
+
+TEST_F(Signals, DisplayCountsGrowWhoeverTakesTheFlags) {
+  DisplaySignalCounts before = DisplaySignalCountsSoFar();
+  raise(SIGWINCH);
+  raise(SIGCONT);
+  raise(SIGCONT);
+  TakePendingSignals();
+  DisplaySignalCounts after = DisplaySignalCountsSoFar();
+  EXPECT_EQ(after.resized, before.resized + 1);
+  EXPECT_EQ(after.continued, before.continued + 2);
+}
+
+TEST_F(Signals, BrokenPipeAndFileSizeLimitComeBackAsErrors) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  errno = 0;
+  EXPECT_EQ(write(fds[1], "x", 1), -1);
+  EXPECT_EQ(errno, EPIPE);
+  close(fds[1]);
+  raise(SIGXFSZ);  // would end the process with its default action
+  SUCCEED();
+}
+
+TEST_F(Signals, InstallingTwiceKeepsTheSameWakeFd) {
+  int fd = SignalWakeFd();
+  InstallSignalHandlers();
+  EXPECT_EQ(SignalWakeFd(), fd);
+  EXPECT_GE(fd, 0);
+}
+
+// A blocking read of redirected standard input must return when the run is
+// asked to end, so that the ending can run.
+TEST(SignalsInChild, TerminationAndInterruptCutABlockingReadShort) {
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    SCOPED_TRACE(sigabbrev_np(sig));
+    int input[2], ready[2];
+    ASSERT_EQ(pipe(input), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+      InstallSignalHandlers();
+      ssize_t told = write(ready[1], "r", 1);
+      char byte;
+      ssize_t n = read(input[0], &byte, 1);
+      bool interrupted = n < 0 && errno == EINTR;
+      bool flagged = sig == SIGINT ? TakePendingSignals().interrupt : TakePendingSignals().termination == sig;
+      _exit(told == 1 && interrupted && flagged ? 0 : 1);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    // The child may not have reached its read yet; a signal that comes
+    // first leaves it blocked, so keep sending until it has ended.
+    int status = 0;
+    for (int tries = 0; tries < 500 && waitpid(pid, &status, WNOHANG) == 0; ++tries) {
+      kill(pid, sig);
+      usleep(10000);
+    }
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (int fd : {input[0], input[1], ready[0], ready[1]}) close(fd);
+  }
+}
+
+}  // namespace
+}  // namespace ostrivane

@@ -1,0 +1,293 @@
+// The terminal device on a pseudo-terminal pair: raw mode and its exact
+// undoing, reads that never block, the wait, writes that survive EAGAIN,
+// and the choice of terminals at start-up.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "host/signals.h"
+#include "host/terminal_device.h"
+
+namespace ostrivane {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+class PseudoTerminal : public ::testing::Test {
+ protected:
+  PseudoTerminal() {
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) < 0) ADD_FAILURE() << "openpty";
+    tcgetattr(slave_, &original_);
+  }
+  ~PseudoTerminal() override {
+    close(master_);
+    close(slave_);
+  }
+  termios Now() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now;
+  }
+  std::string ReadMaster() {
+    std::string bytes;
+    char buffer[4096];
+    pollfd pfd{master_, POLLIN, 0};
+    while (poll(&pfd, 1, 50) > 0) {
+      ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+  TerminalChoice OnSlave() const { return TerminalChoice{slave_, slave_, false}; }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios original_{};
+};
+
+TEST_F(PseudoTerminal, RawModeTakesEveryKeyAsItIsTyped) {
+  TerminalDevice device(OnSlave());
+  termios raw = Now();
+  EXPECT_EQ(raw.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL | INLCR | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cc[VMIN], 0);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+
+  // Ctrl-C, Ctrl-Z, Ctrl-\, Ctrl-S, Ctrl-Q, CR, Ctrl-V and an 8-bit byte.
+  const std::string typed = "\x03\x1a\x1c\x13\x11\r\x16\xe9";
+  ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_EQ(device.WaitForKeyboard(1s), Wake::Input);
+  std::uint8_t buffer[64];
+  std::size_t n = device.ReadAvailable(buffer);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), typed);
+  EXPECT_EQ(ReadMaster(), "") << "nothing is echoed";
+}
+
+TEST_F(PseudoTerminal, ReadingWithNothingTypedGivesNothingAtOnce) {
+  TerminalDevice device(OnSlave());
+  std::uint8_t buffer[16];
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(device.ReadAvailable(buffer), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
+TEST_F(PseudoTerminal, RestoreGivesTheSavedSettingsBackOnceAndOnlyOnce) {
+  {
+    TerminalDevice device(OnSlave());
+    ASSERT_FALSE(SameSettings(Now(), original_));
+    device.Restore();
+    EXPECT_TRUE(SameSettings(Now(), original_));
+    EXPECT_TRUE(device.restored());
+
+    // Settings the user makes after the ending stay; neither a second
+    // Restore, nor a late raw mode, nor the destructor touch them.
+    termios later = original_;
+    later.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(slave_, TCSANOW, &later);
+    device.Restore();
+    device.ReapplyRawMode();
+    EXPECT_TRUE(SameSettings(Now(), later));
+  }
+  termios later = Now();
+  EXPECT_EQ(later.c_lflag & ECHO, 0u);
+  EXPECT_NE(later.c_lflag & ICANON, 0u);
+}
+
+TEST_F(PseudoTerminal, DestructorRestores) {
+  { TerminalDevice device(OnSlave()); }
+  EXPECT_TRUE(SameSettings(Now(), original_));
+}
+
+TEST_F(PseudoTerminal, DisplayAndKeyboardOnOneTerminalThroughTwoDescriptors) {
+  // Standard input and /dev/tty are often one terminal: its settings must
+  // be saved once, before raw mode, or the ending would restore raw mode.
+  int second = open(ptsname(master_), O_RDWR | O_NOCTTY);
+  ASSERT_GE(second, 0);
+  {
+    TerminalDevice device(TerminalChoice{second, slave_, false});
+    EXPECT_EQ(Now().c_lflag & ICANON, 0u);
+  }
+  EXPECT_TRUE(SameSettings(Now(), original_));
+  close(second);
+}
+
+TEST_F(PseudoTerminal, ReapplyRawModeAfterTheShellTookTheTerminalBack) {
+  TerminalDevice device(OnSlave());
+  termios raw = Now();
+  tcsetattr(slave_, TCSANOW, &original_);
+  device.ReapplyRawMode();
+  EXPECT_TRUE(SameSettings(Now(), raw));
+}
+
+TEST_F(PseudoTerminal, SizeComesFromTheTerminal) {
+  TerminalDevice device(OnSlave());
+  ASSERT_TRUE(device.Size().has_value());
+  EXPECT_EQ(device.Size()->columns, 80);
+  EXPECT_EQ(device.Size()->rows, 25);
+  winsize size{};
+  size.ws_col = 132;
+  size.ws_row = 43;
+  ioctl(master_, TIOCSWINSZ, &size);
+  EXPECT_EQ(device.Size()->columns, 132);
+  EXPECT_EQ(device.Size()->rows, 43);
+  size = winsize{};
+  ioctl(master_, TIOCSWINSZ, &size);
+  EXPECT_FALSE(device.Size().has_value()) << "a terminal that does not know its size";
+}
+
+TEST_F(PseudoTerminal, WriteAllGoesOutUnchanged) {
+  TerminalDevice device(OnSlave());
+  device.WriteAll("a\nb\r\n\x1b[H");
+  EXPECT_EQ(ReadMaster(), "a\nb\r\n\x1b[H") << "no output processing turns LF into CR LF";
+}
+
+TEST(TerminalDeviceWithoutTerminals, DoesNothingAndWaitsOnlyForTheLimit) {
+  TerminalDevice device(TerminalChoice{});
+  EXPECT_FALSE(device.hasDisplay());
+  EXPECT_FALSE(device.hasKeyboard());
+  EXPECT_FALSE(device.Size().has_value());
+  device.WriteAll("ignored");
+  std::uint8_t buffer[4];
+  EXPECT_EQ(device.ReadAvailable(buffer), 0u);
+  EXPECT_EQ(device.WaitForKeyboard(10ms), Wake::Timeout);
+}
+
+TEST(WriteFully, SurvivesAFullNonBlockingPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  const std::string bytes(1 << 20, 'x');
+  std::string arrived;
+  std::thread reader([&] {
+    char buffer[8192];
+    pollfd pfd{fds[0], POLLIN, 0};
+    while (poll(&pfd, 1, 5000) > 0) {
+      ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      arrived.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  TerminalDevice device(TerminalChoice{fds[1], -1, false});
+  device.WriteAll(bytes);
+  close(fds[1]);
+  reader.join();
+  close(fds[0]);
+  EXPECT_EQ(arrived.size(), bytes.size());
+}
+
+TEST(WriteFully, ReportsARefusedWrite) {
+  InstallSignalHandlers();  // SIGPIPE ignored
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);
+  EXPECT_FALSE(WriteFully(fds[1], "lost"));
+  close(fds[1]);
+}
+
+TEST(WaitForReadable, TellsInputSignalTimeoutAndEnd) {
+  InstallSignalHandlers();
+  TakePendingSignals();
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(WaitForReadable(fds[0], 25ms), Wake::Timeout);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 25ms);
+
+  ASSERT_EQ(write(fds[1], "k", 1), 1);
+  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Input);
+
+  raise(SIGWINCH);
+  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Signal) << "a signal wins over waiting input";
+  EXPECT_TRUE(TakePendingSignals().resized);
+  EXPECT_EQ(WaitForReadable(-1, 10ms), Wake::Timeout) << "the wake pipe was emptied";
+
+  char byte;
+  ASSERT_EQ(read(fds[0], &byte, 1), 1);
+  close(fds[1]);
+  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Closed);
+  close(fds[0]);
+}
+
+TEST(WaitForReadable, ASignalDuringTheSleepEndsIt) {
+  InstallSignalHandlers();
+  TakePendingSignals();
+  pthread_t waiter = pthread_self();
+  std::thread sender([waiter] {
+    std::this_thread::sleep_for(20ms);
+    pthread_kill(waiter, SIGINT);
+  });
+  Wake wake = WaitForReadable(-1, 10s);
+  sender.join();
+  EXPECT_EQ(wake, Wake::Signal);
+  EXPECT_TRUE(TakePendingSignals().interrupt);
+}
+
+// Runs `body` in a child with the given standard handles; its exit status
+// carries the choice back.
+int InChild(int in, int out, bool ownSession, int (*body)()) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (ownSession) setsid();  // no controlling terminal from here on
+    dup2(in, 0);
+    dup2(out, 1);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// 1 display on standard output, 2 on /dev/tty, 0 none; +10 with a keyboard.
+int DescribeChoice() {
+  TerminalChoice choice = ChooseProcessTerminals();
+  int display = choice.displayFd == 1 ? 1 : choice.displayFd >= 0 && choice.closeDisplay ? 2 : 0;
+  return display + (choice.keyboardFd == 0 ? 10 : 0);
+}
+
+int DescribeChoiceOnTerminal() {
+  // Make the terminal on standard input the controlling one.
+  setsid();
+  ioctl(0, TIOCSCTTY, 0);
+  return DescribeChoice();
+}
+
+TEST(ChooseProcessTerminals, FollowsTheStandardHandles) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  EXPECT_EQ(InChild(slave, slave, false, &DescribeChoiceOnTerminal), 11) << "both on the terminal";
+  EXPECT_EQ(InChild(slave, fds[1], false, &DescribeChoiceOnTerminal), 12) << "output redirected: /dev/tty";
+  EXPECT_EQ(InChild(fds[0], slave, false, &DescribeChoiceOnTerminal), 1) << "input redirected: no keyboard";
+  EXPECT_EQ(InChild(fds[0], fds[1], true, &DescribeChoice), 0) << "no terminal at all";
+  close(fds[0]);
+  close(fds[1]);
+  close(master);
+  close(slave);
+}
+
+}  // namespace
+}  // namespace ostrivane

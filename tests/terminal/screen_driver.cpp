@@ -1,0 +1,145 @@
+// A test program that runs the real display chain (terminal device,
+// display, console, text screen) over one scene, then obeys key bytes:
+//   c  the cell at (kChangedRow, kChangedColumn) takes its next glyph
+//   f  flush with nothing changed
+//   b  ring the bell
+//   any other byte, the end of input, or SIGTERM/SIGHUP/SIGQUIT: end
+// The screen is flushed after each command. With standard output
+// redirected, "ready" and then "ack N" after the N-th command go there, so
+// a test knows when a flush is over.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "driver_scenes.h"
+#include "host/host_console.h"
+#include "host/signals.h"
+#include "host/terminal_device.h"
+#include "host/terminal_display.h"
+#include "screen/text_screen.h"
+
+namespace ostrivane::testing {
+namespace {
+
+void PaintAllGlyphs(TextScreen& screen) {
+  screen.ClearScreen();
+  auto memory = screen.textMemory();
+  for (int row = 1; row <= screen.screenRows(); ++row) {
+    for (int column = 1; column <= screen.screenColumns(); ++column) {
+      SceneCell cell = AllGlyphsCell(row, column);
+      std::size_t offset = (static_cast<std::size_t>(row - 1) * screen.screenColumns() + (column - 1)) * 2;
+      memory[offset] = cell.glyph;
+      memory[offset + 1] = cell.attribute;
+    }
+  }
+  screen.MoveCursor(kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
+}
+
+void PaintPrompt(TextScreen& screen) {
+  screen.SetColours(kPromptAttribute);
+  screen.ClearScreen();
+  screen.MoveCursor(6, 1);
+  screen.WriteText(kPromptText);
+  screen.ShowCursor(CursorShape::Underline);
+}
+
+struct Scene {
+  const char* name;
+  void (*paint)(TextScreen&);
+};
+constexpr Scene kScenes[] = {{"all-glyphs", &PaintAllGlyphs}, {"prompt", &PaintPrompt}};
+
+class Driver {
+ public:
+  Driver(const ConsoleFacts& facts, TerminalDevice& device)
+      : facts_(facts), device_(device), display_(device_), console_(display_), screen_(console_, facts_) {
+    screen_.ScreenStartUp();
+  }
+
+  void Run(const Scene& scene) {
+    scene.paint(screen_);
+    display_.Flush(screen_);
+    Acknowledge("ready");
+    while (Obey(NextByte())) {
+      display_.Flush(screen_);
+      Acknowledge("ack " + std::to_string(++commands_));
+    }
+    screen_.RestoreScreen();
+    display_.End(screen_);
+  }
+
+ private:
+  // Nothing: the end of input or a termination signal.
+  std::optional<unsigned char> NextByte() {
+    int fd = device_.hasKeyboard() ? device_.keyboardFd() : 0;
+    for (;;) {
+      switch (WaitForReadable(fd, std::nullopt)) {
+        case Wake::Signal:
+          if (TakePendingSignals().termination != 0) return std::nullopt;
+          display_.Flush(screen_);
+          continue;
+        case Wake::Input: {
+          unsigned char byte = 0;
+          ssize_t n = read(fd, &byte, 1);
+          if (n == 1) return byte;
+          if (n == 0 && !device_.hasKeyboard()) return std::nullopt;
+          continue;
+        }
+        case Wake::Closed: return std::nullopt;
+        case Wake::Timeout: continue;
+      }
+    }
+  }
+
+  bool Obey(std::optional<unsigned char> byte) {
+    if (!byte) return false;
+    switch (*byte) {
+      case 'c': {
+        std::size_t offset = (static_cast<std::size_t>(kChangedRow - 1) * screen_.screenColumns() + (kChangedColumn - 1)) * 2;
+        ++screen_.textMemory()[offset];
+        return true;
+      }
+      case 'f': return true;
+      case 'b': console_.RingBell(); return true;
+      default: return false;
+    }
+  }
+
+  void Acknowledge(const std::string& line) {
+    if (!facts_.stdoutRedirected) return;
+    console_.WriteStandardOutput(line + "\n");
+    console_.FlushStandardOutput();
+  }
+
+  ConsoleFacts facts_;
+  TerminalDevice& device_;
+  TerminalDisplay display_;
+  HostConsole console_;
+  TextScreen screen_;
+  int commands_ = 0;
+};
+
+const Scene* FindScene(const char* name) {
+  for (const Scene& scene : kScenes) {
+    if (std::strcmp(scene.name, name) == 0) return &scene;
+  }
+  return nullptr;
+}
+
+}  // namespace
+}  // namespace ostrivane::testing
+
+int main(int argc, char** argv) {
+  using namespace ostrivane;
+  const testing::Scene* scene = argc == 2 ? testing::FindScene(argv[1]) : nullptr;
+  if (scene == nullptr) {
+    std::fprintf(stderr, "usage: screen_driver all-glyphs|prompt\n");
+    return 2;
+  }
+  InstallSignalHandlers();
+  ConsoleFacts facts = ProcessConsoleFacts();
+  TerminalDevice device;
+  testing::Driver(facts, device).Run(*scene);
+  return 0;
+}
