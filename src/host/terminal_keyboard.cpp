@@ -1,0 +1,114 @@
+#include "host/terminal_keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "frame/run_error.h"
+#include "host/signals.h"
+
+namespace ostrivane {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 256;
+// Enough for any burst of typing; a flood beyond it waits for the next look.
+constexpr int kMaxChunksPerLook = 16;
+
+}  // namespace
+
+TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions options,
+                                   std::function<void()> flushDisplay, std::function<void()> redrawDisplay)
+    : device_(device),
+      decoder_(options),
+      flushDisplay_(std::move(flushDisplay)),
+      redrawDisplay_(std::move(redrawDisplay)) {}
+
+std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
+  // An Esc held since well before this look, with nothing behind it, was
+  // the Esc key: a program busy elsewhere must not join it to later keys.
+  if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) Queue(decoder_.Timeout());
+  return PopEvent();
+}
+
+std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
+  if (!queue_.empty()) return PopEvent();
+  if (flushDisplay_) flushDisplay_();
+  std::optional<std::chrono::milliseconds> limit;
+  if (decoder_.AwaitsTimeout()) {
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_);
+    limit = std::max(kEscapeTimeout - waited, std::chrono::milliseconds::zero());
+  }
+  switch (device_.WaitForKeyboard(limit)) {
+    case Wake::Input:
+      if (!ReadTypedBytes() && HungUp()) HangUp();
+      break;
+    case Wake::Closed:
+      if (!ReadTypedBytes()) HangUp();
+      break;
+    case Wake::Signal: TakeSignals(); break;
+    case Wake::Timeout: Queue(decoder_.Timeout()); break;
+  }
+  return PopEvent();
+}
+
+void TerminalKeyboard::DiscardTypeAhead() {
+  queue_.clear();
+  decoder_.Reset();
+  if (device_.keyboardFd() < 0) return;
+  tcflush(device_.keyboardFd(), TCIFLUSH);
+  std::array<std::uint8_t, kReadChunk> sink;
+  for (int chunk = 0; chunk < kMaxChunksPerLook && device_.ReadAvailable(sink) > 0; ++chunk) {
+  }
+}
+
+bool TerminalKeyboard::ReadTypedBytes() {
+  std::array<std::uint8_t, kReadChunk> buffer;
+  bool typed = false;
+  for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
+    const std::size_t count = device_.ReadAvailable(buffer);
+    if (count == 0) break;
+    typed = true;
+    Queue(decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count)));
+    if (count < buffer.size()) break;
+  }
+  if (typed) lastByteTime_ = Clock::now();
+  return typed;
+}
+
+bool TerminalKeyboard::PartialMatchTimedOut() const {
+  return decoder_.AwaitsTimeout() && Clock::now() - lastByteTime_ >= kEscapeTimeout;
+}
+
+void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
+  queue_.insert(queue_.end(), events.begin(), events.end());
+}
+
+void TerminalKeyboard::TakeSignals() {
+  const PendingSignals pending = TakePendingSignals();
+  if (pending.termination != 0) throw TerminationRequested{pending.termination};
+  if (pending.interrupt) queue_.push_back(kBreakEvent);
+  if ((pending.resized || pending.continued) && redrawDisplay_) redrawDisplay_();
+}
+
+// A hung-up terminal stays readable with nothing to read; waiting on it
+// again would spin.
+bool TerminalKeyboard::HungUp() const {
+  pollfd keyboard{device_.keyboardFd(), POLLIN, 0};
+  return poll(&keyboard, 1, 0) > 0 && (keyboard.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void TerminalKeyboard::HangUp() const { throw TerminationRequested{SIGHUP}; }
+
+std::optional<KeyEvent> TerminalKeyboard::PopEvent() {
+  if (queue_.empty()) return std::nullopt;
+  const KeyEvent event = queue_.front();
+  queue_.pop_front();
+  return event;
+}
+
+}  // namespace ostrivane

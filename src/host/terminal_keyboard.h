@@ -1,0 +1,53 @@
+#pragma once
+// The keyboard terminal as the PC keyboard queue: the bytes it has typed go
+// through the key decoder, and SIGINT is queued as the Ctrl-Break event.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "host/terminal_device.h"
+#include "keyboard/key_decoder.h"
+#include "keyboard/key_sources.h"
+
+namespace ostrivane {
+
+class TerminalKeyboard final : public KeyEventSource {
+ public:
+  // flushDisplay runs before every sleep; redrawDisplay after a size change
+  // or a stop and continue, so the screen shows again while the wait goes on.
+  TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions options, std::function<void()> flushDisplay,
+                   std::function<void()> redrawDisplay);
+
+  std::optional<KeyEvent> TakeQueuedEvent() override;
+  // Throws TerminationRequested for SIGTERM, SIGHUP, SIGQUIT, and when the
+  // keyboard terminal hangs up (as SIGHUP).
+  std::optional<KeyEvent> WaitForActivity() override;
+  void DiscardTypeAhead() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  // Feeds what the terminal has already typed to the decoder; false when
+  // there was nothing.
+  bool ReadTypedBytes();
+  // The held start of a sequence got no following byte in time.
+  bool PartialMatchTimedOut() const;
+  void Queue(const std::vector<KeyEvent>& events);
+  void TakeSignals();
+  [[noreturn]] void HangUp() const;
+  bool HungUp() const;
+  std::optional<KeyEvent> PopEvent();
+
+  TerminalDevice& device_;
+  KeyDecoder decoder_;
+  std::function<void()> flushDisplay_;
+  std::function<void()> redrawDisplay_;
+  std::deque<KeyEvent> queue_;
+  Clock::time_point lastByteTime_{};
+};
+
+}  // namespace ostrivane

@@ -1,0 +1,73 @@
+#pragma once
+// Terminal input as the key events a PC keyboard would queue. Pure: the host
+// reads the bytes and keeps the time; the decoder only answers what they mean.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "keyboard/key_event.h"
+
+namespace ostrivane {
+
+// How long a lone Esc, or the start of a sequence, waits for its next byte
+// before it counts as complete.
+inline constexpr std::chrono::milliseconds kEscapeTimeout{25};
+
+struct KeyDecoderOptions {
+  // The terminal's character set is code page 437: bytes 80h-FFh are typed
+  // characters as they stand, not UTF-8.
+  bool cp437Input = false;
+};
+
+struct DecodedKey {
+  enum class Outcome : std::uint8_t {
+    Event,              // one key: event
+    Dropped,            // bytes that mean no PC key (unknown, broken or cut off)
+    NeedMore,           // a partial match: wait for more bytes or the timeout
+    PasteStart,         // a bracketed paste begins; everything up to its end is dropped
+    OverlongSequence,   // a control sequence too long to be a key; the rest of it is dropped too
+  };
+  Outcome outcome = Outcome::NeedMore;
+  std::size_t length = 0;  // bytes taken; 0 for NeedMore
+  KeyEvent event{};
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+// The key at the front of bytes (not empty). With endOfInput no more bytes
+// follow soon: a lone Esc is the Esc key and a partial sequence is dropped.
+DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, KeyDecoderOptions options, bool endOfInput);
+
+// Holds the bytes of a partial match between reads, so a sequence split
+// across two reads still decodes, and skips a paste or an overlong sequence
+// however many reads it takes.
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(KeyDecoderOptions options = {});
+
+  // The events that the bytes complete.
+  std::vector<KeyEvent> Feed(std::span<const std::uint8_t> bytes);
+  // kEscapeTimeout passed without a byte: a lone Esc becomes the Esc key,
+  // a cut-off sequence is dropped whole.
+  std::vector<KeyEvent> Timeout();
+  // A partial match is held: the host should call Timeout after
+  // kEscapeTimeout without a byte. False inside a paste, whose end may take long.
+  bool AwaitsTimeout() const;
+  // Forgets every byte held (type-ahead discarded).
+  void Reset();
+
+ private:
+  enum class Mode : std::uint8_t { Keys, Paste, OverlongSequence };
+
+  void DecodePending(std::vector<KeyEvent>& events, bool endOfInput);
+  std::size_t SkipPaste(std::span<const std::uint8_t> bytes);
+  std::size_t SkipOverlongSequence(std::span<const std::uint8_t> bytes);
+
+  KeyDecoderOptions options_;
+  Mode mode_ = Mode::Keys;
+  std::vector<std::uint8_t> pending_;
+};
+
+}  // namespace ostrivane

@@ -1,0 +1,412 @@
+#include "keyboard/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keyboard/keyboard.h"
+#include "scripted_key_source.h"
+
+namespace ostrivane {
+namespace {
+
+using testing::ScriptedKeyEvents;
+using testing::ScriptedStandardInput;
+
+std::string Csi(std::string_view rest) { return "\x1b[" + std::string(rest); }
+std::string Ss3(std::string_view rest) { return "\x1bO" + std::string(rest); }
+std::string Alt(std::string_view rest) { return "\x1b" + std::string(rest); }
+
+std::span<const std::uint8_t> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<KeyEvent> Append(std::vector<KeyEvent> events, const std::vector<KeyEvent>& more) {
+  events.insert(events.end(), more.begin(), more.end());
+  return events;
+}
+
+// All of the input in one read, then the user stops typing.
+std::vector<KeyEvent> DecodeAll(std::string_view input, KeyDecoderOptions options = {}) {
+  KeyDecoder decoder(options);
+  const std::vector<KeyEvent> events = decoder.Feed(AsBytes(input));
+  return Append(events, decoder.Timeout());
+}
+
+// The input in two reads, cut after `cut` bytes.
+std::vector<KeyEvent> DecodeSplit(std::string_view input, std::size_t cut) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> events = decoder.Feed(AsBytes(input.substr(0, cut)));
+  events = Append(events, decoder.Feed(AsBytes(input.substr(cut))));
+  return Append(events, decoder.Timeout());
+}
+
+struct DecodeCase {
+  std::string name;
+  std::string input;
+  std::vector<KeyEvent> events;
+  std::vector<ByteString> polled;  // what PollKey gives for each event
+};
+
+ByteString Polled(std::uint8_t code) { return ByteString(1, static_cast<char>(code)); }
+ByteString PolledExtended(std::uint8_t scanCode) { return ByteString{'\0', static_cast<char>(scanCode)}; }
+
+DecodeCase Extended(std::string name, std::string input, std::uint8_t scanCode) {
+  return {std::move(name), std::move(input), {{0, scanCode}}, {PolledExtended(scanCode)}};
+}
+DecodeCase Character(std::string name, std::string input, std::uint8_t charCode, std::uint8_t scanCode) {
+  return {std::move(name), std::move(input), {{charCode, scanCode}}, {Polled(charCode)}};
+}
+// An extended key the PC has, but outside the recognised set: the poll drops it.
+DecodeCase Unrecognised(std::string name, std::string input, std::uint8_t scanCode) {
+  return {std::move(name), std::move(input), {{0, scanCode}}, {ByteString{}}};
+}
+DecodeCase Nothing(std::string name, std::string input) { return {std::move(name), std::move(input), {}, {}}; }
+
+const std::vector<DecodeCase>& TerminalKeyCases() {
+  static const std::vector<DecodeCase> cases = {
+      // Arrows, CSI (normal mode) and SS3 (application mode).
+      Extended("CSI A Up", Csi("A"), 0x48),
+      Extended("CSI B Down", Csi("B"), 0x50),
+      Extended("CSI C Right", Csi("C"), 0x4D),
+      Extended("CSI D Left", Csi("D"), 0x4B),
+      Extended("SS3 A Up", Ss3("A"), 0x48),
+      Extended("SS3 B Down", Ss3("B"), 0x50),
+      Extended("SS3 C Right", Ss3("C"), 0x4D),
+      Extended("SS3 D Left", Ss3("D"), 0x4B),
+      // Home and End in each terminal's form.
+      Extended("xterm Home CSI H", Csi("H"), 0x47),
+      Extended("xterm End CSI F", Csi("F"), 0x4F),
+      Extended("xterm Home SS3 H", Ss3("H"), 0x47),
+      Extended("xterm End SS3 F", Ss3("F"), 0x4F),
+      Extended("Linux/tmux Home CSI 1~", Csi("1~"), 0x47),
+      Extended("Linux/tmux End CSI 4~", Csi("4~"), 0x4F),
+      Extended("rxvt Home CSI 7~", Csi("7~"), 0x47),
+      Extended("rxvt End CSI 8~", Csi("8~"), 0x4F),
+      // The editing block.
+      Extended("Ins", Csi("2~"), 0x52),
+      Extended("Del", Csi("3~"), 0x53),
+      Extended("PgUp", Csi("5~"), 0x49),
+      Extended("PgDn", Csi("6~"), 0x51),
+      // F1-F12.
+      Extended("F1 SS3 P", Ss3("P"), 0x3B),
+      Extended("F2 SS3 Q", Ss3("Q"), 0x3C),
+      Extended("F3 SS3 R", Ss3("R"), 0x3D),
+      Extended("F4 SS3 S", Ss3("S"), 0x3E),
+      Extended("rxvt F1 CSI 11~", Csi("11~"), 0x3B),
+      Extended("rxvt F2 CSI 12~", Csi("12~"), 0x3C),
+      Extended("rxvt F3 CSI 13~", Csi("13~"), 0x3D),
+      Extended("rxvt F4 CSI 14~", Csi("14~"), 0x3E),
+      Extended("Linux F1 CSI [A", Csi("[A"), 0x3B),
+      Extended("Linux F2 CSI [B", Csi("[B"), 0x3C),
+      Extended("Linux F3 CSI [C", Csi("[C"), 0x3D),
+      Extended("Linux F4 CSI [D", Csi("[D"), 0x3E),
+      Extended("Linux F5 CSI [E", Csi("[E"), 0x3F),
+      Extended("F5", Csi("15~"), 0x3F),
+      Extended("F6", Csi("17~"), 0x40),
+      Extended("F7", Csi("18~"), 0x41),
+      Extended("F8", Csi("19~"), 0x42),
+      Extended("F9", Csi("20~"), 0x43),
+      Extended("F10", Csi("21~"), 0x44),
+      Extended("F11", Csi("23~"), 0x85),
+      Extended("F12", Csi("24~"), 0x86),
+      // F-keys with Shift, Ctrl and Alt.
+      Extended("xterm Shift-F1", Csi("1;2P"), 0x54),
+      Extended("xterm Shift-F4", Csi("1;2S"), 0x57),
+      Extended("xterm Shift-F5", Csi("15;2~"), 0x58),
+      Extended("xterm Shift-F10", Csi("21;2~"), 0x5D),
+      Extended("xterm Shift-F11", Csi("23;2~"), 0x87),
+      Extended("xterm Shift-F12", Csi("24;2~"), 0x88),
+      Extended("rxvt Shift-F11", Csi("23$"), 0x87),
+      Extended("rxvt Shift-F12", Csi("24$"), 0x88),
+      Extended("old xterm Shift-F1 SS3 2P", Ss3("2P"), 0x54),
+      Extended("xterm Ctrl-F1", Csi("1;5P"), 0x5E),
+      Extended("xterm Ctrl-F2", Csi("1;5Q"), 0x5F),
+      Extended("xterm Ctrl-F10", Csi("21;5~"), 0x67),
+      Extended("xterm Ctrl-F11", Csi("23;5~"), 0x89),
+      Extended("xterm Ctrl-F12", Csi("24;5~"), 0x8A),
+      Extended("rxvt Ctrl-F1", Csi("11^"), 0x5E),
+      Extended("rxvt Ctrl-F12", Csi("24^"), 0x8A),
+      Extended("xterm Alt-F1", Csi("1;3P"), 0x68),
+      Extended("xterm Alt-F3", Csi("1;3R"), 0x6A),
+      Extended("xterm Alt-F8", Csi("19;3~"), 0x6F),
+      Extended("xterm Alt-F10", Csi("21;3~"), 0x71),
+      Extended("xterm Alt-F11", Csi("23;3~"), 0x8B),
+      Extended("xterm Alt-F12", Csi("24;3~"), 0x8C),
+      Extended("rxvt Meta Alt-F1", Alt(Csi("11~")), 0x68),
+      Extended("Esc before SS3 Alt-F1", Alt(Ss3("P")), 0x68),
+      Extended("Ctrl-Shift-F1 is Ctrl-F1", Csi("1;6P"), 0x5E),
+      Extended("Ctrl-Alt-F1 is Alt-F1", Csi("1;7P"), 0x68),
+      // Ctrl with the cursor keys.
+      Extended("xterm Ctrl-Left", Csi("1;5D"), 0x73),
+      Extended("xterm Ctrl-Right", Csi("1;5C"), 0x74),
+      Extended("xterm Ctrl-Home", Csi("1;5H"), 0x77),
+      Extended("xterm Ctrl-End", Csi("1;5F"), 0x75),
+      Extended("xterm Ctrl-PgUp", Csi("5;5~"), 0x84),
+      Extended("xterm Ctrl-PgDn", Csi("6;5~"), 0x76),
+      Extended("rxvt Ctrl-Left", Ss3("d"), 0x73),
+      Extended("rxvt Ctrl-Right", Ss3("c"), 0x74),
+      Extended("rxvt Ctrl-PgUp", Csi("5^"), 0x84),
+      Extended("rxvt Ctrl-PgDn", Csi("6^"), 0x76),
+      Extended("rxvt Ctrl-Home", Csi("7^"), 0x77),
+      Extended("rxvt Ctrl-End", Csi("8^"), 0x75),
+      Extended("xterm Shift-Up is Up", Csi("1;2A"), 0x48),
+      Extended("rxvt Shift-Up is Up", Csi("a"), 0x48),
+      Extended("Shift-Tab", Csi("Z"), 0x0F),
+      // Alt with letters and digits.
+      Extended("Alt-Q", Alt("q"), 0x10),
+      Extended("Alt-P", Alt("p"), 0x19),
+      Extended("Alt-A", Alt("a"), 0x1E),
+      Extended("Alt-L", Alt("l"), 0x26),
+      Extended("Alt-Z", Alt("z"), 0x2C),
+      Extended("Alt-M", Alt("m"), 0x32),
+      Extended("Alt-Y", Alt("y"), 0x15),
+      Extended("Alt-Shift-Y", Alt("Y"), 0x15),
+      Extended("Alt-1", Alt("1"), 0x78),
+      Extended("Alt-9", Alt("9"), 0x80),
+      Extended("Alt-0", Alt("0"), 0x81),
+      Extended("Alt-hyphen", Alt("-"), 0x82),
+      Extended("Alt-equals", Alt("="), 0x83),
+      Extended("kitty Alt-Y", Csi("121;3u"), 0x15),
+      // Control characters.
+      Character("Ctrl-A", "\x01", 0x01, 0x1E),
+      Character("Ctrl-C", "\x03", 0x03, 0x2E),
+      Character("Ctrl-P", "\x10", 0x10, 0x19),
+      Character("Ctrl-S", "\x13", 0x13, 0x1F),
+      Character("Ctrl-Z", "\x1a", 0x1A, 0x2C),
+      Extended("Ctrl-2 (NUL)", std::string(1, '\0'), 0x03),
+      Character("Ctrl-backslash", "\x1c", 0x1C, 0x2B),
+      Character("Ctrl-]", "\x1d", 0x1D, 0x1B),
+      Character("Ctrl-^", "\x1e", 0x1E, 0x07),
+      Character("Ctrl-_", "\x1f", 0x1F, 0x0C),
+      Character("kitty Ctrl-A", Csi("97;5u"), 0x01, 0x1E),
+      Character("Enter", "\r", 0x0D, 0x1C),
+      Character("Ctrl-Enter as LF", "\n", 0x0A, 0x1C),
+      Character("kitty Ctrl-Enter", Csi("13;5u"), 0x0A, 0x1C),
+      Character("xterm modifyOtherKeys Ctrl-Enter", Csi("27;5;13~"), 0x0A, 0x1C),
+      Character("Tab", "\t", 0x09, 0x0F),
+      Character("Backspace 7Fh", "\x7f", 0x08, 0x0E),
+      Character("Backspace 08h", "\b", 0x08, 0x0E),
+      Character("lone Esc after the pause", "\x1b", 0x1B, 0x01),
+      // Typed characters.
+      Character("a", "a", 0x61, 0x1E),
+      Character("Y", "Y", 0x59, 0x15),
+      Character("blank", " ", 0x20, 0x39),
+      Character("tilde", "~", 0x7E, 0x29),
+      Character("UTF-8 e acute", "\xc3\xa9", 0x82, 0x00),
+      Character("UTF-8 alpha stays a character", "\xce\xb1", 0xE0, 0x00),
+      Character("UTF-8 identical-to stays a character", "\xe2\x89\xa1", 0xF0, 0x00),
+      // Keys the PC has, outside the recognised set.
+      Unrecognised("xterm Ctrl-Up", Csi("1;5A"), 0x8D),
+      Unrecognised("xterm Alt-Up", Csi("1;3A"), 0x98),
+      Unrecognised("rxvt Meta Alt-Up", Alt(Csi("A")), 0x98),
+      Unrecognised("keypad 5", Csi("E"), 0x4C),
+      Unrecognised("Ctrl-Del", Csi("3;5~"), 0x93),
+      Unrecognised("Alt-Enter", Alt("\r"), 0x1C),
+      Unrecognised("Alt-semicolon", Alt(";"), 0x27),
+      Unrecognised("Alt-Backspace", Alt("\x7f"), 0x0E),
+      // Keys without a PC equivalent, unknown sequences, reports, broken
+      // and cut-off input: nothing typed.
+      Nothing("F13", Csi("25~")),
+      Nothing("unknown CSI", Csi("99x")),
+      Nothing("unknown SS3", Ss3("z")),
+      Nothing("device attributes report", Csi("?1;2c")),
+      Nothing("cursor position report", Csi("24;80R")),
+      Nothing("X10 mouse", Csi("M !!")),
+      Nothing("X10 mouse far out", Csi("M") + "\xff\xa0\xa0"),
+      Nothing("SGR mouse", Csi("<0;10;5M")),
+      Nothing("urxvt mouse", Csi("32;10;5M")),
+      Nothing("focus in", Csi("I")),
+      Nothing("focus out", Csi("O")),
+      Nothing("bracketed paste", Csi("200~") + "hello\r" + Csi("201~")),
+      Nothing("cut-off CSI", Csi("1;5")),
+      Nothing("cut-off CSI introducer", Csi("")),
+      Nothing("cut-off SS3", Ss3("1;")),
+      Nothing("cut-off Linux F-key", Csi("[")),
+      Nothing("cut-off UTF-8", "\xe2\x89"),
+      Nothing("stray continuation byte", "\xa9"),
+      Nothing("byte FFh", "\xff"),
+      Nothing("overlong UTF-8", "\xc0\xaf"),
+      Nothing("UTF-8 surrogate", "\xed\xa0\x80"),
+      Nothing("C1 control NEL", "\xc2\x85"),
+      Nothing("euro sign, not in CP437", "\xe2\x82\xac"),
+      Nothing("heart, a CP437 control byte", "\xe2\x99\xa5"),
+      Nothing("section sign, a CP437 control byte", "\xc2\xa7"),
+      Nothing("Alt-e-acute", Alt("\xc3\xa9")),
+      Nothing("Alt-Ctrl-A", Alt("\x01")),
+      // Several keys in one read.
+      {"broken UTF-8, then text", "\xc3(", {{0x28, 0x0A}}, {"("}},
+      {"cut-off CSI, then Enter", Csi("1;") + "\r", {{0x0D, 0x1C}}, {"\r"}},
+      {"Esc, then Alt-A", "\x1b" + Alt("a"), {{0x1B, 0x01}, {0, 0x1E}}, {"\x1b", PolledExtended(0x1E)}},
+      {"two Escs", "\x1b\x1b", {{0x1B, 0x01}, {0x1B, 0x01}}, {"\x1b", "\x1b"}},
+      {"Up, then text", Csi("A") + "ab", {{0, 0x48}, {0x61, 0x1E}, {0x62, 0x30}}, {PolledExtended(0x48), "a", "b"}},
+      {"paste, then a key", Csi("200~") + "x\x1b[A" + Csi("201~") + "q", {{0x71, 0x10}}, {"q"}},
+      {"unknown sequence, then a key", Csi("99x") + "q", {{0x71, 0x10}}, {"q"}},
+  };
+  return cases;
+}
+
+TEST(KeyDecoderTest, TerminalInputGivesThePcKeyEvents) {
+  for (const DecodeCase& c : TerminalKeyCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeAll(c.input), c.events);
+  }
+}
+
+TEST(KeyDecoderTest, InputCutIntoTwoReadsAnywhereDecodesTheSame) {
+  for (const DecodeCase& c : TerminalKeyCases()) {
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+      SCOPED_TRACE(c.name + ", cut after " + std::to_string(cut));
+      EXPECT_EQ(DecodeSplit(c.input, cut), c.events);
+    }
+  }
+}
+
+TEST(KeyDecoderTest, DecodedKeysPollAsThePcKeyStrings) {
+  const ConsoleFacts facts;
+  for (const DecodeCase& c : TerminalKeyCases()) {
+    SCOPED_TRACE(c.name);
+    ScriptedKeyEvents events;
+    ScriptedStandardInput input;
+    const std::vector<KeyEvent> decoded = DecodeAll(c.input);
+    events.queued.assign(decoded.begin(), decoded.end());
+    Keyboard keyboard(events, input, facts);
+    std::vector<ByteString> polled;
+    for (std::size_t i = 0; i < decoded.size(); ++i) polled.push_back(keyboard.PollKey());
+    EXPECT_EQ(polled, c.polled);
+    EXPECT_EQ(keyboard.PollKey(), "") << "a key left over";
+  }
+}
+
+// Bytes that mix every kind of input: sequence starts, parameters, finals,
+// UTF-8 leads and continuations, control bytes.
+std::string RandomTerminalInput(std::mt19937& random) {
+  static constexpr char kBytes[] =
+      "\x1b\x1b\x1b[[OO0123456789;;:~~^$@<?ABCDFHPZMuazq \r\x7f\x00"
+      "\xc3\xa9\xe2\x89\xa1\xce\xb1\xff\x80";
+  static constexpr std::string_view kAlphabet(kBytes, sizeof kBytes - 1);
+  std::uniform_int_distribution<std::size_t> length(1, 40);
+  std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+  std::string input;
+  for (std::size_t i = length(random); i > 0; --i) input.push_back(kAlphabet[pick(random)]);
+  return input;
+}
+
+TEST(KeyDecoderTest, AnyInputDecodesTheSameHoweverTheReadsCutIt) {
+  std::mt19937 random(437);
+  for (int round = 0; round < 3000; ++round) {
+    const std::string input = RandomTerminalInput(random);
+    const std::vector<KeyEvent> whole = DecodeAll(input);
+    KeyDecoder decoder;
+    std::vector<KeyEvent> pieces;
+    std::uniform_int_distribution<std::size_t> piece(1, 4);
+    for (std::size_t at = 0; at < input.size();) {
+      const std::size_t count = std::min(piece(random), input.size() - at);
+      pieces = Append(pieces, decoder.Feed(AsBytes(std::string_view(input).substr(at, count))));
+      at += count;
+    }
+    pieces = Append(pieces, decoder.Timeout());
+    ASSERT_EQ(pieces, whole) << ::testing::PrintToString(input);
+    for (const KeyEvent& event : whole) ASSERT_NE(event, kBreakEvent) << "only SIGINT is the break";
+  }
+}
+
+// ---- The decoder's answers on a span ------------------------------------------
+
+struct SpanCase {
+  std::string name;
+  std::string input;
+  bool endOfInput;
+  DecodedKey expected;
+};
+
+TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
+  using O = DecodedKey::Outcome;
+  const std::vector<SpanCase> cases = {
+      {"lone Esc waits", "\x1b", false, {O::NeedMore, 0, {}}},
+      {"lone Esc at the pause", "\x1b", true, {O::Event, 1, {0x1B, 0x01}}},
+      {"partial CSI waits", Csi("1;5"), false, {O::NeedMore, 0, {}}},
+      {"partial CSI at the pause is dropped whole", Csi("1;5"), true, {O::Dropped, 5, {}}},
+      {"partial UTF-8 waits", "\xc3", false, {O::NeedMore, 0, {}}},
+      {"partial UTF-8 at the pause", "\xc3", true, {O::Dropped, 1, {}}},
+      {"ESC O waits", Ss3(""), false, {O::NeedMore, 0, {}}},
+      {"ESC O at the pause is Alt-O", Ss3(""), true, {O::Event, 2, {0, 0x18}}},
+      {"the first key only", Csi("A") + "b", false, {O::Event, 3, {0, 0x48}}},
+      {"unknown sequence with its final byte", Csi("99x") + "a", false, {O::Dropped, 5, {}}},
+      {"broken CSI up to the byte that broke it", Csi("1;") + "\r", false, {O::Dropped, 4, {}}},
+      {"broken UTF-8 up to the byte that broke it", "\xe2\x89(", false, {O::Dropped, 2, {}}},
+      {"paste start", Csi("200~") + "abc", false, {O::PasteStart, 6, {}}},
+  };
+  for (const SpanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeKey(AsBytes(c.input), {}, c.endOfInput), c.expected);
+  }
+}
+
+// ---- What the decoder holds between reads -------------------------------------
+
+TEST(KeyDecoderTest, AwaitsTheTimeoutOnlyWhileAPartialMatchIsHeld) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.AwaitsTimeout());
+  EXPECT_TRUE(decoder.Feed(AsBytes("\x1b")).empty());
+  EXPECT_TRUE(decoder.AwaitsTimeout());
+  EXPECT_EQ(decoder.Feed(AsBytes("[1;5D")), (std::vector<KeyEvent>{{0, 0x73}}));
+  EXPECT_FALSE(decoder.AwaitsTimeout());
+  EXPECT_TRUE(decoder.Timeout().empty());
+}
+
+TEST(KeyDecoderTest, ResetForgetsAHeldEsc) {
+  KeyDecoder decoder;
+  decoder.Feed(AsBytes("\x1b"));
+  decoder.Reset();
+  EXPECT_FALSE(decoder.AwaitsTimeout());
+  EXPECT_EQ(DecodeAll("a"), decoder.Feed(AsBytes("a")));
+}
+
+TEST(KeyDecoderTest, APasteIsDroppedAcrossReadsAndPausesUpToItsEndMark) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(AsBytes(Csi("200~") + "one\r")).empty());
+  EXPECT_FALSE(decoder.AwaitsTimeout()) << "a paste does not end at a pause";
+  EXPECT_TRUE(decoder.Timeout().empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes("two" + Csi("A") + "\x1b[2")).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("01~x")), (std::vector<KeyEvent>{{0x78, 0x2D}}));
+}
+
+TEST(KeyDecoderTest, AnOverlongSequenceIsDroppedWholeAcrossReads) {
+  KeyDecoder decoder;
+  const std::string parameters(100, '1');
+  EXPECT_TRUE(decoder.Feed(AsBytes(Csi(parameters))).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(parameters + ";2")).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("~z")), (std::vector<KeyEvent>{{0x7A, 0x2C}}));
+}
+
+TEST(KeyDecoderTest, APauseEndsAnOverlongSequence) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(AsBytes(Csi(std::string(100, '1')))).empty());
+  EXPECT_TRUE(decoder.AwaitsTimeout());
+  decoder.Timeout();
+  EXPECT_EQ(decoder.Feed(AsBytes("7")), (std::vector<KeyEvent>{{0x37, 0x08}}));
+}
+
+TEST(KeyDecoderTest, AnEscHeldAcrossReadsJoinsTheNextRead) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(AsBytes("\x1b")).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{0, 0x15}}));
+}
+
+TEST(KeyDecoderTest, ACp437TerminalTypesHighBytesAsTheyCome) {
+  const KeyDecoderOptions cp437{.cp437Input = true};
+  EXPECT_EQ(DecodeAll("\x82\xe0\xff", cp437), (std::vector<KeyEvent>{{0x82, 0}, {0xE0, 0}, {0xFF, 0}}));
+  EXPECT_EQ(DecodeAll("\xc3\xa9", cp437), (std::vector<KeyEvent>{{0xC3, 0}, {0xA9, 0}}));
+  EXPECT_TRUE(DecodeAll(Alt("\x82"), cp437).empty()) << "Alt with a CP437 character has no PC key";
+  EXPECT_EQ(DecodeAll(Csi("A"), cp437), (std::vector<KeyEvent>{{0, 0x48}}));
+  EXPECT_TRUE(DecodeAll("\x82").empty()) << "the same byte is broken UTF-8 elsewhere";
+}
+
+}  // namespace
+}  // namespace ostrivane

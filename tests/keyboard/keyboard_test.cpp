@@ -1,0 +1,217 @@
+#include "keyboard/keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/run_error.h"
+#include "scripted_key_source.h"
+
+namespace ostrivane {
+namespace {
+
+using testing::ScriptedKeyEvents;
+using testing::ScriptedStandardInput;
+
+Key Character(std::uint8_t code) { return {Key::Kind::Character, code}; }
+Key ExtendedKey(std::uint8_t scanCode) { return {Key::Kind::Extended, scanCode}; }
+constexpr Key kBreakKey{Key::Kind::Break, 0};
+
+constexpr KeyEvent kLetterA{0x61, 0x1E};
+constexpr KeyEvent kCtrlC{0x03, 0x2E};
+constexpr KeyEvent kAltUp{0x00, 0x98};
+constexpr KeyEvent kAltY{0x00, 0x15};
+constexpr KeyEvent kNoKeyByte{0xFD, 0x00};
+
+// ---- Classification --------------------------------------------------------------
+
+TEST(KeyClassificationTest, RecognisedScanCodesAreExactlyThePcKeysTheRulesKnow) {
+  struct Case {
+    std::uint8_t scanCode;
+    bool recognised;
+  };
+  const std::vector<Case> cases = {
+      {0x00, false}, {0x02, false}, {0x03, true},  {0x04, false}, {0x0E, false}, {0x0F, true},
+      {0x10, true},  {0x19, true},  {0x1A, false}, {0x1D, false}, {0x1E, true},  {0x26, true},
+      {0x27, false}, {0x2B, false}, {0x2C, true},  {0x32, true},  {0x33, false}, {0x3A, false},
+      {0x3B, true},  {0x44, true},  {0x45, false}, {0x46, false}, {0x47, true},  {0x48, true},
+      {0x49, true},  {0x4A, false}, {0x4B, true},  {0x4C, false}, {0x4D, true},  {0x4E, false},
+      {0x4F, true},  {0x53, true},  {0x72, true},  {0x84, true},  {0x8C, true},  {0x8D, false},
+      {0x98, false}, {0xA5, false}, {0xFF, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsRecognisedScanCode(c.scanCode), c.recognised) << std::hex << int{c.scanCode} << "h";
+  }
+}
+
+TEST(KeyClassificationTest, EventsClassifyByCharacterCodeAndScanCode) {
+  struct Case {
+    const char* name;
+    KeyEvent event;
+    bool enhanced;
+    std::optional<Key> expected;
+  };
+  const std::vector<Case> cases = {
+      {"Ctrl-Break", {0x00, 0x00}, false, kBreakKey},
+      {"F1", {0x00, 0x3B}, false, ExtendedKey(0x3B)},
+      {"Alt-Y", kAltY, false, ExtendedKey(0x15)},
+      {"Alt-Up, outside the set", kAltUp, true, std::nullopt},
+      {"grey Left on an enhanced keyboard", {0xE0, 0x4B}, true, ExtendedKey(0x4B)},
+      {"F0h mark on an enhanced keyboard", {0xF0, 0x48}, true, ExtendedKey(0x48)},
+      {"grey Alt-Up on an enhanced keyboard", {0xE0, 0x98}, true, std::nullopt},
+      {"E0h typed on the keypad of an enhanced keyboard", {0xE0, 0x00}, true, std::nullopt},
+      {"alpha without an enhanced keyboard", {0xE0, 0x4B}, false, Character(0xE0)},
+      {"F0h without an enhanced keyboard", {0xF0, 0x00}, false, Character(0xF0)},
+      {"FDh is no key at all", kNoKeyByte, false, std::nullopt},
+      {"Ctrl-C is a character", kCtrlC, false, Character(0x03)},
+      {"Enter", {0x0D, 0x1C}, false, Character(0x0D)},
+      {"80h typed on the keypad", {0x80, 0x00}, false, Character(0x80)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClassifyKeyEvent(c.event, c.enhanced), c.expected) << c.name;
+  }
+}
+
+// ---- The three ways to take keys, from the console -------------------------------
+
+class ConsoleKeyboardTest : public ::testing::Test {
+ protected:
+  ConsoleFacts facts;
+  ScriptedKeyEvents events;
+  ScriptedStandardInput input{"standard input is not read"};
+  Keyboard keyboard{events, input, facts};
+};
+
+TEST_F(ConsoleKeyboardTest, PollWithNoKeySleepsOnceAndGivesTheEmptyString) {
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(events.waits, 1);
+}
+
+TEST_F(ConsoleKeyboardTest, PollGivesAKeyThatArrivesWhileItSleeps) {
+  events.arriving = {kLetterA};
+  EXPECT_EQ(keyboard.PollKey(), "a");
+}
+
+TEST_F(ConsoleKeyboardTest, PollGivesKeysInTheOrderTheyWereTyped) {
+  events.queued = {kLetterA, kCtrlC, {0x00, 0x48}};
+  EXPECT_EQ(keyboard.PollKey(), "a");
+  EXPECT_EQ(keyboard.PollKey(), "\x03");
+  EXPECT_EQ(keyboard.PollKey(), (ByteString{'\0', 'H'}));
+  EXPECT_EQ(events.waits, 0) << "a queued key is taken without sleeping";
+}
+
+TEST_F(ConsoleKeyboardTest, PollPassesOverABreakToTheKeyBehindIt) {
+  events.queued = {kBreakEvent, kLetterA};
+  EXPECT_EQ(keyboard.PollKey(), "a");
+}
+
+TEST_F(ConsoleKeyboardTest, PollAfterABreakWithNothingBehindItGivesEmptyWithoutSleeping) {
+  events.queued = {kBreakEvent};
+  events.arriving = {kLetterA};
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(events.waits, 0);
+  EXPECT_EQ(keyboard.PollKey(), "a") << "the program goes on";
+}
+
+TEST_F(ConsoleKeyboardTest, PollDropsAnUnrecognisedKeyForGood) {
+  events.queued = {kAltUp, kLetterA};
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(keyboard.PollKey(), "a");
+}
+
+TEST_F(ConsoleKeyboardTest, PollDropsTheNoKeyByte) {
+  events.queued = {kNoKeyByte, kLetterA};
+  EXPECT_EQ(keyboard.PollKey(), "");
+  EXPECT_EQ(keyboard.PollKey(), "a");
+}
+
+TEST_F(ConsoleKeyboardTest, AltYStaysTwoBytesThroughUpperCase) {
+  events.queued = {kAltY};
+  const ByteString key = UpperCase(keyboard.PollKey());
+  EXPECT_EQ(key, (ByteString{'\0', '\x15'}));
+  EXPECT_NE(CompareStrings(key, "Y"), 0);
+  EXPECT_NE(CompareStrings(key, "N"), 0);
+}
+
+TEST_F(ConsoleKeyboardTest, KeyWaitingFillsTheSlotThatPollAndReadEmptyFirst) {
+  events.queued = {kLetterA, kCtrlC};
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_TRUE(keyboard.KeyWaiting()) << "the slot holds the key; nothing more is taken";
+  EXPECT_EQ(events.queued.size(), 1u);
+  EXPECT_EQ(keyboard.PollKey(), "a");
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), Character(0x03));
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(events.waits, 0) << "KeyWaiting never sleeps";
+}
+
+TEST_F(ConsoleKeyboardTest, KeyWaitingDropsAnUnclassifiableEvent) {
+  events.queued = {kAltUp, kLetterA};
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_TRUE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), Character(0x61));
+}
+
+TEST_F(ConsoleKeyboardTest, ReadKeyWaitsPastDroppedEventsAndGivesTheBreak) {
+  events.queued = {kAltUp};
+  events.arriving = {kNoKeyByte, kBreakEvent, kLetterA};
+  EXPECT_EQ(keyboard.ReadKey(), kBreakKey);
+  EXPECT_EQ(events.waits, 2);
+  EXPECT_EQ(keyboard.ReadKey(), Character(0x61));
+}
+
+TEST_F(ConsoleKeyboardTest, ReadKeyKeepsWaitingWhileWakesBringNoKey) {
+  events.arriving = {kAltUp, kAltUp, kAltY};
+  EXPECT_EQ(keyboard.ReadKey(), ExtendedKey(0x15));
+}
+
+TEST_F(ConsoleKeyboardTest, DiscardTypeAheadEmptiesTheSlotAndTheQueue) {
+  events.queued = {kLetterA, kCtrlC};
+  ASSERT_TRUE(keyboard.KeyWaiting());
+  keyboard.DiscardTypeAhead();
+  EXPECT_EQ(events.discards, 1);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.PollKey(), "");
+}
+
+// ---- Redirected standard input -------------------------------------------------
+
+class RedirectedKeyboardTest : public ::testing::Test {
+ protected:
+  RedirectedKeyboardTest() { facts.stdinRedirected = true; }
+
+  ConsoleFacts facts;
+  ScriptedKeyEvents events;
+};
+
+TEST_F(RedirectedKeyboardTest, EachPollGivesTheNextByteWhateverItsValue) {
+  const ByteString bytes{'\0', '\xFF', '\x1A', '\x03', '\xFD', 'y', '\x1B'};
+  ScriptedStandardInput input(bytes);
+  events.queued = {kLetterA};
+  Keyboard keyboard(events, input, facts);
+  for (char byte : bytes) EXPECT_EQ(keyboard.PollKey(), ByteString(1, byte));
+  EXPECT_THROW(keyboard.PollKey(), InputExhausted);
+  EXPECT_EQ(events.queued.size(), 1u) << "the keyboard is not looked at";
+  EXPECT_EQ(events.waits, 0);
+}
+
+TEST_F(RedirectedKeyboardTest, ReadKeyGivesEachByteAsACharacterThenNothing) {
+  ScriptedStandardInput input(ByteString{'\0', '\r'});
+  Keyboard keyboard(events, input, facts);
+  EXPECT_EQ(keyboard.ReadKey(), Character(0x00));
+  EXPECT_EQ(keyboard.ReadKey(), Character(0x0D));
+  EXPECT_EQ(keyboard.ReadKey(), std::nullopt);
+  EXPECT_EQ(keyboard.ReadKey(), std::nullopt);
+}
+
+TEST_F(RedirectedKeyboardTest, KeyWaitingLooksAheadIntoNothing) {
+  ScriptedStandardInput input("ab");
+  Keyboard keyboard(events, input, facts);
+  EXPECT_FALSE(keyboard.KeyWaiting());
+  EXPECT_EQ(keyboard.ReadKey(), Character('a'));
+}
+
+}  // namespace
+}  // namespace ostrivane

@@ -1,0 +1,178 @@
+#include "host/standard_input.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/run_error.h"
+#include "host/signals.h"
+#include "keyboard/keyboard.h"
+#include "scripted_key_source.h"
+
+namespace ostrivane {
+namespace {
+
+// A pipe whose reading end stands in for redirected standard input.
+class InputPipe {
+ public:
+  InputPipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~InputPipe() {
+    CloseWriter();
+    close(fds_[0]);
+  }
+  InputPipe(const InputPipe&) = delete;
+  InputPipe& operator=(const InputPipe&) = delete;
+
+  int reader() const { return fds_[0]; }
+  void Write(const std::string& bytes) {
+    ASSERT_EQ(write(fds_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  void CloseWriter() {
+    if (fds_[1] >= 0) close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+std::string EveryByteValue(std::size_t length) {
+  std::string bytes;
+  for (std::size_t i = 0; i < length; ++i) bytes.push_back(static_cast<char>(i * 7 % 256));
+  return bytes;
+}
+
+std::string ReadToEnd(StandardInput& input) {
+  std::string bytes;
+  while (const std::optional<std::uint8_t> byte = input.ReadByte()) bytes.push_back(static_cast<char>(*byte));
+  return bytes;
+}
+
+struct ReadCounter {
+  int calls = 0;
+  StandardInput::ReadCall Call() {
+    return [this](int fd, void* buffer, std::size_t size) {
+      ++calls;
+      return ::read(fd, buffer, size);
+    };
+  }
+};
+
+class StandardInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallSignalHandlers();
+    TakePendingSignals();
+  }
+  void TearDown() override { TakePendingSignals(); }
+};
+
+TEST_F(StandardInputTest, TenThousandBytesTakeAFewReadsAndComeOutInOrder) {
+  InputPipe pipe;
+  const std::string bytes = EveryByteValue(10000);
+  pipe.Write(bytes);
+  pipe.CloseWriter();
+  ReadCounter reads;
+  int flushes = 0;
+  StandardInput input(pipe.reader(), [&] { ++flushes; }, {}, reads.Call());
+
+  EXPECT_EQ(ReadToEnd(input), bytes);
+  EXPECT_LE(reads.calls, 10000 / static_cast<int>(StandardInput::kBufferSize) + 2);
+  EXPECT_EQ(flushes, reads.calls) << "standard output is flushed before every read";
+}
+
+TEST_F(StandardInputTest, TheEndStaysTheEndWithoutReadingAgain) {
+  InputPipe pipe;
+  pipe.Write("x");
+  pipe.CloseWriter();
+  ReadCounter reads;
+  StandardInput input(pipe.reader(), {}, {}, reads.Call());
+  EXPECT_EQ(input.ReadByte(), std::uint8_t{'x'});
+  EXPECT_EQ(input.ReadByte(), std::nullopt);
+  const int callsAtEnd = reads.calls;
+  EXPECT_EQ(input.ReadByte(), std::nullopt);
+  EXPECT_EQ(reads.calls, callsAtEnd);
+}
+
+TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
+  char name[] = "/tmp/ostrivane-stdin-XXXXXX";
+  const int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  unlink(name);
+  const std::string bytes = EveryByteValue(5000) + std::string{'\0', '\x1A', '\r', '\n', '\xFF'};
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  StandardInput input(fd);
+  EXPECT_EQ(ReadToEnd(input), bytes);
+  close(fd);
+}
+
+TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
+  InputPipe pipe;
+  StandardInput input(pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
+    raise(SIGTERM);
+    errno = EINTR;
+    return -1;
+  });
+  try {
+    input.ReadByte();
+    FAIL() << "the read went on";
+  } catch (const TerminationRequested& termination) {
+    EXPECT_EQ(termination.signalNumber, SIGTERM);
+  }
+}
+
+TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRetried) {
+  InputPipe pipe;
+  pipe.Write("k");
+  bool interrupted = false;
+  std::vector<PendingSignals> passedOn;
+  StandardInput input(
+      pipe.reader(), {}, [&](const PendingSignals& pending) { passedOn.push_back(pending); },
+      [&](int fd, void* buffer, std::size_t size) -> ssize_t {
+        if (!interrupted) {
+          interrupted = true;
+          raise(SIGINT);
+          errno = EINTR;
+          return -1;
+        }
+        return ::read(fd, buffer, size);
+      });
+  EXPECT_EQ(input.ReadByte(), std::uint8_t{'k'});
+  ASSERT_EQ(passedOn.size(), 1u);
+  EXPECT_TRUE(passedOn[0].interrupt);
+}
+
+TEST_F(StandardInputTest, AReadErrorCountsAsTheEnd) {
+  StandardInput input(0, {}, {}, [](int, void*, std::size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_EQ(input.ReadByte(), std::nullopt);
+}
+
+TEST_F(StandardInputTest, KeyPollsOverARedirectedPipeGiveEachByteThenEndTheRun) {
+  InputPipe pipe;
+  pipe.Write(std::string{'\0', 'Y', '\x03', '\xE0'});
+  pipe.CloseWriter();
+  StandardInput input(pipe.reader());
+  testing::ScriptedKeyEvents events;
+  ConsoleFacts facts;
+  facts.stdinRedirected = true;
+  Keyboard keyboard(events, input, facts);
+  EXPECT_EQ(keyboard.PollKey(), ByteString(1, '\0'));
+  EXPECT_EQ(keyboard.PollKey(), "Y");
+  EXPECT_EQ(keyboard.PollKey(), "\x03");
+  EXPECT_EQ(keyboard.PollKey(), "\xE0");
+  EXPECT_THROW(keyboard.PollKey(), InputExhausted);
+}
+
+}  // namespace
+}  // namespace ostrivane

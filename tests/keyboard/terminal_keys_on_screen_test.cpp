@@ -1,0 +1,105 @@
+// The editing keys as xterm, the Linux console, rxvt and tmux send them,
+// typed into the program's line inputs on a pseudo-terminal: what the
+// screen shows and what the answers become.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "program_fixture.h"
+#include "questionnaire/question_table.h"
+
+namespace ostrivane::testing {
+namespace {
+
+std::string Csi(const std::string& rest) { return "\x1b[" + rest; }
+std::string Ss3(const std::string& rest) { return "\x1bO" + rest; }
+
+std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
+
+struct TypedAnswer {
+  const char* what;
+  std::string keys;
+  std::string answer;  // as the application file holds it
+  std::string shown;   // what the row shows after the prompt
+};
+
+const std::array<TypedAnswer, 13>& TypedAnswers() {
+  static const std::array<TypedAnswer, 13> answers{{
+      {"xterm Left and End", "abc" + Csi("D") + Csi("D") + "X" + Csi("F") + "Z", "aXcZ", "aXcZ"},
+      {"application-mode Left and End", "abc" + Ss3("D") + Ss3("D") + "X" + Ss3("F") + "Z", "aXcZ", "aXcZ"},
+      {"Linux console Home and Ins", "world" + Csi("1~") + Csi("2~") + "hello ", "hello world", "hello world"},
+      {"rxvt Home, Ins and End", "world" + Csi("7~") + Csi("2~") + "hello " + Csi("8~") + "!", "hello world!",
+       "hello world!"},
+      {"xterm Ctrl-Left", "one three" + Csi("1;5D") + Csi("2~") + "two ", "one two three", "one two three"},
+      {"rxvt Ctrl-Left", "one three" + Ss3("d") + Csi("2~") + "two ", "one two three", "one two three"},
+      {"Del and both Backspaces", "abXcdd" + Csi("D") + Csi("D") + Csi("D") + Csi("D") + Csi("3~") + Csi("F") + "\x7f\b",
+       "abc", "abc"},
+      {"xterm Ctrl-End", "keep junk" + Csi("1;5D") + Csi("1;5F"), "keep", "keep"},
+      {"rxvt Ctrl-End", "keep junk" + Csi("1;5D") + Csi("8^"), "keep", "keep"},
+      {"F-keys of each terminal do nothing", "ab" + Ss3("P") + Csi("[A") + Csi("11~") + Csi("24~") + Csi("1;2P") + "c",
+       "abc", "abc"},
+      {"unknown sequences, mouse reports and a paste type nothing",
+       "a" + Csi("99x") + Csi("<0;1;1M") + Csi("M !!") + Csi("I") + Csi("200~") + "junk\r" + Csi("201~") + "b", "ab",
+       "ab"},
+      {"a UTF-8 character in the masked answer", "pa\xc3\xa9ss", "pa\x82ss", "*****"},
+      {"Alt-letters and Ctrl-arrows the PC drops", "Z" + Csi("1;5A") + "\x1b" "q" + Csi("1;3B") + "IP", "ZIP", "ZIP"},
+  }};
+  return answers;
+}
+
+TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(session->WaitUntil(
+      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+  session->Type("n");
+
+  Application application{'N', {}};
+  for (int row = 1; row <= kQuestionCount; ++row) {
+    const TypedAnswer& typed = TypedAnswers()[static_cast<std::size_t>(row - 1)];
+    SCOPED_TRACE(typed.what);
+    const int screenRow = 6 + row;
+    ASSERT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row))) << session->RowText(screenRow);
+    session->Type(typed.keys);
+    EXPECT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row) + typed.shown + "  "))
+        << session->RowText(screenRow);
+    session->Type("\r");
+    application.answers[static_cast<std::size_t>(row - 1)] = typed.answer;
+  }
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(ReadFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+}
+
+TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(session->WaitUntil(
+      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("\x1b" "y");  // Alt-Y is no answer to the Y/N question
+  session->Type("y");
+  const std::string prompt = QuestionPrompt(1);
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
+  session->Type("junk");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "junk"));
+  session->Type("\x1b");
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+    return s.RowText(7).rfind(prompt + "    ", 0) == 0;
+  })) << "the lone Esc never erased the line: " << session->RowText(7);
+  session->Type("kept\r");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2)));
+  EXPECT_EQ(session->RowText(7).rfind(prompt + "kept ", 0), 0u) << session->RowText(7);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string file = ReadFile(dir / std::string(kApplicationFileName));
+  EXPECT_NE(file.find(std::string(kYesNoLabel) + "Y\r\n"), std::string::npos) << file;
+  EXPECT_NE(file.find(std::string(QuestionTable[0].label) + "kept\r\n"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace ostrivane::testing
