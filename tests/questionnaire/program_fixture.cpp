@@ -79,8 +79,8 @@ bool CellIs(const TerminalSession& session, int row, int column, unsigned char c
          cell.background == PcColour((attribute >> 4) & 0x07) && cell.blink == ((attribute & 0x80) != 0);
 }
 
-bool ShowsImage(const TerminalSession& session, const std::string& cells) {
-  for (int row = 1; row <= 25; ++row) {
+bool RowsMatchImage(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow) {
+  for (int row = firstRow; row <= lastRow; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
       if (!CellIs(session, row, column, static_cast<unsigned char>(cells[at]),
@@ -91,6 +91,8 @@ bool ShowsImage(const TerminalSession& session, const std::string& cells) {
   }
   return true;
 }
+
+bool ShowsImage(const TerminalSession& session, const std::string& cells) { return RowsMatchImage(session, cells, 1, 25); }
 
 bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& prefix,
                       std::chrono::milliseconds limit) {

@@ -47,6 +47,7 @@ std::string PicturePath(const std::string& name);
 
 // True when the screen shows these cells: glyph, colours and blink of each.
 bool ShowsImage(const TerminalSession& session, const std::string& cells);
+bool RowsMatchImage(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow);
 bool CellIs(const TerminalSession& session, int row, int column, unsigned char character,
             unsigned char attribute);
 // Waits until the row's text begins with the UTF-8 text.

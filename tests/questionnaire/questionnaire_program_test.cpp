@@ -21,19 +21,6 @@ const std::string kReportTail = " in module VELMOTH  at address 1F3A:";
 
 std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
-bool RowsMatchImage(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow) {
-  for (int row = firstRow; row <= lastRow; ++row) {
-    for (int column = 1; column <= 80; ++column) {
-      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
-      if (!CellIs(session, row, column, static_cast<unsigned char>(cells[at]),
-                  static_cast<unsigned char>(cells[at + 1]))) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool TextInColour(const TerminalSession& session, int row, const std::string& text, unsigned char attribute) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (!CellIs(session, row, static_cast<int>(i) + 1, static_cast<unsigned char>(text[i]), attribute)) return false;
