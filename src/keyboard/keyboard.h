@@ -33,11 +33,18 @@ class Keyboard {
   std::optional<Key> ReadKey();
   void DiscardTypeAhead();
 
+  // Line input's memory between lines read from redirected standard input:
+  // the last one ended with a CR, so an LF coming next is the rest of that
+  // CR LF and ends no line of its own.
+  bool afterCarriageReturn() const { return afterCarriageReturn_; }
+  void SetAfterCarriageReturn(bool after) { afterCarriageReturn_ = after; }
+
  private:
   KeyEventSource& events_;
   StandardInputSource& input_;
   const ConsoleFacts& facts_;
   std::optional<Key> lookAhead_;
+  bool afterCarriageReturn_ = false;
 };
 
 ByteString UpperCase(const ByteString& s);

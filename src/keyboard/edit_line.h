@@ -1,0 +1,110 @@
+#pragma once
+// The line being typed: its text, edit position and mode, the batch of
+// typed-ahead characters, and what each key does to them. It knows nothing
+// of the screen; the changes it gathers tell the echo what to redraw.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "keyboard/keyboard.h"
+#include "screen/byte_string.h"
+
+namespace ostrivane {
+
+inline constexpr std::size_t kMaxLineLength = 255;
+inline constexpr std::size_t kBatchCapacity = 16;
+
+enum class EditAction : std::uint8_t {
+  Text,
+  Accept,
+  Backspace,
+  Delete,
+  Tab,
+  EraseLine,
+  EraseToEnd,
+  Home,
+  End,
+  Left,
+  Right,
+  WordLeft,
+  WordRight,
+  SwitchInsert,
+  ToggleLegend,
+  BreakOff,
+  Nothing,
+  Bell,
+};
+
+// What a key does to insertMode before its action (SwitchInsert flips it).
+enum class InsertRule : std::uint8_t { Kept, Off, Switched };
+
+struct KeyRule {
+  EditAction action;
+  InsertRule insert;
+  friend bool operator==(const KeyRule&, const KeyRule&) = default;
+};
+
+KeyRule RuleForKey(Key key);
+
+enum class EditStep : std::uint8_t { Editing, Accepted, BrokenOff };
+
+// What the screen has to catch up with since it last looked.
+struct EditChanges {
+  std::optional<std::size_t> redrawFrom;  // first text index that may show differently
+  int bells = 0;
+  bool toggleKeyLegend = false;
+};
+
+class EditLine {
+ public:
+  // Puts the typed-ahead characters into the text (before a key when no
+  // further key is waiting).
+  void PutBatch();
+  EditStep Act(Key key) {
+    // The common case kept short: a redirected answers file is almost all text.
+    if (key.kind == Key::Kind::Character && key.code >= 0x20) {
+      TypeCharacter(key.code);
+      return EditStep::Editing;
+    }
+    return ActOnKey(key);
+  }
+  EditChanges TakeChanges() { return std::exchange(changes_, EditChanges{}); }
+  bool HasChanges() const { return changes_.redrawFrom || changes_.bells != 0 || changes_.toggleKeyLegend; }
+
+  const ByteString& text() const { return text_; }
+  std::size_t cursor() const { return cursor_; }
+  bool insertMode() const { return insertMode_; }
+  std::string_view pendingBatch() const { return {pendingBatch_.data(), batchLength_}; }
+  bool done() const { return done_; }
+  // The accepted line, handed over; the line is left empty.
+  ByteString TakeText() { return std::move(text_); }
+
+ private:
+  EditStep ActOnKey(Key key);
+  void TypeCharacter(std::uint8_t character) {
+    if (batchLength_ == kBatchCapacity) PutBatch();
+    pendingBatch_[batchLength_++] = static_cast<char>(character);
+  }
+  // Inserts or overwrites at the cursor; refused whole, with a bell, when
+  // the text would grow past its limit.
+  void PutIn(std::string_view characters);
+  void Perform(EditAction action);
+  void RemoveAt(std::size_t index);
+  void CutAt(std::size_t index);
+  void MarkChanged(std::size_t from);
+  void Ring() { ++changes_.bells; }
+
+  ByteString text_;
+  std::size_t cursor_ = 0;
+  bool insertMode_ = false;
+  std::array<char, kBatchCapacity> pendingBatch_{};
+  std::size_t batchLength_ = 0;
+  bool done_ = false;
+  EditChanges changes_;
+};
+
+}  // namespace ostrivane

@@ -1,0 +1,154 @@
+#include "keyboard/line_input.h"
+
+#include "frame/messages.h"
+#include "frame/run_error.h"
+#include "keyboard/edit_line.h"
+#include "keyboard/line_echo.h"
+
+namespace ostrivane {
+
+namespace {
+
+constexpr std::uint16_t kInputPastEndOfFile = 62;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kNul = 0x00;
+constexpr std::uint8_t kNulStandIn = 0xFE;
+constexpr char kMaskByte = '*';
+constexpr std::string_view kQuestionMark = "? ";
+
+// The keys of a line: the keyboard's, or the bytes of redirected standard
+// input taken as typed characters.
+class LineKeys {
+ public:
+  LineKeys(Keyboard& keyboard, const ConsoleFacts& facts) : keyboard_(keyboard), redirected_(facts.stdinRedirected) {}
+
+  // From the terminal the batch goes in whenever the user has stopped
+  // typing; redirected input is never looked ahead into.
+  bool BatchGoesInFirst() { return !redirected_ && !keyboard_.KeyWaiting(); }
+
+  // Nothing at the end of redirected standard input.
+  std::optional<Key> Next() {
+    std::optional<Key> key = keyboard_.ReadKey();
+    if (redirected_ && key && key->kind == Key::Kind::Character) key->code = AsTypedCharacter(key->code);
+    return key;
+  }
+
+ private:
+  // Files of this host end their lines with LF alone: an LF ends the line
+  // as a CR does, unless it is the second half of a CR LF.
+  std::uint8_t AsTypedCharacter(std::uint8_t byte) {
+    const bool pairedLineFeed = byte == kLineFeed && keyboard_.afterCarriageReturn();
+    keyboard_.SetAfterCarriageReturn(byte == kCarriageReturn);
+    if (byte == kNul) return kNulStandIn;
+    if (byte == kLineFeed && !pairedLineFeed) return kCarriageReturn;
+    return byte;
+  }
+
+  Keyboard& keyboard_;
+  bool redirected_;
+};
+
+// Echo mode for as long as a line is edited, however the editing ends.
+class EchoModeHold {
+ public:
+  explicit EchoModeHold(TextScreen& screen) : screen_(screen) { screen_.SetEchoMode(true); }
+  ~EchoModeHold() {
+    screen_.SetEchoMode(false);
+    screen_.HideCursor();
+  }
+  EchoModeHold(const EchoModeHold&) = delete;
+  EchoModeHold& operator=(const EchoModeHold&) = delete;
+
+ private:
+  TextScreen& screen_;
+};
+
+void CatchUpNow(TextScreen& screen, LineEcho& echo, EditLine& line) {
+  const EditChanges changes = line.TakeChanges();
+  for (int i = 0; i < changes.bells; ++i) screen.RingBell();
+  if (changes.toggleKeyLegend) screen.ToggleKeyLegend();
+  echo.Update(line, changes);
+}
+
+// Unseen typing mostly changes nothing the screen needs to hear of; the
+// cursor that moves with each key matters only when the line is shown.
+inline void CatchUp(TextScreen& screen, LineEcho& echo, EditLine& line) {
+  if (echo.shown() || line.HasChanges()) CatchUpNow(screen, echo, line);
+}
+
+ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool maskEcho) {
+  const EchoModeHold hold(screen);
+  LineEcho echo(screen, shown, maskEcho);
+  EditLine line;
+  for (;;) {
+    if (keys.BatchGoesInFirst()) {
+      line.PutBatch();
+      CatchUp(screen, echo, line);
+    }
+    echo.ShowCursor(line.insertMode());
+    const std::optional<Key> key = keys.Next();
+    echo.HideCursor();
+    if (!key) {
+      echo.MoveTo(line.text().size());
+      RaiseError(kInputPastEndOfFile);
+    }
+    const EditStep step = line.Act(*key);
+    CatchUp(screen, echo, line);
+    if (step == EditStep::Accepted) return line.TakeText();
+    if (step == EditStep::BrokenOff) {
+      echo.MoveTo(line.text().size());
+      throw BreakRequested{};
+    }
+  }
+}
+
+void ShowPrompt(TextScreen& screen, const ByteString& prompt, LineInputOptions options) {
+  screen.WriteText(prompt);
+  if (!options.suppressQuestionMark) screen.WriteText(kQuestionMark);
+}
+
+// A line end on the screen alone, for the echo when console output goes elsewhere.
+void NewLineOnScreen(TextScreen& screen) {
+  const bool scrolls = screen.cursorRow() == screen.windowBottom() || screen.cursorRow() == screen.screenRows();
+  screen.AdvanceLine();
+  if (scrolls) screen.ScrollWindow();
+}
+
+void EndTypedLine(TextScreen& screen, const ConsoleFacts& facts, const ByteString& text, LineInputOptions options,
+                  bool shown) {
+  if (facts.stdoutRedirected) {
+    screen.WriteText(options.maskEcho ? ByteString(text.size(), kMaskByte) : text);
+  }
+  if (options.stayOnLine) return;
+  screen.NewLine();
+  if (facts.stdoutRedirected && shown) NewLineOnScreen(screen);
+}
+
+void AskAgain(TextScreen& screen, std::string_view redoFromStart) {
+  screen.NewLine();
+  screen.WriteText(redoFromStart);
+  screen.NewLine();
+}
+
+}  // namespace
+
+void LineInput(TextScreen& screen, Keyboard& keyboard, const ConsoleFacts& facts, const ByteString& prompt,
+               LineInputOptions options, ByteString& answer) {
+  // With both standard handles redirected nobody watches the line being typed.
+  const bool shown = !(facts.stdinRedirected && facts.stdoutRedirected);
+  LineKeys keys(keyboard, facts);
+  const std::string_view redoFromStart = MessageText(message::kRedoFromStart);
+  for (;;) {
+    ShowPrompt(screen, prompt, options);
+    const ByteString text = EditOneLine(screen, keys, shown, options.maskEcho);
+    EndTypedLine(screen, facts, text, options, shown);
+    if (const std::optional<ByteString> item = ReadStringItem(text)) {
+      AssignString(answer, *item);
+      return;
+    }
+    AskAgain(screen, redoFromStart);
+  }
+}
+
+}  // namespace ostrivane
