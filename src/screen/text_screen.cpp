@@ -265,6 +265,23 @@ void TextScreen::AppendRedirected(std::string& out, std::uint8_t byte) {
   outputColumn_ = std::min(outputColumn_, std::numeric_limits<int>::max() - kTabWidth);
 }
 
+// Text without line ends or other control bytes, the usual case, goes out
+// as it stands: a scripted run prints little else.
+void TextScreen::WriteRedirected(std::string_view bytes) {
+  const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char byte) {
+    return static_cast<std::uint8_t>(byte) < kFirstGlyphByte;
+  });
+  if (plain) {
+    const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
+    outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
+    output_.WriteStandardOutput(bytes);
+    return;
+  }
+  redirectedBytes_.clear();
+  for (char byte : bytes) AppendRedirected(redirectedBytes_, static_cast<std::uint8_t>(byte));
+  output_.WriteStandardOutput(redirectedBytes_);
+}
+
 void TextScreen::WriteChar(std::uint8_t byte) {
   const char character = static_cast<char>(byte);
   WriteText(std::string_view(&character, 1));
@@ -275,13 +292,9 @@ void TextScreen::WriteText(std::string_view bytes) {
   switch (WriteDestination()) {
     case Destination::Nowhere:
       return;
-    case Destination::StandardOutput: {
-      std::string out;
-      out.reserve(bytes.size() + 2);
-      for (char byte : bytes) AppendRedirected(out, static_cast<std::uint8_t>(byte));
-      output_.WriteStandardOutput(out);
+    case Destination::StandardOutput:
+      WriteRedirected(bytes);
       return;
-    }
     case Destination::Cells:
       break;
   }

@@ -98,6 +98,7 @@ class TextScreen {
   enum class Destination : std::uint8_t { Cells, StandardOutput, Nowhere };
 
   void PrepareScreen();
+  void WriteRedirected(std::string_view bytes);
   Destination WriteDestination() const;
   std::size_t CellOffset(int row, int column) const;
   void BlankRows(int firstRow, int lastRow);
@@ -141,6 +142,7 @@ class TextScreen {
   bool prepared_ = false;
   bool scrollPending_ = false;
   int outputColumn_ = 1;
+  std::string redirectedBytes_;  // reused, so a redirected write costs no allocation
 };
 
 }  // namespace ostrivane
