@@ -13,7 +13,7 @@ namespace ostrivane {
 
 class HostConsole : public ConsoleOutput {
  public:
-  static constexpr std::size_t kBufferSize = 4096;
+  static constexpr std::size_t kBufferSize = 16384;  // a long redirected run takes a quarter of the write calls
 
   explicit HostConsole(TerminalDisplay& display, int standardOutputFd = STDOUT_FILENO);
   ~HostConsole() override;  // flushes what is left

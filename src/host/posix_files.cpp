@@ -72,11 +72,6 @@ bool IsCharacterUnit(int fd) {
   return S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode);
 }
 
-bool IsRegularFile(int fd) {
-  struct stat status {};
-  return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 [[noreturn]] void ThrowForPath(int errorCode, HostCall call, const std::string& path) {
   throw HostFailureError(FailureFromErrno(errorCode, call, path));
 }
@@ -248,9 +243,13 @@ std::size_t PosixFiles::Write(Handle handle, std::span<const std::uint8_t> bytes
 
 void PosixFiles::Truncate(Handle handle) {
   // Only a regular file has a length to cut; a device or pipe takes the cut as done.
-  if (!IsRegularFile(handle)) return;
+  struct stat status {};
+  if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return;
   const off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0) ThrowForHandle(errno, HostCall::Truncate, handle);
+  // A file that already ends there is left alone: ext4 takes any cut to
+  // length 0 for a file being replaced and writes it back at its close.
+  if (status.st_size == position) return;
   while (::ftruncate(handle, position) != 0) {
     if (errno != EINTR) ThrowForHandle(errno, HostCall::Truncate, handle);
   }

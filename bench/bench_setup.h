@@ -1,0 +1,38 @@
+#pragma once
+// What every figure needs: where the programs are, and a scratch directory
+// that holds the pictures and the answer files.
+
+#include <array>
+#include <string>
+
+#include "picture_cost.h"
+
+namespace ostrivane::bench {
+
+struct BenchSetup {
+  std::string ostrivane;      // the executable, an absolute path
+  std::string peerScript;     // bench/peer_questionnaire.sh
+  std::string scratch;        // holds introjvq.bsv, page2.bsv, answers.txt
+  std::string answers;        // "x", "y", thirteen answer lines
+  ScreenCells firstPicture;   // as the first key wait shows it
+  ScreenCells secondPicture;  // with the Y/N question drawn over it
+  int runs = 5;               // of each figure that is not timed by hyperfine
+};
+
+inline constexpr const char* kYesNoQuestion = "Are you outside the United States? (Y/N) ";
+inline constexpr int kYesNoRow = 6;
+inline constexpr std::uint8_t kQuestionAttribute = 0x0A;  // light green on black
+// The thirteen line inputs' prompts, in order.
+inline constexpr std::array<const char*, 13> kPrompts = {
+    "Your BBS's Name: ", "Your BBS's Phone Number (Include Areacode): ", "Your Voice Number (Include Areacode): ",
+    "Street Address: ", "City: ", "State: ", "Your BBS's Maximum Baud Rate: ", "Your Frontend Mailer: ",
+    "Your Systems Flags: ", "Computer Hardware (386-40, 486-33, ETC.): ",
+    "Position Applying For: RC, NC, HUB, End Node: ", "Preferred Password for the AREAFIX: ",
+    "Preferred Compression type (Only ZIP or ARJ): "};
+inline constexpr const char* kFirstPrompt = kPrompts[0];
+// The answers a scripted run gives, one a line input.
+inline constexpr std::array<const char*, 13> kAnswers = {
+    "Glimt's Funhouse", "555-0100", "555-0199", "12 Harbour Lane", "Springfield", "OH", "14400", "Mailer 2.1",
+    "CM XA V32B", "486-33", "End Node", "hunter22", "ZIP"};
+
+}  // namespace ostrivane::bench

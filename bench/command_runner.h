@@ -1,0 +1,49 @@
+#pragma once
+// Starting the programs measured outside a terminal: directly, under
+// /usr/bin/time, or several at once under hyperfine.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "samples.h"
+
+namespace ostrivane::bench {
+
+struct Command {
+  std::vector<std::string> argv;
+  std::string workingDirectory;
+  std::optional<std::string> stdinFile;
+  std::optional<std::string> stdoutFile;  // else /dev/null
+  // Without a controlling terminal, as in a pipeline or under cron: a
+  // redirected run then has no /dev/tty to draw on.
+  bool withoutTerminal = true;
+};
+
+// Exit status, 128 + the signal when a signal ended it. Throws when it cannot start.
+int RunCommand(const Command& command);
+
+struct TimedCommand {
+  std::string name;
+  std::string shellLine;  // run by hyperfine through sh, from the working directory
+};
+struct TimingPlan {
+  int rounds = 1;  // hyperfine runs the commands one after another, so a
+                   // change in the machine's load falls on one of them
+                   // unless the runs are split into rounds
+  int warmup = 3;  // in each round
+  int runs = 10;   // in each round
+  std::string prepare;  // a shell line before each run, not timed
+};
+// Wall times in milliseconds, each command's own runs over all rounds, in
+// the order given. Throws when hyperfine fails or a command exits with a
+// failure.
+std::vector<Samples> TimeWithHyperfine(const std::vector<TimedCommand>& commands, const std::string& workingDirectory,
+                                       const TimingPlan& plan);
+
+// Peak resident set size (KiB, ru_maxrss) of the command's process as
+// /usr/bin/time reports it.
+double PeakMemoryKiB(Command command, const std::string& reportFile);
+double ReadTimeReport(const std::string& reportFile);
+
+}  // namespace ostrivane::bench

@@ -1,0 +1,337 @@
+// The figures a user feels at a terminal: what a wait costs, what a key and
+// a picture send, how soon a lone Esc answers, and the memory of a run.
+
+#include <thread>
+
+#include "command_runner.h"
+#include "figures.h"
+#include "peer_columns.h"
+#include "process_usage.h"
+#include "terminal_subjects.h"
+
+namespace ostrivane::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using SessionPointer = std::unique_ptr<TerminalSession>;
+
+constexpr auto kIdleWindow = 3s;
+constexpr std::string_view kAnswerStart = "abc";
+constexpr std::string_view kTypedCharacters = "defghijklmnopqrstuvw";  // twenty
+constexpr std::string_view kEsc = "\x1b";
+
+double Milliseconds(Clock::duration duration) {
+  return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// ---- CPU and wake-ups while waiting
+
+struct IdleSubject {
+  std::string name;
+  std::function<SessionPointer()> start;
+};
+
+struct IdleCost {
+  Samples cpuMicroseconds;  // schedstat run time
+  Samples wakeUps;          // schedstat timeslices
+  Samples cpuTicks;         // utime + stime
+  Samples contextSwitches;
+};
+
+// All subjects wait side by side in each run, so they share its machine.
+// The first is ours and must be measured; a peer that fails is left out.
+std::vector<IdleCost> MeasureIdle(const std::vector<IdleSubject>& subjects, int runs, Report& report) {
+  std::vector<IdleCost> costs(subjects.size());
+  std::vector<bool> failed(subjects.size(), false);
+  const auto peerFails = [&](std::size_t i, const std::exception& problem) {
+    if (i == 0) throw;
+    if (!failed[i]) report.Note("Not measured while waiting, " + subjects[i].name + ": " + problem.what());
+    failed[i] = true;
+  };
+  for (int run = 0; run < runs; ++run) {
+    std::vector<SessionPointer> sessions(subjects.size());
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      if (failed[i]) continue;
+      try {
+        sessions[i] = subjects[i].start();
+        Settle(*sessions[i], 300ms);
+      } catch (const std::exception& problem) {
+        peerFails(i, problem);
+      }
+    }
+    std::vector<ProcessUsage> before(subjects.size());
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      if (sessions[i] && !failed[i]) before[i] = ReadProcessUsage(sessions[i]->pid());
+    }
+    std::this_thread::sleep_for(kIdleWindow);
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      if (!sessions[i] || failed[i]) continue;
+      try {
+        const ProcessUsage used = ReadProcessUsage(sessions[i]->pid()) - before[i];
+        costs[i].cpuMicroseconds.Add(static_cast<double>(used.runNanoseconds) / 1000.0);
+        costs[i].wakeUps.Add(static_cast<double>(used.timeslices));
+        costs[i].cpuTicks.Add(static_cast<double>(used.cpuTicks));
+        costs[i].contextSwitches.Add(static_cast<double>(used.contextSwitches));
+      } catch (const std::exception& problem) {
+        peerFails(i, problem);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < subjects.size(); ++i) {
+    if (failed[i]) costs[i] = IdleCost{};
+  }
+  return costs;
+}
+
+void AddIdleRows(Report& report, const std::string& state, const std::vector<IdleSubject>& subjects,
+                 const std::vector<IdleCost>& costs) {
+  std::vector<Peer> cpuPeers, wakePeers;
+  for (std::size_t i = 1; i < subjects.size(); ++i) {
+    cpuPeers.push_back({subjects[i].name, costs[i].cpuMicroseconds});
+    wakePeers.push_back({subjects[i].name, costs[i].wakeUps});
+  }
+  const IdleCost& ours = costs.front();
+  const bool quiet = ours.cpuMicroseconds.max() == 0 && ours.cpuTicks.max() == 0;
+  const bool asleep = ours.wakeUps.max() == 0 && ours.contextSwitches.max() == 0;
+  report.Add({"CPU time over 3 s, " + state, MedianAndSpread(ours.cpuMicroseconds, 0, " µs"), "0 in every run",
+              quiet ? Verdict::Met : Verdict::Missed, PeerMedians(cpuPeers, 0, " µs"), RatiosTo(ours.cpuMicroseconds, cpuPeers)});
+  report.Add({"wake-ups over 3 s, " + state, MedianAndSpread(ours.wakeUps, 0), "0 in every run",
+              asleep ? Verdict::Met : Verdict::Missed, PeerMedians(wakePeers, 0), RatiosTo(ours.wakeUps, wakePeers)});
+}
+
+// ---- bytes a typed character sends
+
+std::string WithTyped(std::string_view before, std::string_view typed) {
+  return std::string(before) + std::string(typed);
+}
+
+// Types the twenty characters one by one, each once the one before shows;
+// the bytes written meanwhile, over twenty.
+double BytesPerCharacter(TerminalSession& session, const std::function<bool(const TerminalSession&, const std::string&)>& shows,
+                         const std::string& before) {
+  Settle(session);
+  session.ClearReceived();
+  std::string line = before;
+  for (char c : kTypedCharacters) {
+    line += c;
+    session.Type(std::string(1, c));
+    Expect(session, [&](const TerminalSession& s) { return shows(s, line); }, "a typed character");
+  }
+  Settle(session);
+  return static_cast<double>(session.received().size()) / static_cast<double>(kTypedCharacters.size());
+}
+
+double OstrivaneBytesPerCharacter(const BenchSetup& setup) {
+  SessionPointer session = StartOstrivane(setup);
+  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
+  return BytesPerCharacter(
+      *session, [row](const TerminalSession& s, const std::string& line) { return s.RowText(row).starts_with(line); },
+      WithTyped(kFirstPrompt, kAnswerStart));
+}
+
+double InputBoxBytesPerCharacter(const BenchSetup& setup, const std::string& program) {
+  SessionPointer session = StartInputBox(setup, program, kAnswerStart);
+  return BytesPerCharacter(
+      *session, [](const TerminalSession& s, const std::string& line) { return RowContaining(s, line) != 0; },
+      std::string(kAnswerStart));
+}
+
+// ---- a lone Esc
+
+bool LineErased(const TerminalSession& session, int row) {
+  const std::string text = session.RowText(row);
+  return text.starts_with(kFirstPrompt) && text.find(kAnswerStart) == std::string::npos;
+}
+
+Samples OstrivaneEscLatency(const BenchSetup& setup) {
+  SessionPointer session = StartOstrivane(setup);
+  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
+  const std::string typedLine = WithTyped(kFirstPrompt, kAnswerStart);
+  Samples latency;
+  for (int run = 0; run < setup.runs; ++run) {
+    if (run > 0) {
+      session->Type(kAnswerStart);
+      Expect(*session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
+    }
+    Settle(*session, 100ms);
+    const auto start = Clock::now();
+    session->Type(kEsc);
+    Expect(*session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
+    latency.Add(Milliseconds(Clock::now() - start));
+  }
+  return latency;
+}
+
+// A peer's box ends at Esc; the time until it answers on the terminal.
+Samples InputBoxEscLatency(const BenchSetup& setup, const std::string& program, const std::vector<std::string>& environment) {
+  Samples latency;
+  for (int run = 0; run < setup.runs; ++run) {
+    SessionPointer session = StartInputBox(setup, program, kAnswerStart, environment);
+    Settle(*session, 300ms);
+    const std::vector<std::string> before = AllRows(*session);
+    session->ClearReceived();
+    const auto start = Clock::now();
+    session->Type(kEsc);
+    // dialog leaves its box on the screen as it ends: its first byte after
+    // the Esc is its answer.
+    Expect(*session, [&](const TerminalSession& s) { return !s.received().empty() || AllRows(s) != before; },
+           program + "'s answer to Esc", 5s);
+    latency.Add(Milliseconds(Clock::now() - start));
+  }
+  return latency;
+}
+
+// ---- peak memory of a run on the terminal
+
+std::vector<std::string> TimePrefix(const std::string& reportFile) {
+  return {"/usr/bin/time", "-f", "%M", "-o", reportFile};
+}
+
+bool AtPrompt(const TerminalSession& session, std::string_view prompt) {
+  const int row = RowContaining(session, prompt);
+  return row != 0 && session.cursorRow() == row &&
+         session.cursorColumn() == static_cast<int>(session.RowText(row).find(prompt) + prompt.size()) + 1;
+}
+
+void ExpectCleanExit(TerminalSession& session, const std::string& program) {
+  const std::optional<int> status = session.WaitForExit(10s);
+  if (!status) throw std::runtime_error(program + " did not end");
+  if (*status != 0) throw std::runtime_error(program + " ended with status " + std::to_string(*status));
+}
+
+double OstrivaneInteractivePeak(const BenchSetup& setup, const std::string& reportFile) {
+  SessionPointer session = StartOstrivane(setup, TimePrefix(reportFile));
+  WaitForFirstPicture(*session, setup);
+  PressKeyForSecondPicture(*session, setup);
+  AnswerYesNo(*session);
+  for (std::size_t i = 0; i < kPrompts.size(); ++i) {
+    Expect(*session, [&](const TerminalSession& s) { return AtPrompt(s, kPrompts[i]); }, kPrompts[i]);
+    session->Type(std::string(kAnswers[i]) + "\r");
+  }
+  ExpectCleanExit(*session, "ostrivane");
+  return ReadTimeReport(reportFile);
+}
+
+double InputBoxPeak(const BenchSetup& setup, const std::string& program, const std::string& reportFile) {
+  SessionPointer session = StartInputBox(setup, program, kAnswerStart, {}, TimePrefix(reportFile));
+  session->Type("\r");
+  ExpectCleanExit(*session, program);
+  return ReadTimeReport(reportFile);
+}
+
+Samples Repeat(int runs, const std::function<double()>& measure) {
+  Samples samples;
+  for (int run = 0; run < runs; ++run) samples.Add(measure());
+  return samples;
+}
+
+}  // namespace
+
+void MeasureIdleCost(const BenchSetup& setup, Report& report) {
+  const std::vector<IdleSubject> atKeyWait = {
+      {"ostrivane", [&] {
+         SessionPointer s = StartOstrivane(setup);
+         WaitForFirstPicture(*s, setup);
+         return s;
+       }},
+      {"dialog", [&] { return StartMessageBox(setup, "dialog"); }},
+      {"whiptail", [&] { return StartMessageBox(setup, "whiptail"); }},
+      {"bash", [&] { return StartBashRead(setup, true, ""); }},
+  };
+  const std::vector<IdleSubject> atLineInput = {
+      {"ostrivane", [&] {
+         SessionPointer s = StartOstrivane(setup);
+         OstrivaneAtLineInput(*s, setup, kAnswerStart);
+         return s;
+       }},
+      {"dialog", [&] { return StartInputBox(setup, "dialog", kAnswerStart); }},
+      {"whiptail", [&] { return StartInputBox(setup, "whiptail", kAnswerStart); }},
+      {"bash", [&] { return StartBashRead(setup, false, kAnswerStart); }},
+  };
+  std::vector<IdleSubject> all = atKeyWait;
+  all.insert(all.end(), atLineInput.begin(), atLineInput.end());
+  const std::vector<IdleCost> costs = MeasureIdle(all, setup.runs, report);
+  const std::vector<IdleCost> keyWaitCosts(costs.begin(), costs.begin() + static_cast<long>(atKeyWait.size()));
+  const std::vector<IdleCost> lineInputCosts(costs.begin() + static_cast<long>(atKeyWait.size()), costs.end());
+  AddIdleRows(report, "first key wait", atKeyWait, keyWaitCosts);
+  AddIdleRows(report, "line input", atLineInput, lineInputCosts);
+  report.Note("CPU while waiting: /proc/PID/task/*/schedstat run time and timeslices (wake-ups), also utime+stime and "
+              "context switches, read after the output settled and again 3 s later; peers: dialog and whiptail "
+              "--msgbox / --inputbox text 8 40, bash read -r -n 1 / read -r, all waiting side by side in each run.");
+}
+
+void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
+  const Samples ours = Repeat(setup.runs, [&] { return OstrivaneBytesPerCharacter(setup); });
+  const std::vector<Peer> peers = {
+      MeasurePeer(report, "dialog", [&] { return Repeat(setup.runs, [&] { return InputBoxBytesPerCharacter(setup, "dialog"); }); }),
+      MeasurePeer(report, "whiptail",
+                  [&] { return Repeat(setup.runs, [&] { return InputBoxBytesPerCharacter(setup, "whiptail"); }); }),
+  };
+  report.Add({"bytes to the terminal per typed character", MedianAndSpread(ours, 2, " B"), "≤ 1.5 B (least 1)",
+              ours.median() <= 1.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " B"), RatiosTo(ours, peers)});
+}
+
+void MeasurePictureBytes(const BenchSetup& setup, Report& report) {
+  Samples first, second;
+  for (int run = 0; run < setup.runs; ++run) {
+    SessionPointer session = StartOstrivane(setup);
+    WaitForFirstPicture(*session, setup);
+    Settle(*session);
+    first.Add(static_cast<double>(session->received().size()));
+    session->ClearReceived();
+    PressKeyForSecondPicture(*session, setup);
+    Settle(*session);
+    second.Add(static_cast<double>(session->received().size()));
+  }
+  const struct {
+    const char* figure;
+    const Samples& bytes;
+    const ScreenCells& cells;
+  } pictures[] = {{"bytes to draw the first picture", first, setup.firstPicture},
+                  {"bytes to draw the second picture and the Y/N question", second, setup.secondPicture}};
+  for (const auto& picture : pictures) {
+    const LeastBytes least = LeastTrueColourBytes(picture.cells);
+    const double limit = 1.25 * static_cast<double>(least.total());
+    report.Add({picture.figure, MedianAndSpread(picture.bytes, 0, " B"),
+                "≤ 1.25 × least (" + std::to_string(least.total()) + " B) = " + Fixed(limit, 0) + " B",
+                picture.bytes.median() <= limit ? Verdict::Met : Verdict::Missed, "—",
+                Fixed(picture.bytes.median() / static_cast<double>(least.total()), 3) + "× least"});
+    report.Note(std::string("Least for the ") + std::string(picture.figure).substr(std::string("bytes to draw the ").size()) + ": " +
+                std::to_string(least.glyphs) + " B of UTF-8 glyphs + " + std::to_string(least.colours) + " B in " +
+                std::to_string(least.colourChanges) + " colour changes.");
+  }
+  report.Note("Bytes to draw a picture: every byte from the start (from the key, for the second) until the picture is "
+              "shown whole and the program has been quiet for 200 ms. Least = sum of each cell's glyph in UTF-8 "
+              "(CP437 to Unicode; 00h, 20h, FFh as one blank byte) + at each cell whose attribute differs from the "
+              "cell before it in reading order (the first cell: from an unknown pen) the shortest 24-bit SGR that "
+              "sets only what changed: ESC [ + the parts 38;2;r;g;b, 48;2;r;g;b, 5/25 joined by ';' + m. Cursor "
+              "moves and line changes count nothing. The second picture's least includes the Y/N question drawn "
+              "over row 6 in light green on black.");
+}
+
+void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
+  const Samples ours = OstrivaneEscLatency(setup);
+  const std::vector<Peer> peers = {
+      MeasurePeer(report, "dialog", [&] { return InputBoxEscLatency(setup, "dialog", {}); }),
+      MeasurePeer(report, "dialog ESCDELAY=25", [&] { return InputBoxEscLatency(setup, "dialog", {"ESCDELAY=25"}); }),
+      MeasurePeer(report, "whiptail", [&] { return InputBoxEscLatency(setup, "whiptail", {}); }),
+  };
+  report.Add({"a lone Esc at a line input, until the line shows erased", MedianAndSpread(ours, 1, " ms"), "≤ 30 ms",
+              ours.median() <= 30 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 1, " ms"), RatiosTo(ours, peers)});
+}
+
+void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
+  const std::string reportFile = setup.scratch + "/peak.txt";
+  const auto inMiB = [](double kib) { return kib / 1024.0; };
+  const Samples ours = Repeat(setup.runs, [&] { return inMiB(OstrivaneInteractivePeak(setup, reportFile)); });
+  const std::vector<Peer> peers = {
+      MeasurePeer(report, "dialog",
+                  [&] { return Repeat(setup.runs, [&] { return inMiB(InputBoxPeak(setup, "dialog", reportFile)); }); }),
+      MeasurePeer(report, "whiptail",
+                  [&] { return Repeat(setup.runs, [&] { return inMiB(InputBoxPeak(setup, "whiptail", reportFile)); }); }),
+  };
+  report.Add({"peak memory of a whole run on a terminal", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB",
+              ours.median() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"), RatiosTo(ours, peers)});
+}
+
+}  // namespace ostrivane::bench

@@ -1,0 +1,35 @@
+#include "peer_columns.h"
+
+#include <exception>
+
+namespace ostrivane::bench {
+
+Peer MeasurePeer(Report& report, const std::string& name, const std::function<Samples()>& measure) {
+  try {
+    return {name, measure()};
+  } catch (const std::exception& problem) {
+    report.Note("Not measured, " + name + ": " + problem.what());
+    return {name, Samples()};
+  }
+}
+
+std::string PeerMedians(const std::vector<Peer>& peers, int decimals, const std::string& unit) {
+  std::string text;
+  for (const Peer& peer : peers) {
+    if (!text.empty()) text += ", ";
+    text += peer.name + " " + (peer.samples.empty() ? "not measured" : Fixed(peer.samples.median(), decimals) + unit);
+  }
+  return text;
+}
+
+std::string RatiosTo(const Samples& ours, const std::vector<Peer>& peers) {
+  std::string text;
+  for (const Peer& peer : peers) {
+    if (ours.empty() || peer.samples.empty() || peer.samples.median() == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += Fixed(ours.median() / peer.samples.median(), 2) + "× " + peer.name;
+  }
+  return text.empty() ? "—" : text;
+}
+
+}  // namespace ostrivane::bench

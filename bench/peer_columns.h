@@ -1,0 +1,27 @@
+#pragma once
+// The peers' columns of a row: each peer's median, and ours against it.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "report_table.h"
+#include "samples.h"
+
+namespace ostrivane::bench {
+
+struct Peer {
+  std::string name;
+  Samples samples;
+};
+
+// A peer that cannot be measured (not installed, or it misbehaves) leaves
+// its column "not measured" and a note, not the whole figure.
+Peer MeasurePeer(Report& report, const std::string& name, const std::function<Samples()>& measure);
+
+// "dialog 1.2, whiptail 3.4"
+std::string PeerMedians(const std::vector<Peer>& peers, int decimals, const std::string& unit = "");
+// "0.50× dialog, 1.00× whiptail"; a peer whose median is 0 gets no ratio.
+std::string RatiosTo(const Samples& ours, const std::vector<Peer>& peers);
+
+}  // namespace ostrivane::bench

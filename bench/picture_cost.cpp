@@ -1,0 +1,100 @@
+#include "picture_cost.h"
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+#include "screen/cp437.h"
+
+namespace ostrivane::bench {
+namespace {
+
+constexpr std::size_t kHeaderSize = 7;
+constexpr std::uint32_t kTextMemory = 0xB8000;
+
+struct Rgb {
+  int r, g, b;
+};
+constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+                                       {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+                                       {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+                                       {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+
+std::string Glyph(std::uint8_t character) {
+  std::string utf8;
+  const bool blank = character == 0x00 || character == 0x20 || character == 0xFF;
+  AppendUtf8(utf8, blank ? U' ' : Cp437ToUnicode(character));
+  return utf8;
+}
+
+std::string DirectColour(int selector, int pcColour) {
+  const Rgb rgb = kVga[static_cast<std::size_t>(pcColour)];
+  return std::to_string(selector) + ";2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
+         std::to_string(rgb.b);
+}
+
+// ESC [ params m, the params joined by ';'.
+std::size_t SgrLength(std::optional<std::uint8_t> before, std::uint8_t after) {
+  std::vector<std::string> parts;
+  const auto foreground = [](std::uint8_t a) { return a & 0x0F; };
+  const auto background = [](std::uint8_t a) { return (a >> 4) & 0x07; };
+  const auto blink = [](std::uint8_t a) { return (a & 0x80) != 0; };
+  if (!before || foreground(*before) != foreground(after)) parts.push_back(DirectColour(38, foreground(after)));
+  if (!before || background(*before) != background(after)) parts.push_back(DirectColour(48, background(after)));
+  if (before ? blink(*before) != blink(after) : blink(after)) parts.push_back(blink(after) ? "5" : "25");
+  if (parts.empty()) return 0;
+  std::size_t length = 3 + parts.size() - 1;
+  for (const std::string& part : parts) length += part.size();
+  return length;
+}
+
+}  // namespace
+
+ScreenCells LoadPicture(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read the picture " + path);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.size() < kHeaderSize) throw std::runtime_error(path + " is too short for a picture");
+  const std::uint32_t segment = bytes[1] | (bytes[2] << 8);
+  const std::uint32_t offset = bytes[3] | (bytes[4] << 8);
+  const std::size_t length = bytes[5] | (bytes[6] << 8);
+  const std::int64_t memoryStart = static_cast<std::int64_t>(segment * 16 + offset) - kTextMemory;
+  ScreenCells cells{};
+  auto* memory = reinterpret_cast<std::uint8_t*>(cells.data());
+  static_assert(sizeof(ScreenCell) == 2);
+  for (std::size_t i = 0; i < length && kHeaderSize + i < bytes.size(); ++i) {
+    const std::int64_t at = memoryStart + static_cast<std::int64_t>(i);
+    if (at >= 0 && at < static_cast<std::int64_t>(sizeof cells)) memory[at] = bytes[kHeaderSize + i];
+  }
+  return cells;
+}
+
+void Overlay(ScreenCells& cells, int row, int column, std::string_view text, std::uint8_t attribute) {
+  std::size_t at = static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  for (char c : text) {
+    if (at >= cells.size()) break;
+    cells[at++] = {static_cast<std::uint8_t>(c), attribute};
+  }
+}
+
+std::vector<std::string> ShownRows(const ScreenCells& cells) {
+  std::vector<std::string> rows(kRows);
+  for (std::size_t i = 0; i < cells.size(); ++i) rows[i / kColumns] += Glyph(cells[i].character);
+  return rows;
+}
+
+LeastBytes LeastTrueColourBytes(const ScreenCells& cells) {
+  LeastBytes least;
+  std::optional<std::uint8_t> pen;
+  for (const ScreenCell& cell : cells) {
+    least.glyphs += Glyph(cell.character).size();
+    const std::size_t change = SgrLength(pen, cell.attribute);
+    if (change > 0) ++least.colourChanges;
+    least.colours += change;
+    pen = cell.attribute;
+  }
+  return least;
+}
+
+}  // namespace ostrivane::bench

@@ -1,0 +1,34 @@
+#pragma once
+// The one table the benchmark prints, as Markdown, so that it can be pasted
+// into the README as it stands.
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace ostrivane::bench {
+
+enum class Verdict { Met, Missed, NotMeasured };
+
+struct Row {
+  std::string figure;
+  std::string ours;   // median (spread)
+  std::string goal;
+  Verdict verdict = Verdict::NotMeasured;
+  std::string peers;  // each peer's median
+  std::string ratio;  // ours against each peer, measured in the same run
+};
+
+class Report {
+ public:
+  void Add(Row row) { rows_.push_back(std::move(row)); }
+  void Note(std::string line) { notes_.push_back(std::move(line)); }
+  void Print(std::ostream& out) const;
+  int missed() const;
+
+ private:
+  std::vector<Row> rows_;
+  std::vector<std::string> notes_;
+};
+
+}  // namespace ostrivane::bench
