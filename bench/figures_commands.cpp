@@ -14,7 +14,16 @@ namespace ostrivane::bench {
 namespace {
 
 constexpr std::size_t kStreamBytes = 1 << 20;
-constexpr std::string_view kRedoLine = "a,b\n";  // two items where one is asked: "Redo from start"
+// Lines that hold two items where one is asked, so each brings "Redo from
+// start": an address typed without its quotes, and the shortest such line.
+struct RedoStream {
+  const char* figure;
+  std::string_view line;
+};
+constexpr RedoStream kRedoStreams[] = {
+    {"a long redirected answer stream (1 MiB of unquoted addresses)", "12 Main St, Apt 3\n"},
+    {"the same with the shortest such lines (1 MiB of \"a,b\")", "a,b\n"},
+};
 constexpr double kMiB = 1024.0 * 1024.0;
 constexpr int kTimingRounds = 5;
 
@@ -65,11 +74,16 @@ void CompareWithPeer(const BenchSetup& setup, Report& report) {
               same(ours.transcript, peer.transcript) + " (" + std::to_string(ours.transcript.size()) + " B).");
 }
 
-void WriteStream(const std::string& path) {
+// The number of Redo lines it holds.
+std::size_t WriteStream(const std::string& path, std::string_view redoLine) {
   std::ofstream out(path, std::ios::binary);
   out << "xy";
-  for (std::size_t written = 0; written < kStreamBytes; written += kRedoLine.size()) out << kRedoLine;
+  std::size_t lines = 0;
+  for (std::size_t written = 0; written + redoLine.size() <= kStreamBytes; written += redoLine.size(), ++lines) {
+    out << redoLine;
+  }
   for (const char* answer : kAnswers) out << answer << '\n';
+  return lines;
 }
 
 std::size_t Occurrences(const std::string& text, std::string_view part) {
@@ -130,26 +144,28 @@ void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
 
 void MeasureLongStream(const BenchSetup& setup, Report& report) {
   const std::string stream = setup.scratch + "/stream.txt";
-  WriteStream(stream);
-  const double size = static_cast<double>(std::filesystem::file_size(stream));
-  const int status = RunCommand(ScriptedRun(setup, {setup.ostrivane}, "stream.txt"));
-  const std::size_t redos = Occurrences(ReadWhole(setup.scratch + "/out.txt"), "Redo from start");
-  const std::size_t expected = kStreamBytes / kRedoLine.size();
-  if (status != 0 || redos != expected) {
-    throw std::runtime_error("the stream run ended with status " + std::to_string(status) + " after " +
-                             std::to_string(redos) + " of " + std::to_string(expected) + " Redo from start");
+  for (const RedoStream& kind : kRedoStreams) {
+    const std::size_t expected = WriteStream(stream, kind.line);
+    const double size = static_cast<double>(std::filesystem::file_size(stream));
+    const int status = RunCommand(ScriptedRun(setup, {setup.ostrivane}, "stream.txt"));
+    const std::size_t redos = Occurrences(ReadWhole(setup.scratch + "/out.txt"), "Redo from start");
+    if (status != 0 || redos != expected) {
+      throw std::runtime_error("the stream run ended with status " + std::to_string(status) + " after " +
+                               std::to_string(redos) + " of " + std::to_string(expected) + " Redo from start");
+    }
+    const std::vector<Samples> times =
+        TimeWithHyperfine({{"ostrivane stream", Redirected(Quoted(setup.ostrivane), "stream.txt")}}, setup.scratch,
+                          TimingPlan{1, 1, setup.runs * 2, "rm -f BBSAPP.TXT out.txt"});
+    Samples rates;
+    for (double ms : times[0].values()) rates.Add(size / kMiB / (ms / 1000.0));
+    report.Add({kind.figure, MedianAndSpread(rates, 1, " MiB/s"), "≥ 20 MiB/s",
+                rates.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
   }
-  const std::vector<Samples> times =
-      TimeWithHyperfine({{"ostrivane stream", Redirected(Quoted(setup.ostrivane), "stream.txt")}}, setup.scratch,
-                        TimingPlan{1, 1, setup.runs * 2, "rm -f BBSAPP.TXT out.txt"});
-  Samples rates;
-  for (double ms : times[0].values()) rates.Add(size / kMiB / (ms / 1000.0));
-  report.Add({"a long redirected answer stream (1 MiB of Redo lines)", MedianAndSpread(rates, 1, " MiB/s"),
-              "≥ 20 MiB/s", rates.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
-  report.Note("Long stream: \"x\", \"y\", 262,144 lines \"a,b\" (each a Redo from start at the first question), then "
-              "the 13 answers; MiB/s = the input's size / the wall time, hyperfine --runs " +
+  report.Note("Long stream: \"x\", \"y\", 1 MiB of lines that each bring a Redo from start at the first question "
+              "(\"12 Main St, Apt 3\", an address typed without its quotes; then the shortest such line, \"a,b\"), "
+              "then the 13 answers; MiB/s = the input's size / the wall time, hyperfine --runs " +
               std::to_string(setup.runs * 2) + " with out.txt and BBSAPP.TXT removed before each run (untimed); "
-              "one run was checked for every Redo from start.");
+              "one run of each was checked for every Redo from start.");
 }
 
 }  // namespace ostrivane::bench

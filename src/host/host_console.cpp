@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace ostrivane {
 namespace {
 
@@ -17,28 +20,31 @@ bool SameTerminal(int a, int b) {
 HostConsole::HostConsole(TerminalDisplay& display, int standardOutputFd)
     : display_(display),
       fd_(standardOutputFd),
-      sharesDisplayTerminal_(SameTerminal(standardOutputFd, display.device().displayFd())) {
-  buffer_.reserve(kBufferSize);
-}
+      sharesDisplayTerminal_(SameTerminal(standardOutputFd, display.device().displayFd())) {}
 
 HostConsole::~HostConsole() { FlushStandardOutput(); }
 
 void HostConsole::WriteStandardOutput(std::string_view bytes) {
+  if (bytes.size() < kBufferSize - filled_) {  // the usual case: a short text into a roomy buffer
+    std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
+    filled_ += bytes.size();
+    return;
+  }
   while (!bytes.empty()) {
-    std::size_t room = kBufferSize - buffer_.size();
-    std::string_view part = bytes.substr(0, room);
-    buffer_.append(part);
-    bytes.remove_prefix(part.size());
-    if (buffer_.size() == kBufferSize) FlushStandardOutput();
+    const std::size_t part = std::min(kBufferSize - filled_, bytes.size());
+    std::memcpy(buffer_.data() + filled_, bytes.data(), part);
+    filled_ += part;
+    bytes.remove_prefix(part);
+    if (filled_ == kBufferSize) FlushStandardOutput();
   }
 }
 
 void HostConsole::RingBell() { display_.Bell(); }
 
 void HostConsole::FlushStandardOutput() {
-  if (buffer_.empty()) return;
-  WriteFully(fd_, buffer_);
-  buffer_.clear();
+  if (filled_ == 0) return;
+  WriteFully(fd_, std::string_view(buffer_.data(), filled_));
+  filled_ = 0;
   if (sharesDisplayTerminal_) display_.Invalidate();
 }
 

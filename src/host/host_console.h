@@ -2,7 +2,8 @@
 // The screen model's way out to the host: standard output through a
 // buffer, and the bell on the display.
 
-#include <string>
+#include <array>
+#include <cstddef>
 #include <string_view>
 #include <unistd.h>
 
@@ -33,7 +34,8 @@ class HostConsole : public ConsoleOutput {
   TerminalDisplay& display_;
   int fd_;
   bool sharesDisplayTerminal_;
-  std::string buffer_;
+  std::array<char, kBufferSize> buffer_;
+  std::size_t filled_ = 0;
 };
 
 }  // namespace ostrivane

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,8 @@ class StandardInput final : public StandardInputSource {
   // Throws TerminationRequested when SIGTERM, SIGHUP or SIGQUIT cut a read
   // short. A read error counts as the end of the input.
   std::optional<std::uint8_t> ReadByte() override;
+  std::span<const std::uint8_t> Buffered() const override { return {buffer_.data() + next_, end_ - next_}; }
+  void Take(std::size_t count) override { next_ += std::min(count, end_ - next_); }
 
  private:
   bool Refill();

@@ -72,6 +72,8 @@ class EditLine {
     }
     return ActOnKey(key);
   }
+  // Text characters typed one after another, as many Acts would take them.
+  void TypeCharacters(std::string_view characters);
   EditChanges TakeChanges() { return std::exchange(changes_, EditChanges{}); }
   bool HasChanges() const { return changes_.redrawFrom || changes_.bells != 0 || changes_.toggleKeyLegend; }
 

@@ -1,5 +1,6 @@
 #include "keyboard/keyboard.h"
 
+#include <algorithm>
 #include <array>
 
 #include "frame/run_error.h"
@@ -115,6 +116,16 @@ std::optional<Key> Keyboard::ReadKey() {
     if (!event) event = events_.WaitForActivity();
     if (event) lookAhead_ = ClassifyKeyEvent(*event, facts_.enhancedKeyboard);
   }
+}
+
+std::string_view Keyboard::TakeTypedText() {
+  if (!facts_.stdinRedirected) return {};
+  const std::span<const std::uint8_t> buffered = input_.Buffered();
+  const auto end = std::find_if(buffered.begin(), buffered.end(), [](std::uint8_t byte) { return byte < 0x20; });
+  const auto count = static_cast<std::size_t>(end - buffered.begin());
+  const std::string_view text(reinterpret_cast<const char*>(buffered.data()), count);
+  input_.Take(count);
+  return text;
 }
 
 void Keyboard::DiscardTypeAhead() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "keyboard/key_event.h"
 #include "keyboard/key_sources.h"
@@ -31,6 +32,10 @@ class Keyboard {
   bool KeyWaiting();
   // Nothing at the end of redirected standard input.
   std::optional<Key> ReadKey();
+  // With standard input redirected: the bytes 20h-FFh that follow at once,
+  // already read, taken as typed characters in one go; good until the next
+  // read. Empty otherwise.
+  std::string_view TakeTypedText();
   void DiscardTypeAhead();
 
   // Line input's memory between lines read from redirected standard input:

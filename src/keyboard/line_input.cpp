@@ -27,6 +27,14 @@ class LineKeys {
   // typing; redirected input is never looked ahead into.
   bool BatchGoesInFirst() { return !redirected_ && !keyboard_.KeyWaiting(); }
 
+  // Redirected text that is already read, taken whole rather than key by key.
+  std::string_view TypedTextAhead() {
+    if (!redirected_) return {};
+    const std::string_view text = keyboard_.TakeTypedText();
+    if (!text.empty()) keyboard_.SetAfterCarriageReturn(false);
+    return text;
+  }
+
   // Nothing at the end of redirected standard input.
   std::optional<Key> Next() {
     std::optional<Key> key = keyboard_.ReadKey();
@@ -85,6 +93,11 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
     if (keys.BatchGoesInFirst()) {
       line.PutBatch();
       CatchUp(screen, echo, line);
+    }
+    if (const std::string_view text = keys.TypedTextAhead(); !text.empty()) {
+      line.TypeCharacters(text);
+      CatchUp(screen, echo, line);
+      continue;
     }
     echo.ShowCursor(line.insertMode());
     const std::optional<Key> key = keys.Next();

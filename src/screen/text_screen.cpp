@@ -268,10 +268,9 @@ void TextScreen::AppendRedirected(std::string& out, std::uint8_t byte) {
 // Text without line ends or other control bytes, the usual case, goes out
 // as it stands: a scripted run prints little else.
 void TextScreen::WriteRedirected(std::string_view bytes) {
-  const bool plain = std::none_of(bytes.begin(), bytes.end(), [](char byte) {
-    return static_cast<std::uint8_t>(byte) < kFirstGlyphByte;
-  });
-  if (plain) {
+  std::uint8_t lowest = 0xFF;  // a reduction without an early exit, which the compiler vectorises
+  for (char byte : bytes) lowest = std::min(lowest, static_cast<std::uint8_t>(byte));
+  if (lowest >= kFirstGlyphByte) {
     const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
     outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
     output_.WriteStandardOutput(bytes);

@@ -1,0 +1,137 @@
+// Redirected text that is already read goes into the line in one go; what
+// the answers, the bells, standard output and the screen show must not
+// depend on how much of the input happened to be read at once.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/run_error.h"
+#include "keyboard/key_sources.h"
+#include "keyboard/keyboard.h"
+#include "keyboard/line_input.h"
+#include "screen/text_screen.h"
+
+namespace ostrivane {
+namespace {
+
+class NoKeys final : public KeyEventSource {
+ public:
+  std::optional<KeyEvent> TakeQueuedEvent() override { return std::nullopt; }
+  std::optional<KeyEvent> WaitForActivity() override { return std::nullopt; }
+  void DiscardTypeAhead() override {}
+};
+
+// Serves the bytes a read of readSize at a time, as a file read through a
+// buffer would; a readSize of 0 offers no buffer at all, byte by byte.
+class ChunkedInput final : public StandardInputSource {
+ public:
+  ChunkedInput(std::string bytes, std::size_t readSize) : bytes_(std::move(bytes)), readSize_(readSize) {}
+
+  std::optional<std::uint8_t> ReadByte() override {
+    if (next_ == end_ && !Refill()) return std::nullopt;
+    return static_cast<std::uint8_t>(bytes_[next_++]);
+  }
+  std::span<const std::uint8_t> Buffered() const override {
+    if (readSize_ == 0) return {};
+    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, end_ - next_};
+  }
+  void Take(std::size_t count) override { next_ += std::min(count, end_ - next_); }
+
+ private:
+  bool Refill() {
+    if (end_ >= bytes_.size()) return false;
+    end_ = std::min(bytes_.size(), end_ + std::max<std::size_t>(readSize_, 1));
+    return true;
+  }
+
+  std::string bytes_;
+  std::size_t readSize_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+};
+
+class RecordingConsole final : public ConsoleOutput {
+ public:
+  void WriteStandardOutput(std::string_view bytes) override { output.append(bytes); }
+  void RingBell() override { ++bells; }
+  std::string output;
+  int bells = 0;
+};
+
+struct Outcome {
+  std::vector<ByteString> answers;
+  bool ranOut = false;
+  std::string standardOutput;
+  int bells = 0;
+  std::string cells;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, bool stdoutRedirected) {
+  ConsoleFacts facts;
+  facts.stdinRedirected = true;
+  facts.stdoutRedirected = stdoutRedirected;
+  RecordingConsole console;
+  NoKeys keys;
+  ChunkedInput source(input, readSize);
+  TextScreen screen(console, facts);
+  Keyboard keyboard(keys, source, facts);
+  screen.ClearScreen();
+  Outcome outcome;
+  try {
+    for (int question = 0; question < 20; ++question) {
+      ByteString answer = "unset";
+      LineInput(screen, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
+      outcome.answers.push_back(answer);
+    }
+  } catch (const RunError& error) {
+    outcome.ranOut = error.code() == 62;
+  }
+  outcome.standardOutput = console.output;
+  outcome.bells = console.bells;
+  const auto cells = screen.cellMemory();
+  outcome.cells.assign(cells.begin(), cells.end());
+  return outcome;
+}
+
+const std::vector<std::string> kInputs = {
+    "12 Main St, Apt 3\r\n\"12 Main St, Apt 3\"\r\nsesame\n",
+    std::string(300, 'x') + "\n" + std::string(255, 'y') + "\r\n" + std::string(256, 'z') + "\n",
+    "ab\x08" "c\tde\x1b" "fresh\x0B" "HOME\r" + std::string("n\0ul\n", 5) + "\xE9t\xE9\x80\xFF\n",
+    "one\rtwo\r\nthree\n\nfour\n\r\n" + std::string(40, ',') + "\n\"open quote, no close\n",
+    "  padded  \n\"quoted\"  \n\"quoted\" tail\nlast line cut off",
+    "ends in CR\rthen text and LF\nthen CR LF\r\n",
+};
+
+class RedirectedTextRun : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(RedirectedTextRun, GivesWhatByteByByteInputGives) {
+  for (const bool stdoutRedirected : {false, true}) {
+    for (std::size_t i = 0; i < kInputs.size(); ++i) {
+      const Outcome byteByByte = AskUntilTheInputEnds(kInputs[i], 0, stdoutRedirected);
+      const Outcome chunked = AskUntilTheInputEnds(kInputs[i], GetParam(), stdoutRedirected);
+      EXPECT_EQ(chunked, byteByByte) << "input " << i << ", standard output redirected: " << stdoutRedirected;
+      EXPECT_FALSE(byteByByte.answers.empty()) << "input " << i;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadSizes, RedirectedTextRun, ::testing::Values(1, 3, 16, 17, 4096));
+
+TEST(RedirectedTextRunLimit, A300ByteLineKeepsTheBatchesThatFit) {
+  // Fifteen batches of 16 fit in 255 bytes; the rest come in batches that
+  // are refused whole, but for the last, short one at the line end.
+  const std::string line = std::string(240, 'a') + std::string(48, 'b') + std::string(12, 'c');
+  const Outcome outcome = AskUntilTheInputEnds(line + "\n", 4096, true);
+  ASSERT_FALSE(outcome.answers.empty());
+  EXPECT_EQ(outcome.answers[0], std::string(240, 'a') + std::string(12, 'c'));
+  EXPECT_EQ(outcome.bells, 3);
+}
+
+}  // namespace
+}  // namespace ostrivane
