@@ -1,0 +1,142 @@
+// Any byte stream as terminal input. The first byte picks the character set
+// (bit 0: code page 437, else UTF-8) and seeds how the stream is cut into
+// reads; the rest is what the terminal sent.
+//
+// What must hold: every event is one a PC keyboard can queue; each decoding
+// step takes at least one byte and never more than it was given; how the
+// stream is cut into reads changes nothing; after a pause no partial match
+// is left waiting for a timer; and nothing loops.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "keyboard/key_decoder.h"
+#include "keyboard/keyboard.h"
+
+namespace ostrivane {
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+using Outcome = DecodedKey::Outcome;
+
+// The PC keyboard's scan codes run from 01h (Esc) to A6h (Alt with the
+// keypad's Enter).
+constexpr std::uint8_t kLastScanCode = 0xA6;
+
+void CheckEvent(KeyEvent event) {
+  // {0, 0} is the break event, which only SIGINT queues.
+  FUZZ_CHECK(!(event.charCode == 0 && event.scanCode == 0));
+  FUZZ_CHECK(event.scanCode <= kLastScanCode);
+  // A character outside ASCII was typed, not pressed on a key of the US
+  // layout, so it has no key number; such a character never stands for a
+  // control byte, which would act as an editing key.
+  if (event.charCode >= 0x80) FUZZ_CHECK(event.scanCode == 0);
+  if (event.scanCode == 0) FUZZ_CHECK(event.charCode >= 0x20);
+  // Whatever the decoder gives, classification takes without trouble.
+  if (const std::optional<Key> key = ClassifyKeyEvent(event, false)) FUZZ_CHECK(key->kind != Key::Kind::Break);
+}
+
+void CheckEvents(const std::vector<KeyEvent>& events) {
+  for (const KeyEvent& event : events) CheckEvent(event);
+}
+
+// One decoding step at every place the decoder could be asked about.
+void CheckSteps(Bytes stream, KeyDecoderOptions options) {
+  for (std::size_t at = 0; at < stream.size();) {
+    const Bytes rest = stream.subspan(at);
+    const DecodedKey atEnd = DecodeKey(rest, options, true);
+    FUZZ_CHECK(atEnd.outcome != Outcome::NeedMore);
+    FUZZ_CHECK(atEnd.length >= 1 && atEnd.length <= rest.size());
+    if (atEnd.outcome == Outcome::Event) CheckEvent(atEnd.event);
+
+    const DecodedKey waiting = DecodeKey(rest, options, false);
+    if (waiting.outcome == Outcome::NeedMore) {
+      FUZZ_CHECK(waiting.length == 0);
+    } else {
+      FUZZ_CHECK(waiting.length >= 1 && waiting.length <= rest.size());
+      if (waiting.outcome == Outcome::Event) CheckEvent(waiting.event);
+    }
+    at += atEnd.length;
+  }
+}
+
+// A small generator, so that the cuts follow from the input alone.
+class Cuts {
+ public:
+  explicit Cuts(std::uint32_t seed) : state_(seed * 2654435761u + 1) {}
+  std::uint32_t Next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::size_t ReadLength() { return 1 + Next() % 9; }
+
+ private:
+  std::uint32_t state_;
+};
+
+std::vector<KeyEvent> Append(std::vector<KeyEvent> into, const std::vector<KeyEvent>& more) {
+  into.insert(into.end(), more.begin(), more.end());
+  return into;
+}
+
+// The terminal falls silent. A timeout inside an overlong sequence may start
+// another one, which the host's next timeout ends; after that no partial
+// match may keep the host's timer running.
+std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> events) {
+  events = Append(std::move(events), decoder.Timeout());
+  if (decoder.AwaitsTimeout()) events = Append(std::move(events), decoder.Timeout());
+  FUZZ_CHECK(!decoder.AwaitsTimeout());
+  return events;
+}
+
+// The whole stream in one read, then a pause.
+std::vector<KeyEvent> InOneRead(Bytes stream, KeyDecoderOptions options) {
+  KeyDecoder decoder(options);
+  return EndWithPause(decoder, decoder.Feed(stream));
+}
+
+// The stream in short reads, with or without pauses between them.
+std::vector<KeyEvent> InShortReads(Bytes stream, KeyDecoderOptions options, Cuts cuts, bool pauses) {
+  KeyDecoder decoder(options);
+  std::vector<KeyEvent> events;
+  for (std::size_t at = 0; at < stream.size();) {
+    const std::size_t length = std::min(cuts.ReadLength(), stream.size() - at);
+    events = Append(std::move(events), decoder.Feed(stream.subspan(at, length)));
+    at += length;
+    if (pauses && cuts.Next() % 4 == 0 && decoder.AwaitsTimeout()) {
+      events = Append(std::move(events), decoder.Timeout());
+    }
+  }
+  return EndWithPause(decoder, std::move(events));
+}
+
+}  // namespace
+}  // namespace ostrivane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ostrivane;
+  if (size == 0) return 0;
+  KeyDecoderOptions options;
+  options.cp437Input = (data[0] & 1) != 0;
+  const Bytes stream(data + 1, size - 1);
+  const Cuts cuts(data[0] >> 1);
+
+  CheckSteps(stream, options);
+
+  const std::vector<KeyEvent> whole = InOneRead(stream, options);
+  CheckEvents(whole);
+  FUZZ_CHECK(whole.size() <= stream.size());
+
+  const std::vector<KeyEvent> cut = InShortReads(stream, options, cuts, false);
+  FUZZ_CHECK(cut == whole);
+
+  const std::vector<KeyEvent> paused = InShortReads(stream, options, cuts, true);
+  CheckEvents(paused);
+  FUZZ_CHECK(paused.size() <= stream.size());
+  return 0;
+}

@@ -1,0 +1,158 @@
+// Any bytes as a screen image file. The loader may write only the text
+// memory, exactly the data bytes that its header places there, may change
+// no other screen state, closes the file, and fails only by raising 54 when
+// the file holds fewer bytes than its header promises.
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "frame/run_error.h"
+#include "fuzz_check.h"
+#include "screen/screen_image.h"
+
+namespace ostrivane {
+namespace {
+
+constexpr std::uint16_t kBadFileMode = 54;
+constexpr std::uint32_t kTextMemoryStart = 0xB8000;
+constexpr HostFiles::Handle kImageHandle = 3;
+
+[[noreturn]] void Refuse() {
+  HostFailure failure;
+  failure.kind = HostFailure::Kind::AccessDenied;
+  throw HostFailureError(failure);
+}
+
+// One file, the fuzz bytes, in a directory of its own; nothing can be written.
+class OneFileHost final : public HostFiles {
+ public:
+  explicit OneFileHost(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+
+  std::string CurrentDirectory() override { return "/pictures"; }
+  std::string FindExisting(const std::string& path) override { return path; }
+  Handle OpenForReading(const std::string&) override {
+    ++opens_;
+    return kImageHandle;
+  }
+  Handle OpenForWriting(const std::string&) override { Refuse(); }
+  Handle Create(const std::string&) override { Refuse(); }
+  std::size_t Read(Handle handle, std::span<std::uint8_t> into) override {
+    FUZZ_CHECK(handle == kImageHandle && opens_ > closes_);
+    const std::size_t count = std::min(into.size(), bytes_.size() - position_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
+    position_ += count;
+    return count;
+  }
+  std::size_t Write(Handle, std::span<const std::uint8_t>) override { Refuse(); }
+  void Truncate(Handle) override { Refuse(); }
+  void SeekToEnd(Handle) override { Refuse(); }
+  void Close(Handle handle) override {
+    FUZZ_CHECK(handle == kImageHandle);
+    ++closes_;
+  }
+  bool IsCharacterDevice(Handle) override { return false; }
+
+  int opens() const { return opens_; }
+  int closes() const { return closes_; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t position_ = 0;
+  int opens_ = 0;
+  int closes_ = 0;
+};
+
+class NoConsole final : public ConsoleOutput {
+ public:
+  void WriteStandardOutput(std::string_view) override { FUZZ_CHECK(!"a load writes nothing to standard output"); }
+  void RingBell() override { FUZZ_CHECK(!"a load rings no bell"); }
+};
+
+using TextMemory = std::array<std::uint8_t, TextScreen::kTextMemorySize>;
+
+// A pattern in which every byte differs from its neighbours, so a byte
+// written one place off shows.
+TextMemory Pattern() {
+  TextMemory memory{};
+  for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+  return memory;
+}
+
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+struct ExpectedLoad {
+  TextMemory memory;
+  std::uint16_t error = 0;
+};
+
+// The loader's rule written out byte by byte: data byte i goes to address
+// segment * 16 + offset + i when that address lies in the text memory.
+ExpectedLoad Expect(std::span<const std::uint8_t> file) {
+  ExpectedLoad expected{Pattern()};
+  if (file.size() < 7) {
+    expected.error = kBadFileMode;
+    return expected;
+  }
+  const std::uint32_t start = Word(file, 1) * std::uint32_t{16} + Word(file, 3);
+  const std::size_t length = Word(file, 5);
+  const std::size_t present = std::min(length, file.size() - 7);
+  if (present < length) expected.error = kBadFileMode;
+  for (std::size_t i = 0; i < present; ++i) {
+    const std::uint32_t address = start + static_cast<std::uint32_t>(i);
+    if (address >= kTextMemoryStart && address - kTextMemoryStart < expected.memory.size()) {
+      expected.memory[address - kTextMemoryStart] = file[7 + i];
+    }
+  }
+  return expected;
+}
+
+// Every field of the screen but its memory.
+struct ScreenState {
+  int cursorRow, cursorColumn, foreground, background, border, outputColumn;
+  std::uint8_t attribute;
+  bool cursorVisible, insertShape, keyLegendOn, echoMode, prepared;
+  friend bool operator==(const ScreenState&, const ScreenState&) = default;
+};
+
+ScreenState StateOf(const TextScreen& screen) {
+  return {screen.cursorRow(),   screen.cursorColumn(), screen.foreground(),    screen.background(),
+          screen.border(),      screen.outputColumn(), screen.attribute(),     screen.cursorVisible(),
+          screen.insertShape(), screen.keyLegendOn(),  screen.echoMode(),      screen.prepared()};
+}
+
+}  // namespace
+}  // namespace ostrivane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ostrivane;
+  const std::span<const std::uint8_t> file(data, size);
+  NoConsole console;
+  const ConsoleFacts facts;
+  TextScreen screen(console, facts);
+  screen.MoveCursor(7, 33);
+  screen.SetColours(14, 1);
+  const TextMemory pattern = Pattern();
+  std::copy(pattern.begin(), pattern.end(), screen.textMemory().begin());
+  const ScreenState before = StateOf(screen);
+
+  OneFileHost files(file);
+  std::uint16_t raised = 0;
+  try {
+    LoadScreenImage(screen, files, "introjvq.bsv");
+  } catch (const RunError& error) {
+    raised = error.code();
+  }
+
+  const ExpectedLoad expected = Expect(file);
+  FUZZ_CHECK(raised == expected.error);
+  FUZZ_CHECK(std::equal(expected.memory.begin(), expected.memory.end(), screen.textMemory().begin()));
+  FUZZ_CHECK(StateOf(screen) == before);
+  FUZZ_CHECK(files.opens() == 1 && files.closes() == 1);
+  return 0;
+}
