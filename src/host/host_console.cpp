@@ -30,6 +30,11 @@ void HostConsole::WriteStandardOutput(std::string_view bytes) {
     filled_ += bytes.size();
     return;
   }
+  WriteThroughFullBuffers(bytes);
+}
+
+// Apart from the usual case, so that one stays a leaf with nothing to save.
+void HostConsole::WriteThroughFullBuffers(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t part = std::min(kBufferSize - filled_, bytes.size());
     std::memcpy(buffer_.data() + filled_, bytes.data(), part);

@@ -20,6 +20,32 @@ constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kEchoPrefix = 0xFF;
 constexpr std::uint8_t kFirstGlyphByte = 0x20;
+
+bool WordHoldsControlByte(const char* at) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  // A byte below 20h borrows into its high bit, unless that bit was set.
+  return ((word - kOnes * kFirstGlyphByte) & ~word & kHighBits) != 0;
+}
+
+// Eight bytes at a time, the last word overlapping the one before: the
+// texts are short, and most hold no control byte.
+bool HoldsControlByte(std::string_view bytes) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (bytes.size() < kWord) {
+    for (char byte : bytes) {
+      if (static_cast<std::uint8_t>(byte) < kFirstGlyphByte) return true;
+    }
+    return false;
+  }
+  for (std::size_t at = 0; at + kWord < bytes.size(); at += kWord) {
+    if (WordHoldsControlByte(bytes.data() + at)) return true;
+  }
+  return WordHoldsControlByte(bytes.data() + bytes.size() - kWord);
+}
+
 constexpr int kTabWidth = 8;
 constexpr int kLegendFieldWidth = 8;
 
@@ -268,14 +294,16 @@ void TextScreen::AppendRedirected(std::string& out, std::uint8_t byte) {
 // Text without line ends or other control bytes, the usual case, goes out
 // as it stands: a scripted run prints little else.
 void TextScreen::WriteRedirected(std::string_view bytes) {
-  std::uint8_t lowest = 0xFF;  // a reduction without an early exit, which the compiler vectorises
-  for (char byte : bytes) lowest = std::min(lowest, static_cast<std::uint8_t>(byte));
-  if (lowest >= kFirstGlyphByte) {
+  if (!HoldsControlByte(bytes)) {
     const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
     outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
     output_.WriteStandardOutput(bytes);
     return;
   }
+  WriteRedirectedControls(bytes);
+}
+
+void TextScreen::WriteRedirectedControls(std::string_view bytes) {
   redirectedBytes_.clear();
   for (char byte : bytes) AppendRedirected(redirectedBytes_, static_cast<std::uint8_t>(byte));
   output_.WriteStandardOutput(redirectedBytes_);

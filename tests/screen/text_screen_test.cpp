@@ -799,6 +799,28 @@ TEST_F(RedirectedTest, ByteValuesPassUnchangedExceptLineEnds) {
   EXPECT_EQ(output.bells, 0);
 }
 
+// Plain text is told apart from text with controls a word at a time; a
+// line end anywhere in a text of any length, among the glyph bytes nearest
+// to a control and the highest ones, must still come out as CR LF.
+TEST_F(RedirectedTest, ALineEndAtAnyPlaceOfAnyLengthComesOutAsAPair) {
+  for (const char fill : {'\x20', '\x7F', '\x80', '\xFF'}) {
+    for (const char lineEnd : {'\n', '\r'}) {
+      for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+          std::string text(length, fill);
+          text[at] = lineEnd;
+          output.standardOutput.clear();
+          screen.WriteText(text);
+          SCOPED_TRACE(::testing::Message() << "fill " << int(static_cast<unsigned char>(fill)) << ", length "
+                                            << length << ", line end at " << at);
+          ASSERT_EQ(output.standardOutput, std::string(at, fill) + "\r\n" + std::string(length - at - 1, fill));
+          ASSERT_EQ(screen.outputColumn(), static_cast<int>(length - at));
+        }
+      }
+    }
+  }
+}
+
 TEST_F(RedirectedTest, WriteCharSendsLineEndsAsPairs) {
   screen.WriteChar(0x0D);
   screen.WriteChar(0x0A);
