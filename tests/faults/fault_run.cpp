@@ -21,32 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Question {
-  std::string prompt;
-  std::string label;
-};
-
-const std::array<Question, kQuestions>& Questions() {
-  static const std::array<Question, kQuestions> questions{{
-      {"Your BBS's Name: ", "Your BBS's Name: "},
-      {"Your BBS's Phone Number (Include Areacode): ", "Your BBS's Phone Number: "},
-      {"Your Voice Number (Include Areacode): ", "Your Voice Number: "},
-      {"Street Address: ", "Street Address: "},
-      {"City: ", "City: "},
-      {"State: ", "State: "},
-      {"Your BBS's Maximum Baud Rate: ", "Your BBS's Maximus Baud Rate: "},
-      {"Your Frontend Mailer: ", "Your Frontend Mailer: "},
-      {"Your Systems Flags: ", "Your Systems Flags: "},
-      {"Computer Hardware (386-40, 486-33, ETC.): ", "Computer Hardware: "},
-      {"Position Applying For: RC, NC, HUB, End Node: ", "Position Applying For: "},
-      {"Preferred Password for the AREAFIX: ", "Preferred Password for the AREAFIX: "},
-      {"Preferred Compression type (Only ZIP or ARJ): ", "Preferred Compression type: "},
-  }};
-  return questions;
-}
-
-const std::string kHeaderLine = "Ostrivane Number Application. Created using Ostrivane!\r\n";
-const std::string kYesNoLine = "Are you outside the US? Y\r\n";
 constexpr std::size_t kAnswerLength = 100;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
@@ -112,16 +86,16 @@ std::string Keystrokes(int lines, const std::string& lineEnd) {
   return keys;
 }
 
-const std::string& Prompt(int index) { return Questions()[static_cast<std::size_t>(index)].prompt; }
+std::string Prompt(int index) { return std::string(QuestionTable[static_cast<std::size_t>(index)].prompt); }
 
 std::optional<std::string> ApplicationAt(Progress progress) {
   if (progress.answered == Progress::kFirstKey) return std::nullopt;
-  std::string file = kHeaderLine;
+  std::string file = std::string(kHeaderLine) + "\r\n";
   if (progress.answered == Progress::kYesNo) return file;
-  file += kYesNoLine;
+  file += std::string(kYesNoLabel) + "Y\r\n";
   for (int index = 0; index < progress.answered; ++index) {
     const auto at = static_cast<std::size_t>(index);
-    file += Questions()[at].label + Answers()[at] + "\r\n";
+    file += std::string(QuestionTable[at].label) + Answers()[at] + "\r\n";
   }
   return file;
 }

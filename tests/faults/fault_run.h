@@ -16,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "questionnaire/question_table.h"
+
 namespace ostrivane::faults {
 
 using namespace std::chrono_literals;
 
-inline constexpr int kQuestions = 13;
+inline constexpr int kQuestions = kQuestionCount;
 inline constexpr std::size_t kBlock = 512;
 
 // The thirteen answers, 100 bytes each, so the application passes three
@@ -32,7 +34,7 @@ const std::array<std::string, kQuestions>& Answers();
 std::string Keystrokes(int lines = kQuestions, const std::string& lineEnd = "\n");
 
 // The screen prompt of question `index` (0-based), as standard output shows it.
-const std::string& Prompt(int index);
+std::string Prompt(int index);
 inline const std::string kYesNoQuestion = "Are you outside the United States? (Y/N) \r\n";
 
 // How far a run got when it ended: waiting for the first key, for the Y/N

@@ -148,6 +148,7 @@ struct TerminalSession::Impl {
   std::string settingsBefore;
   termios termiosBefore{};
   std::string received;
+  std::string heldBack;  // the start of a UTF-8 character whose rest is still to come
 
   VTerm* vterm = nullptr;
   VTermScreen* screen = nullptr;
@@ -222,8 +223,35 @@ struct TerminalSession::Impl {
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) return false;
     received.append(buffer, static_cast<std::size_t>(n));
-    vterm_input_write(vterm, buffer, static_cast<std::size_t>(n));
+    Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
     return true;
+  }
+
+  // libvterm shows a UTF-8 character split between two writes after plain
+  // text as U+FFFD, so a read that ends inside one keeps that part back
+  // until the rest comes, as a terminal waits for it.
+  void Feed(std::string_view bytes) {
+    heldBack.append(bytes);
+    const std::size_t whole = heldBack.size() - IncompleteUtf8Tail(heldBack);
+    vterm_input_write(vterm, heldBack.data(), whole);
+    heldBack.erase(0, whole);
+  }
+
+  void FeedHeldBack() {
+    if (heldBack.empty()) return;
+    vterm_input_write(vterm, heldBack.data(), heldBack.size());
+    heldBack.clear();
+  }
+
+  // How many bytes at the end begin a UTF-8 character that has not yet come whole.
+  static std::size_t IncompleteUtf8Tail(std::string_view bytes) {
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+      const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+      if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+      const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      return length > back ? back : 0;
+    }
+    return 0;
   }
 
   void Drain() {
@@ -314,6 +342,7 @@ std::optional<int> TerminalSession::WaitForExit(std::chrono::milliseconds limit)
     s.Pump(kSlice);
   }
   s.Drain();
+  s.FeedHeldBack();  // nothing more can come
   return s.exitStatus;
 }
 
@@ -335,6 +364,7 @@ void TerminalSession::Resize(int columns, int rows) {
 void TerminalSession::InjectIntoEmulator(std::string_view bytes) {
   Impl& s = *impl_;
   s.Drain();
+  s.FeedHeldBack();
   vterm_input_write(s.vterm, bytes.data(), bytes.size());
 }
 

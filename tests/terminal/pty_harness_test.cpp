@@ -172,6 +172,15 @@ TEST(PtyHarness, KeepsReadingWhileWaitingForTheEnd) {
   EXPECT_EQ(t.received().find_first_not_of('x'), std::string::npos);
 }
 
+// A character may reach the emulator in two reads, as when it straddles a
+// read's end: it must still show as itself.
+TEST(PtyHarness, ACharacterSplitBetweenWritesShowsWhole) {
+  TerminalSession t = Shell(R"(printf 'ab\342\224'; sleep 0.2; printf '\202cd')");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  EXPECT_EQ(t.CellAt(1, 3).glyph, U'\u2502');
+  EXPECT_EQ(t.RowText(1).substr(0, 7), "ab\u2502cd");
+}
+
 TEST(PtyHarness, DestructorEndsAProgramStillRunning) {
   pid_t pid = 0;
   {
