@@ -24,8 +24,11 @@ struct ErrnoRow {
 };
 
 // ENOENT and the full-disk codes depend on the call and are decided apart.
-const std::array<ErrnoRow, 15> kErrnoTable{{
+const std::array<ErrnoRow, 16> kErrnoTable{{
     {EACCES, Kind::AccessDenied, false, std::nullopt},
+    // Only an exclusive create meets a name that is taken: a link left in
+    // the file's place, which is refused rather than followed.
+    {EEXIST, Kind::AccessDenied, false, std::nullopt},
     {EPERM, Kind::AccessDenied, false, std::nullopt},
     {EISDIR, Kind::AccessDenied, false, std::nullopt},
     {ETXTBSY, Kind::AccessDenied, true, std::nullopt},

@@ -189,6 +189,15 @@ TEST_F(ChannelsOnDisk, FindsAndReplacesAnExistingFileSpelledInLowerCase) {
   EXPECT_EQ(ReadWholeFile(scratch / "bbsapp.txt"), "new\r\n");
 }
 
+// A dangling link in the file's place would make the create write wherever
+// it points; the open refuses it as an access matter and leaves the link.
+TEST_F(ChannelsOnDisk, ALinkLeftInTheFilesPlaceIsRefusedNotFollowed) {
+  std::filesystem::create_symlink(scratch / "ELSEWHERE.TXT", scratch / "BBSAPP.TXT");
+  EXPECT_EQ(RaisedBy([&] { channels.OpenChannel("BBSAPP.TXT", 1); }), 75);
+  EXPECT_FALSE(std::filesystem::exists(scratch / "ELSEWHERE.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(scratch / "BBSAPP.TXT"));
+}
+
 TEST_F(ChannelsOnDisk, AnExistingFileKeepsItsMode) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0640));

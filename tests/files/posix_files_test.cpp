@@ -51,6 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<ErrnoCase>{
         {"EACCES", EACCES, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
         {"EPERM", EPERM, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
+        {"EEXIST of an exclusive create", EEXIST, HostCall::Create, Kind::AccessDenied, false, std::nullopt},
         {"EISDIR", EISDIR, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
         {"ETXTBSY", ETXTBSY, HostCall::Open, Kind::AccessDenied, true, std::nullopt},
         {"EBUSY", EBUSY, HostCall::Open, Kind::AccessDenied, true, std::nullopt},
@@ -177,7 +178,7 @@ TEST_F(PosixFilesTest, CreateMakesAnEmptyPrivateFileAndNeverReplacesOne) {
 
 TEST_F(PosixFilesTest, CreateDoesNotFollowALinkLeftInTheNamesPlace) {
   std::filesystem::create_symlink(scratch / "TARGET.TXT", scratch / "LINK.TXT");
-  FailureOf([&] { files.Create(In("LINK.TXT")); });
+  EXPECT_EQ(FailureOf([&] { files.Create(In("LINK.TXT")); }).kind, Kind::AccessDenied);
   EXPECT_FALSE(std::filesystem::exists(scratch / "TARGET.TXT"));
 }
 
