@@ -76,8 +76,9 @@ std::vector<std::uint8_t> EncodeFullScreenImage(const ScreenCells& cells) {
   const ImageHeader header{ImageHeader::kSignature, kColourTextSegment, 0,
                            static_cast<std::uint16_t>(kScreenBytes)};
   const auto headerBytes = EncodeImageHeader(header);
-  std::vector<std::uint8_t> file(headerBytes.begin(), headerBytes.end());
-  file.insert(file.end(), cells.begin(), cells.end());
+  std::vector<std::uint8_t> file(headerBytes.size() + cells.size());
+  std::copy(headerBytes.begin(), headerBytes.end(), file.begin());
+  std::copy(cells.begin(), cells.end(), file.begin() + static_cast<std::ptrdiff_t>(headerBytes.size()));
   return file;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ostrivane {
@@ -13,6 +14,33 @@ bool SameTerminal(int a, int b) {
   if (a < 0 || b < 0 || !isatty(a) || !isatty(b)) return false;
   if (fstat(a, &first) < 0 || fstat(b, &second) < 0) return false;
   return first.st_rdev == second.st_rdev;
+}
+
+// Console texts are mostly a few bytes: two copies of a fixed size that
+// overlap in the middle cost less than a call into the C library.
+template <std::size_t kSize>
+void CopyOverlapping(char* to, const char* from, std::size_t count) {
+  std::array<char, kSize> first, last;
+  std::memcpy(first.data(), from, kSize);
+  std::memcpy(last.data(), from + count - kSize, kSize);
+  std::memcpy(to, first.data(), kSize);
+  std::memcpy(to + count - kSize, last.data(), kSize);
+}
+
+void CopyText(char* to, const char* from, std::size_t count) {
+  if (count > 32) {
+    std::memcpy(to, from, count);
+  } else if (count >= 16) {
+    CopyOverlapping<16>(to, from, count);
+  } else if (count >= 8) {
+    CopyOverlapping<8>(to, from, count);
+  } else if (count >= 4) {
+    CopyOverlapping<4>(to, from, count);
+  } else if (count >= 2) {
+    CopyOverlapping<2>(to, from, count);
+  } else if (count == 1) {
+    *to = *from;
+  }
 }
 
 }  // namespace
@@ -26,7 +54,7 @@ HostConsole::~HostConsole() { FlushStandardOutput(); }
 
 void HostConsole::WriteStandardOutput(std::string_view bytes) {
   if (bytes.size() < kBufferSize - filled_) {  // the usual case: a short text into a roomy buffer
-    std::memcpy(buffer_.data() + filled_, bytes.data(), bytes.size());
+    CopyText(buffer_.data() + filled_, bytes.data(), bytes.size());
     filled_ += bytes.size();
     return;
   }

@@ -75,6 +75,10 @@ class EditLine {
   // Text characters typed one after another, as many Acts would take them.
   void TypeCharacters(std::string_view characters);
   EditChanges TakeChanges() { return std::exchange(changes_, EditChanges{}); }
+  // Read in place, then cleared: copying the record out whole right after
+  // its fields were written stalls on every key.
+  const EditChanges& changes() const { return changes_; }
+  void ClearChanges() { changes_ = EditChanges{}; }
   bool HasChanges() const { return changes_.redrawFrom || changes_.bells != 0 || changes_.toggleKeyLegend; }
 
   const ByteString& text() const { return text_; }

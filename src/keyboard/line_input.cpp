@@ -73,10 +73,11 @@ class EchoModeHold {
 };
 
 void CatchUpNow(TextScreen& screen, LineEcho& echo, EditLine& line) {
-  const EditChanges changes = line.TakeChanges();
+  const EditChanges& changes = line.changes();
   for (int i = 0; i < changes.bells; ++i) screen.RingBell();
   if (changes.toggleKeyLegend) screen.ToggleKeyLegend();
   echo.Update(line, changes);
+  line.ClearChanges();
 }
 
 // Unseen typing mostly changes nothing the screen needs to hear of; the
@@ -94,10 +95,11 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
       line.PutBatch();
       CatchUp(screen, echo, line);
     }
+    // Typed text ahead stops at a control byte or at the end of what is read,
+    // so what follows is a key in any case.
     if (const std::string_view text = keys.TypedTextAhead(); !text.empty()) {
       line.TypeCharacters(text);
       CatchUp(screen, echo, line);
-      continue;
     }
     echo.ShowCursor(line.insertMode());
     const std::optional<Key> key = keys.Next();

@@ -325,6 +325,10 @@ void TextScreen::WriteText(std::string_view bytes) {
     case Destination::Cells:
       break;
   }
+  WriteCells(bytes);
+}
+
+void TextScreen::WriteCells(std::string_view bytes) {
   PrepareScreen();
   if (echoMode_) {
     for (char byte : bytes) WriteEchoByte(static_cast<std::uint8_t>(byte));

@@ -99,6 +99,8 @@ class TextScreen {
 
   void PrepareScreen();
   void WriteRedirected(std::string_view bytes);
+  // Out of line, so that a redirected write does not pay for what this needs.
+  [[gnu::noinline]] void WriteCells(std::string_view bytes);
   // Out of line, so that plain text does not pay for saving what this needs.
   [[gnu::noinline]] void WriteRedirectedControls(std::string_view bytes);
   Destination WriteDestination() const;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "host/host_console.h"
 #include "host/signals.h"
@@ -70,6 +71,25 @@ TEST_F(ConsoleOnPipe, AFullBufferGoesOutByItselfInOrder) {
   EXPECT_EQ(early, text.substr(0, early.size()));
   console.FlushStandardOutput();
   EXPECT_EQ(early + ReadAll(fds_[0]), text);
+}
+
+// Short texts are copied in overlapping pieces of a fixed size: every length
+// around those sizes, at every place in the buffer, must come out exactly,
+// and read nothing past the text (each has its own allocation, so the
+// sanitizer build sees a byte read beyond it).
+TEST_F(ConsoleOnPipe, TextsOfEveryShortLengthComeOutExactly) {
+  HostConsole console(display_, fds_[1]);
+  std::string expected;
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+      std::vector<char> text(length);
+      for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>('A' + (length + i + round) % 26);
+      console.WriteStandardOutput(std::string_view(text.data(), text.size()));
+      expected.append(text.begin(), text.end());
+    }
+  }
+  console.FlushStandardOutput();
+  EXPECT_EQ(ReadAll(fds_[0]), expected);
 }
 
 TEST_F(ConsoleOnPipe, TheRestGoesOutAtTheEnd) {
