@@ -117,7 +117,7 @@ void EditLine::PutBatch() {
   batchLength_ = 0;
 }
 
-EditStep EditLine::ActOnKey(Key key) {
+EditStep EditLine::ActOnKey(const Key& key) {
   const KeyRule rule = RuleForKey(key);
   if (rule.action == EditAction::Text) {
     TypeCharacter(key.code);

@@ -64,7 +64,8 @@ class EditLine {
   // Puts the typed-ahead characters into the text (before a key when no
   // further key is waiting).
   void PutBatch();
-  EditStep Act(Key key) {
+  // By reference: the key is read a field at a time where it was just stored.
+  EditStep Act(const Key& key) {
     // The common case kept short: a redirected answers file is almost all text.
     if (key.kind == Key::Kind::Character && key.code >= 0x20) {
       TypeCharacter(key.code);
@@ -90,7 +91,7 @@ class EditLine {
   ByteString TakeText() { return std::move(text_); }
 
  private:
-  EditStep ActOnKey(Key key);
+  EditStep ActOnKey(const Key& key);
   void TypeCharacter(std::uint8_t character) {
     if (batchLength_ == kBatchCapacity) PutBatch();
     pendingBatch_[batchLength_++] = static_cast<char>(character);

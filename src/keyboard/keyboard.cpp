@@ -100,12 +100,7 @@ bool Keyboard::KeyWaiting() {
   return lookAhead_.has_value();
 }
 
-std::optional<Key> Keyboard::ReadKey() {
-  if (facts_.stdinRedirected) {
-    const std::optional<std::uint8_t> byte = input_.ReadByte();
-    if (!byte) return std::nullopt;
-    return Key{Key::Kind::Character, *byte};
-  }
+std::optional<Key> Keyboard::ReadTerminalKey() {
   for (;;) {
     if (lookAhead_) {
       const Key key = *lookAhead_;

@@ -30,8 +30,14 @@ class Keyboard {
   // Empty when no key came; throws InputExhausted at the end of redirected input.
   ByteString PollKey();
   bool KeyWaiting();
-  // Nothing at the end of redirected standard input.
-  std::optional<Key> ReadKey();
+  // Nothing at the end of redirected standard input. Inline, so that a
+  // redirected byte reaches the line editor without a trip through memory.
+  std::optional<Key> ReadKey() {
+    if (!facts_.stdinRedirected) return ReadTerminalKey();
+    const std::optional<std::uint8_t> byte = input_.ReadByte();
+    if (!byte) return std::nullopt;
+    return Key{Key::Kind::Character, *byte};
+  }
   // With standard input redirected: the bytes 20h-FFh that follow at once,
   // already read, taken as typed characters in one go; good until the next
   // read. Empty otherwise.
@@ -45,6 +51,8 @@ class Keyboard {
   void SetAfterCarriageReturn(bool after) { afterCarriageReturn_ = after; }
 
  private:
+  std::optional<Key> ReadTerminalKey();
+
   KeyEventSource& events_;
   StandardInputSource& input_;
   const ConsoleFacts& facts_;
