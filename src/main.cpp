@@ -51,7 +51,8 @@ int RunOnThisHost() {
   HostConsole console(display);
   TerminalHostSession session(display, console);
   KeyDecoderOptions decoding;
-  decoding.cp437Input = RendererOptionsFromEnvironment(-1).cp437Output;
+  // The locale says how a terminal's keys are spelt; a run without one need not load it.
+  decoding.cp437Input = device.hasKeyboard() && LocaleUsesCp437();
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
   StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },

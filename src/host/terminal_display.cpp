@@ -16,6 +16,8 @@ namespace {
 // use lives at the end of this file.
 int TerminfoColours(int fd);
 
+}  // namespace
+
 bool LocaleUsesCp437() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
   if (locale == static_cast<locale_t>(nullptr)) return false;
@@ -23,8 +25,6 @@ bool LocaleUsesCp437() {
   freelocale(locale);
   return cp437;
 }
-
-}  // namespace
 
 bool IsCp437Codeset(const char* codeset) {
   static constexpr std::string_view kNames[] = {"CP437", "IBM437", "IBM-437", "437"};

@@ -16,6 +16,8 @@ namespace ostrivane {
 RendererOptions RendererOptionsFromEnvironment(int displayFd);
 // Whether a character set name (nl_langinfo(CODESET)) is code page 437.
 bool IsCp437Codeset(const char* codeset);
+// Whether the locale's character set is code page 437 (loads the locale).
+bool LocaleUsesCp437();
 
 class TerminalDisplay {
  public:
