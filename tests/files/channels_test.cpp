@@ -466,17 +466,17 @@ TEST_F(ChannelsOnDisk, AShortWriteOnAFullDeviceRaisesADeviceError) {
   EXPECT_EQ(channels.channel(1), nullptr);
 }
 
-// Permissions bind only an unprivileged user: these run as nobody.
-class ChannelsAsNobody : public ChannelsOnDisk {
+// Permissions bind only an unprivileged user: as root these run as nobody,
+// otherwise as the user running the tests.
+class ChannelsUnprivileged : public ChannelsOnDisk {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become the unprivileged user nobody";
-    scratch.OpenToEveryone();
+    if (::geteuid() == 0) scratch.OpenToEveryone();
   }
-  // The error number the open raised in a child running as nobody, 0 for none.
-  int OpenAsNobody(const ByteString& name) {
+  // The error number the open raised in an unprivileged child, 0 for none.
+  int OpenUnprivileged(const ByteString& name) {
     return RunInChild([&] {
-      if (!testing::BecomeNobody()) return testing::kChildSetUpFailed;
+      if (::geteuid() == 0 && !testing::BecomeNobody()) return testing::kChildSetUpFailed;
       Channels own(files, recorded.screen);
       const auto raised = RaisedBy([&] { own.OpenChannel(name, 1); });
       return static_cast<int>(raised.value_or(0));
@@ -484,24 +484,24 @@ class ChannelsAsNobody : public ChannelsOnDisk {
   }
 };
 
-TEST_F(ChannelsAsNobody, AReadOnlyApplicationFileIsAnAccessError) {
+TEST_F(ChannelsUnprivileged, AReadOnlyApplicationFileIsAnAccessError) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "the last application");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0444));
-  EXPECT_EQ(OpenAsNobody("BBSAPP.TXT"), 75);
+  EXPECT_EQ(OpenUnprivileged("BBSAPP.TXT"), 75);
   EXPECT_EQ(Application(), "the last application");
 }
 
-TEST_F(ChannelsAsNobody, ADirectoryThatRefusesNewFilesIsAnAccessError) {
+TEST_F(ChannelsUnprivileged, ADirectoryThatRefusesNewFilesIsAnAccessError) {
   std::filesystem::create_directory(scratch / "LOCKED");
   std::filesystem::permissions(scratch / "LOCKED", std::filesystem::perms(0555));
-  EXPECT_EQ(OpenAsNobody("LOCKED/BBSAPP.TXT"), 75);
+  EXPECT_EQ(OpenUnprivileged("LOCKED/BBSAPP.TXT"), 75);
   EXPECT_FALSE(std::filesystem::exists(scratch / "LOCKED" / "BBSAPP.TXT"));
 }
 
-TEST_F(ChannelsAsNobody, AWritableFileOpensForThatUser) {
+TEST_F(ChannelsUnprivileged, AWritableFileOpensForThatUser) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0666));
-  EXPECT_EQ(OpenAsNobody("BBSAPP.TXT"), 0);
+  EXPECT_EQ(OpenUnprivileged("BBSAPP.TXT"), 0);
 }
 
 TEST_F(ChannelsOnDisk, AFileSizeLimitIsDiskFullAndKeepsWhatWasTaken) {

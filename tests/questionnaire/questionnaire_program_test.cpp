@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -74,34 +75,34 @@ TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesT
   session->Type("y");
   struct Typed {
     std::string keys;
-    std::string answer;
+    std::string shown;   // the line as the editing leaves it on the screen
+    std::string answer;  // what the file gets
   };
   const std::array<Typed, 13> typed{{
-      {"Glimt's Funhousx\x7f" "e", "Glimt's Funhouse"},
-      {"555-1234\x1b[H9", "955-1234"},                   // Home, then overwrite
-      {"55-0000\x1b[H\x1b[2~" "5", "555-0000"},           // Home, Ins, then insert
-      {"12 Harbour Road", "12 Harbour Road"},
-      {"  Springfield  ", "Springfield"},
-      {"OR", "OR"},
-      {"33600", "33600"},
-      {"Teller 2.1", "Teller 2.1"},
-      {"\"CM,XA,V34\"", "CM,XA,V34"},
-      {"486-33", "486-33"},
-      {"NC", "NC"},
-      {"secret", "secret"},
-      {"ZIP", "ZIP"},
+      {"Glimt's Funhousx\x7f" "e", "Glimt's Funhouse", "Glimt's Funhouse"},
+      {"555-1234\x1b[H9", "955-1234", "955-1234"},                   // Home, then overwrite
+      {"55-0000\x1b[H\x1b[2~" "5", "555-0000", "555-0000"},           // Home, Ins, then insert
+      {"12 Harbour Road", "12 Harbour Road", "12 Harbour Road"},
+      {"  Springfield  ", "  Springfield", "Springfield"},
+      {"OR", "OR", "OR"},
+      {"33600", "33600", "33600"},
+      {"Teller 2.1", "Teller 2.1", "Teller 2.1"},
+      {"\"CM,XA,V34\"", "\"CM,XA,V34\"", "CM,XA,V34"},
+      {"486-33", "486-33", "486-33"},
+      {"NC", "NC", "NC"},
+      {"secret", "******", "secret"},
+      {"ZIP", "ZIP", "ZIP"},
   }};
   Application application{'Y', {}};
   for (int row = 1; row <= 13; ++row) {
     const int screenRow = 6 + row;
+    const Typed& answer = typed[static_cast<std::size_t>(row - 1)];
     ASSERT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row))) << "row " << row << ": " << session->RowText(screenRow);
-    session->Type(typed[static_cast<std::size_t>(row - 1)].keys);
-    const std::string shown = row == kPasswordRow ? "******" : typed[static_cast<std::size_t>(row - 1)].keys;
-    if (row == kPasswordRow) {
-      ASSERT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row) + shown)) << session->RowText(screenRow);
-    }
+    session->Type(answer.keys);
+    ASSERT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row) + answer.shown)) << session->RowText(screenRow);
+    EXPECT_TRUE(TextInColour(*session, screenRow, QuestionPrompt(row) + answer.shown, kLightGreen)) << "row " << row;
     session->Type("\r");
-    application.answers[static_cast<std::size_t>(row - 1)] = typed[static_cast<std::size_t>(row - 1)].answer;
+    application.answers[static_cast<std::size_t>(row - 1)] = answer.answer;
   }
 
   const auto closing = ClosingInstructions(CoordinatorAddress, TemporaryAkaAddress);
@@ -146,6 +147,55 @@ TEST(QuestionnaireOnTerminal, TheYesNoWaitTakesOnlyYOrNAndShowsNothingElse) {
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string file = ReadFile(dir / "BBSAPP.TXT");
   EXPECT_EQ(file, std::string(kHeaderLine) + "\r\n" + std::string(kYesNoLabel) + "N\r\n");
+}
+
+// Keys typed before the program has even drawn its first picture: the first
+// ends the first wait, the Y/N wait takes only y, Y, n or N of the rest, and
+// the file holds the answer in upper case.
+TEST(QuestionnaireOnTerminal, KeysTypedBeforeTheFirstPictureAreKept) {
+  const struct {
+    const char* typedAhead;
+    char outsideUs;
+  } cases[] = {{"xy", 'Y'}, {"xqN", 'N'}, {"x\r7\x1b[An", 'N'}, {"yY", 'Y'}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(c.typedAhead)));
+    ProgramDirectory dir;
+    auto session = dir.Start();
+    session->Type(c.typedAhead);
+    ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1))) << session->RowText(6) << "|" << session->RowText(7);
+    EXPECT_TRUE(TextInColour(*session, 6, std::string(kYesNoQuestion), kLightGreen)) << session->RowText(6);
+    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 8, 25));
+    for (int row = 1; row <= kQuestionCount; ++row) {
+      ASSERT_TRUE(WaitForRowPrefix(*session, 6 + row, QuestionPrompt(row))) << "question " << row;
+      session->Type("\r");
+    }
+    ASSERT_EQ(session->WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile({c.outsideUs, {}}));
+  }
+}
+
+// Two sittings in the same board directory: the second, shorter application
+// replaces the first whole, and each ends on the closing screen.
+TEST(QuestionnaireOnTerminal, RunningTwiceLeavesOnlyTheSecondApplication) {
+  ProgramDirectory dir;
+  const std::array<std::pair<char, std::string>, 2> sittings{{{'y', "the first and longer answer"}, {'n', "2nd"}}};
+  Application application;
+  for (const auto& [yesNo, answer] : sittings) {
+    SCOPED_TRACE(answer);
+    auto session = dir.Start();
+    ReachYesNoQuestion(*session);
+    session->Type(std::string(1, yesNo));
+    application = {yesNo == 'y' ? 'Y' : 'N', {}};
+    for (int row = 1; row <= kQuestionCount; ++row) {
+      ASSERT_TRUE(WaitForRowPrefix(*session, 6 + row, QuestionPrompt(row))) << "question " << row;
+      session->Type(answer + "\r");
+      application.answers[static_cast<std::size_t>(row - 1)] = answer;
+    }
+    ASSERT_TRUE(WaitForRowPrefix(*session, 8, "Thanks for using Ostrivane!")) << session->RowText(8);
+    ASSERT_EQ(session->WaitForExit(), 0);
+    EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+  }
+  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT").find("first"), std::string::npos);
 }
 
 TEST(QuestionnaireOnTerminal, PasswordIsMaskedAndAnUnquotedCommaAsksAgain) {
@@ -205,19 +255,28 @@ TEST(QuestionnaireOnTerminal, AnswersPastOneBufferGiveTheSameLayout) {
   EXPECT_EQ(file, ExpectedApplicationFile(application));
 }
 
-TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesNoFile) {
-  ProgramDirectory dir;
-  std::filesystem::remove(dir / "page2.bsv");
-  auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  const auto row = WaitForReport(*session, "File not found");
-  ASSERT_TRUE(row.has_value());
-  EXPECT_NE(session->RowText(*row).find("1F3A:0064"), std::string::npos) << session->RowText(*row);
-  ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the prompt waits for a key";
-  EXPECT_EQ(PressKeyUntilExit(*session, " "), 0);
-  EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
+// Without an application file none is made; an older one stays as it was.
+TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileAlone) {
+  for (const bool olderFile : {false, true}) {
+    SCOPED_TRACE(olderFile ? "an older BBSAPP.TXT" : "no BBSAPP.TXT");
+    ProgramDirectory dir;
+    std::filesystem::remove(dir / "page2.bsv");
+    if (olderFile) WriteFile(dir / "BBSAPP.TXT", "an older application\r\n");
+    auto session = dir.Start();
+    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+    session->Type("x");
+    const auto row = WaitForReport(*session, "File not found");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_NE(session->RowText(*row).find("1F3A:0064"), std::string::npos) << session->RowText(*row);
+    ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
+    EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the prompt waits for a key";
+    EXPECT_EQ(PressKeyUntilExit(*session, " "), 0);
+    if (olderFile) {
+      EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "an older application\r\n");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
+    }
+  }
 }
 
 TEST(QuestionnaireOnTerminal, MissingFirstPictureReportsAt0046) {
@@ -240,8 +299,9 @@ TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingA
   chmod((dir / "BBSAPP.TXT").c_str(), 0444);
   chmod((dir / "introjvq.bsv").c_str(), 0444);
   chmod((dir / "page2.bsv").c_str(), 0444);
-  // As root the refusal would not happen: run as nobody.
-  auto session = dir.Start({}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  // As root the refusal would not happen: run as nobody then.
+  const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  auto session = dir.Start({}, geteuid() == 0 ? asNobody : std::vector<std::string>{});
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
   session->Type("x");
   const auto row = WaitForReport(*session, "Path/File access error");

@@ -76,6 +76,55 @@ TEST_P(ScriptedRun, WritesTheSameApplicationWhateverTheLineEnds) {
 INSTANTIATE_TEST_SUITE_P(LineEnds, ScriptedRun, ::testing::Values("\r\n", "\n", "\r"),
                          [](const auto& info) { return std::string(info.index == 0 ? "CrLf" : info.index == 1 ? "Lf" : "Cr"); });
 
+// The texts written out in full, as coordinators receive them and sysops
+// read them, rather than taken from the program's own tables: a label,
+// prompt or closing line that drifts shows here.
+TEST(ScriptedRunTexts, FileAndTranscriptHoldTheApplicationsOwnWords) {
+  ProgramDirectory dir;
+  const Finished run = RunScripted(dir, AnswersFile(kApplication, "\n"));
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"),
+            "Ostrivane Number Application. Created using Ostrivane!\r\n"
+            "Are you outside the US? Y\r\n"
+            "Your BBS's Name: Glimt's Funhouse\r\n"
+            "Your BBS's Phone Number: 555-1234\r\n"
+            "Your Voice Number: 555-0000\r\n"
+            "Street Address: 12 Harbour Road\r\n"
+            "City: Springfield\r\n"
+            "State: OR\r\n"
+            "Your BBS's Maximus Baud Rate: 33600\r\n"
+            "Your Frontend Mailer: Teller 2.1\r\n"
+            "Your Systems Flags: CM XA V34\r\n"
+            "Computer Hardware: 486-33\r\n"
+            "Position Applying For: NC\r\n"
+            "Preferred Password for the AREAFIX: secret\r\n"
+            "Preferred Compression type: ZIP\r\n");
+  const std::string expectedTranscript =
+      "Are you outside the United States? (Y/N) \r\n"
+      "Your BBS's Name: Glimt's Funhouse\r\n"
+      "Your BBS's Phone Number (Include Areacode): 555-1234\r\n"
+      "Your Voice Number (Include Areacode): 555-0000\r\n"
+      "Street Address: 12 Harbour Road\r\n"
+      "City: Springfield\r\n"
+      "State: OR\r\n"
+      "Your BBS's Maximum Baud Rate: 33600\r\n"
+      "Your Frontend Mailer: Teller 2.1\r\n"
+      "Your Systems Flags: CM XA V34\r\n"
+      "Computer Hardware (386-40, 486-33, ETC.): 486-33\r\n"
+      "Position Applying For: RC, NC, HUB, End Node: NC\r\n"
+      "Preferred Password for the AREAFIX: ******\r\n"
+      "Preferred Compression type (Only ZIP or ARJ): ZIP\r\n"
+      "Remember to rename BBSAPP.TXT to your first 5 letters of your BBS\r\n"
+      "For example if your BBS is named Glimt's Funhouse, then rename BBSAPP.TXT\r\n"
+      "to GLIMT.TXT, then send it to " + std::string(CoordinatorAddress) + "\r\n"
+      "as soon as possible! The sooner you get the file to us, the sooner\r\n"
+      "we will get the echos to you! If you want MAIL NOW, please add the \r\n"
+      "AKA '" + std::string(TemporaryAkaAddress) + "' to your addresses!\r\n"
+      "\r\n"
+      "Thanks for using Ostrivane!\r\n";
+  EXPECT_EQ(run.transcript, expectedTranscript);
+}
+
 TEST(ScriptedRunEndingEarly, MidQuestionsReportsInputPastEndOfFileAndKeepsTheLinesSoFar) {
   ProgramDirectory dir;
   const Finished run = RunScripted(dir, AnswersFile(kApplication, "\n", 5) + "half a line");
