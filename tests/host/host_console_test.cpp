@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -104,10 +105,63 @@ TEST_F(ConsoleOnPipe, AClosedPipeLosesTheTextAndNothingElse) {
   close(fds_[0]);
   fds_[0] = -1;
   HostConsole console(display_, fds_[1]);
-  console.WriteStandardOutput(std::string(3 * HostConsole::kBufferSize, 'x'));
-  console.FlushStandardOutput();
-  console.RingBell();  // no display: nothing
-  SUCCEED();
+  EXPECT_NO_THROW(console.WriteStandardOutput(std::string(3 * HostConsole::kBufferSize, 'x')));
+  EXPECT_NO_THROW(console.FlushStandardOutput());
+  EXPECT_NO_THROW(console.RingBell());  // no display: nothing
+}
+
+// A display on a socket that keeps each write apart, so that one receive
+// is one write(2): a flush is a single write, of what changed only.
+std::vector<std::string> WritesReceived(int fd) {
+  std::vector<std::string> writes;
+  std::string buffer(1 << 20, '\0');
+  for (;;) {
+    const ssize_t n = recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (n <= 0) return writes;
+    writes.emplace_back(buffer.data(), static_cast<std::size_t>(n));
+  }
+}
+
+TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
+  struct NoOutput : ConsoleOutput {
+    void WriteStandardOutput(std::string_view) override {}
+    void RingBell() override {}
+  } output;
+  const ConsoleFacts facts;
+  TextScreen screen(output, facts);
+  screen.ScreenStartUp();
+  {
+    TerminalDevice device(TerminalChoice{sockets[0], -1, false});
+    // 256 colours: a 24-bit colour change alone may pass the 32 bytes of one glyph.
+    TerminalDisplay display(device, RendererOptions{ColourDepth::Colours256, false});
+    // A full screen in every colour pair, far more than one small write.
+    for (int row = 1; row <= 25; ++row) {
+      screen.MoveCursor(row, 1);
+      for (int column = 1; column <= 80; ++column) {
+        screen.SetColours((row + column) % 16, column % 8);
+        screen.WriteText(std::string(1, static_cast<char>(0x21 + (row * 80 + column) % 200)));
+        if (row == 25 && column == 79) break;  // the last cell would scroll the screen
+      }
+    }
+    display.Flush(screen);
+    const std::vector<std::string> first = WritesReceived(sockets[1]);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(first[0].size(), 4000u);
+
+    display.Flush(screen);
+    EXPECT_TRUE(WritesReceived(sockets[1]).empty()) << "an unchanged screen writes nothing";
+
+    screen.MoveCursor(12, 40);
+    screen.WriteText("x");
+    display.Flush(screen);
+    const std::vector<std::string> change = WritesReceived(sockets[1]);
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_LE(change[0].size(), 32u) << change[0];
+  }
+  close(sockets[0]);
+  close(sockets[1]);
 }
 
 // Display and standard output on one pseudo-terminal.
