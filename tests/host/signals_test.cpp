@@ -81,8 +81,10 @@ TEST_F(Signals, BrokenPipeAndFileSizeLimitComeBackAsErrors) {
   EXPECT_EQ(write(fds[1], "x", 1), -1);
   EXPECT_EQ(errno, EPIPE);
   close(fds[1]);
+  struct sigaction disposition {};
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &disposition), 0);
+  EXPECT_EQ(disposition.sa_handler, SIG_IGN);
   raise(SIGXFSZ);  // would end the process with its default action
-  SUCCEED();
 }
 
 TEST_F(Signals, InstallingTwiceKeepsTheSameWakeFd) {
