@@ -1,4 +1,5 @@
 #include "command_runner.h"
+#include "whole_file.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -24,14 +25,6 @@ void Redirect(const std::optional<std::string>& file, int fd, int flags) {
   const int opened = open(path, flags, 0644);
   if (opened < 0 || dup2(opened, fd) < 0) ChildFails(path);
   close(opened);
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The "times" arrays of hyperfine's JSON export, one per command in order.

@@ -9,6 +9,7 @@
 #include "command_runner.h"
 #include "figures.h"
 #include "peer_columns.h"
+#include "whole_file.h"
 
 namespace ostrivane::bench {
 namespace {
@@ -35,13 +36,6 @@ std::string Quoted(const std::string& path) {
 
 std::string Redirected(const std::string& program, const std::string& input) {
   return program + " < " + input + " > out.txt";
-}
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 Command ScriptedRun(const BenchSetup& setup, std::vector<std::string> argv, const std::string& input) {

@@ -1,4 +1,5 @@
 #include "process_usage.h"
+#include "whole_file.h"
 
 #include <unistd.h>
 
@@ -10,14 +11,6 @@
 
 namespace ostrivane::bench {
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Fields 14 and 15 of stat, counted after the command name, which may hold
 // blanks and parentheses of its own.

@@ -45,7 +45,7 @@ class ClosedTerminal : public ::testing::TestWithParam<bool> {
 
 TEST_P(ClosedTerminal, ClosedBeforeTheStartEndsTheRunAndLeavesTheOldFile) {
   RunDirectory directory;
-  WriteFile(directory / "BBSAPP.TXT", OldApplication());
+  WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
   Terminal terminal = OpenTerminal();
   terminal.master.Close();
   Descriptor transcript = CreateForWriting(directory / "transcript.txt");
@@ -58,10 +58,10 @@ TEST_P(ClosedTerminal, ClosedBeforeTheStartEndsTheRunAndLeavesTheOldFile) {
 
 TEST_P(ClosedTerminal, ClosedWhileWaitingEndsTheRunAndKeepsTheLinesPrinted) {
   for (const Progress point : {Progress{Progress::kFirstKey}, Progress{Progress::kYesNo}, Progress{0}, Progress{4},
-                               Progress{9}, Progress{kQuestions - 1}}) {
+                               Progress{9}, Progress{kQuestionCount - 1}}) {
     SCOPED_TRACE(Describe(point));
     RunDirectory directory;
-    WriteFile(directory / "BBSAPP.TXT", OldApplication());
+    WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
     Terminal terminal = OpenTerminal();
     Descriptor transcript = CreateForWriting(directory / "transcript.txt");
     Child child(directory, SetupFor(terminal, transcript));

@@ -26,7 +26,7 @@ constexpr std::size_t kAnswerLength = 100;
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
 
 char StateOf(pid_t pid) {
-  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
   // The command name may hold anything, but not after its closing parenthesis.
   const std::size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
@@ -65,10 +65,10 @@ int UnreadBytes(int fd) {
 
 }  // namespace
 
-const std::array<std::string, kQuestions>& Answers() {
-  static const std::array<std::string, kQuestions> answers = [] {
-    std::array<std::string, kQuestions> made;
-    for (int index = 0; index < kQuestions; ++index) {
+const std::array<std::string, kQuestionCount>& Answers() {
+  static const std::array<std::string, kQuestionCount> answers = [] {
+    std::array<std::string, kQuestionCount> made;
+    for (int index = 0; index < kQuestionCount; ++index) {
       std::string answer = "Answer" + std::to_string(100 + index).substr(1) + "-";
       for (std::size_t at = answer.size(); at < kAnswerLength; ++at) {
         answer += static_cast<char>('a' + (at * 7 + static_cast<std::size_t>(index)) % 26);
@@ -90,32 +90,16 @@ std::string Prompt(int index) { return std::string(QuestionTable[static_cast<std
 
 std::optional<std::string> ApplicationAt(Progress progress) {
   if (progress.answered == Progress::kFirstKey) return std::nullopt;
-  std::string file = std::string(kHeaderLine) + "\r\n";
-  if (progress.answered == Progress::kYesNo) return file;
-  file += std::string(kYesNoLabel) + "Y\r\n";
-  for (int index = 0; index < progress.answered; ++index) {
-    const auto at = static_cast<std::size_t>(index);
-    file += std::string(QuestionTable[at].label) + Answers()[at] + "\r\n";
-  }
-  return file;
+  if (progress.answered == Progress::kYesNo) return std::string(kHeaderLine) + "\r\n";
+  return testing::ApplicationLines('Y', {Answers().begin(), Answers().begin() + progress.answered});
 }
 
-std::string FullApplication() { return *ApplicationAt({kQuestions}); }
+std::string FullApplication() { return *ApplicationAt({kQuestionCount}); }
 
 std::string OldApplication() {
   std::string old;
   for (int line = 1; old.size() < 2000; ++line) old += "An earlier application, line " + std::to_string(line) + "\r\n";
   return old;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 RunDirectory::RunDirectory() {
@@ -134,11 +118,11 @@ RunDirectory::~RunDirectory() {
 
 std::optional<std::string> RunDirectory::Application() const {
   if (!fs::exists(path_ / "BBSAPP.TXT")) return std::nullopt;
-  return ReadFile(path_ / "BBSAPP.TXT");
+  return ReadWholeFile(path_ / "BBSAPP.TXT");
 }
 
 std::string ErrorOutputOf(const RunDirectory& directory) {
-  const std::string text = ReadFile(directory / "stderr.txt");
+  const std::string text = ReadWholeFile(directory / "stderr.txt");
   return text.empty() ? std::string() : "\nstandard error:\n" + text;
 }
 
@@ -242,7 +226,7 @@ bool Child::WaitUntilWaitingForInput(int input, std::uint64_t bytesRead, std::ch
 }
 
 std::uint64_t Child::BytesRead() const {
-  const std::string io = ReadFile("/proc/" + std::to_string(pid_) + "/io");
+  const std::string io = ReadWholeFile("/proc/" + std::to_string(pid_) + "/io");
   const std::size_t at = io.find("rchar: ");
   return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
 }

@@ -17,25 +17,27 @@
 #include <vector>
 
 #include "questionnaire/question_table.h"
+#include "expected_application.h"
+#include "whole_file.h"
 
 namespace ostrivane::faults {
 
 using namespace std::chrono_literals;
 
-inline constexpr int kQuestions = kQuestionCount;
 inline constexpr std::size_t kBlock = 512;
 
 // The thirteen answers, 100 bytes each, so the application passes three
 // 512-byte blocks and is written out while the questions are still asked.
-const std::array<std::string, kQuestions>& Answers();
+const std::array<std::string, kQuestionCount>& Answers();
 // What the terminal or a pipe gives the program: a key for the first
 // picture, the Y/N answer, then the first `lines` answers, each ended by
 // `lineEnd`.
-std::string Keystrokes(int lines = kQuestions, const std::string& lineEnd = "\n");
+std::string Keystrokes(int lines = kQuestionCount, const std::string& lineEnd = "\n");
 
 // The screen prompt of question `index` (0-based), as standard output shows it.
 std::string Prompt(int index);
-inline const std::string kYesNoQuestion = "Are you outside the United States? (Y/N) \r\n";
+// The Y/N question as standard output shows it, a line of its own.
+inline const std::string kYesNoTranscriptLine = std::string(kYesNoQuestion) + "\r\n";
 
 // How far a run got when it ended: waiting for the first key, for the Y/N
 // answer, or with `answered` typed questions done.
@@ -52,8 +54,8 @@ std::string FullApplication();
 // fails to cut it first shows.
 std::string OldApplication();
 
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+using testing::ReadWholeFile;
+using testing::WriteWholeFile;
 
 class RunDirectory {
  public:

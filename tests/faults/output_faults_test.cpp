@@ -16,7 +16,7 @@ namespace {
 // `ostrivane < answers | head -c 1`, as a shell runs it.
 TEST(ClosedStandardOutput, PipedIntoHeadStillWritesTheWholeApplication) {
   RunDirectory directory;
-  WriteFile(directory / "answers.txt", Keystrokes());
+  WriteWholeFile(directory / "answers.txt", Keystrokes());
   Descriptor transcript = CreateForWriting(directory / "transcript.txt");
   Descriptor nothing = OpenForReading("/dev/null");
   ChildSetup shell = WithHandles(nothing.get(), transcript.get());
@@ -25,7 +25,7 @@ TEST(ClosedStandardOutput, PipedIntoHeadStillWritesTheWholeApplication) {
   const std::optional<ExitStatus> status = child.WaitForExit();
   ASSERT_TRUE(status) << "still running after 10 s";
   EXPECT_TRUE(status->exitedWithZero()) << "the program's " << status->Describe() << ErrorOutputOf(directory);
-  EXPECT_EQ(ReadFile(directory / "transcript.txt"), "A");
+  EXPECT_EQ(ReadWholeFile(directory / "transcript.txt"), "A");
   EXPECT_EQ(directory.Application(), FullApplication());
 }
 
@@ -78,7 +78,7 @@ TEST(FileSizeLimit, AtEachOfTheFirstThreeWriteOutsReportsDiskFullAndKeepsWhatFit
       SCOPED_TRACE("write-out " + std::to_string(writeOut) + ", limit " + std::to_string(limit) + " bytes, seed " +
                    std::to_string(seed));
       RunDirectory directory;
-      WriteFile(directory / "answers.txt", Keystrokes());
+      WriteWholeFile(directory / "answers.txt", Keystrokes());
       Descriptor answers = OpenForReading(directory / "answers.txt");
       // Standard output is a pipe: on a file the limit would cut the transcript too.
       Pipe output = MakePipe();

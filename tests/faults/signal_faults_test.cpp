@@ -30,12 +30,12 @@ struct FedRun {
   std::unique_ptr<Child> child;
 
   FedRun() {
-    WriteFile(directory / "BBSAPP.TXT", OldApplication());
+    WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
     Descriptor transcript = CreateForWriting(directory / "transcript.txt");
     child = std::make_unique<Child>(directory, WithHandles(input.read.get(), transcript.get()));
     input.read.Close();
   }
-  std::string Transcript() const { return ReadFile(directory / "transcript.txt"); }
+  std::string Transcript() const { return ReadWholeFile(directory / "transcript.txt"); }
   bool TranscriptEndsWith(const std::string& text) const {
     return WaitFor([&] { return Transcript().ends_with(text); });
   }
@@ -49,7 +49,7 @@ void FeedUpTo(FedRun& run, Progress point) {
   }
   ASSERT_TRUE(run.input.write.WriteAll("x"));
   if (point.answered == Progress::kYesNo) {
-    ASSERT_TRUE(run.TranscriptEndsWith(kYesNoQuestion)) << run.Transcript();
+    ASSERT_TRUE(run.TranscriptEndsWith(kYesNoTranscriptLine)) << run.Transcript();
     return;
   }
   ASSERT_TRUE(run.input.write.WriteAll(Keystrokes(point.answered).substr(1)));
@@ -58,7 +58,7 @@ void FeedUpTo(FedRun& run, Progress point) {
 
 std::vector<Progress> EveryWaitingPoint() {
   std::vector<Progress> points;
-  for (int answered = Progress::kFirstKey; answered < kQuestions; ++answered) points.push_back({answered});
+  for (int answered = Progress::kFirstKey; answered < kQuestionCount; ++answered) points.push_back({answered});
   return points;
 }
 
@@ -92,7 +92,7 @@ TEST_P(TerminationSignal, AtEachWaitKeepsExactlyTheLinesPrinted) {
 Progress ProgressShownIn(const std::string& transcript) {
   if (transcript.find(Prompt(0)) == std::string::npos) return {Progress::kYesNo};
   int answered = 0;
-  while (answered < kQuestions) {
+  while (answered < kQuestionCount) {
     const auto at = static_cast<std::size_t>(answered);
     const bool masked = answered == 11;
     const std::string shown = masked ? std::string(Answers()[at].size(), '*') : Answers()[at];
@@ -242,8 +242,8 @@ TEST(KillSignal, AtRandomPointsOfAFedRunLeavesNothingHalfWritten) {
 // A run with the answers in a file, killed `killAfter` after its start
 // (never, when nothing).
 ExitStatus RunFromAFile(const RunDirectory& directory, std::optional<std::chrono::microseconds> killAfter) {
-  WriteFile(directory / "BBSAPP.TXT", OldApplication());
-  WriteFile(directory / "answers.txt", Keystrokes());
+  WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
+  WriteWholeFile(directory / "answers.txt", Keystrokes());
   Descriptor answers = OpenForReading(directory / "answers.txt");
   Descriptor transcript = CreateForWriting(directory / "transcript.txt");
   Child child(directory, WithHandles(answers.get(), transcript.get()));

@@ -24,6 +24,8 @@
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 
+#include "whole_file.h"
+
 namespace ostrivane::testing {
 
 inline constexpr uid_t kNobody = 65534;
@@ -72,18 +74,6 @@ class WorkingDirectory {
  private:
   int saved_;
 };
-
-inline std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-inline void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline mode_t PermissionBits(const std::filesystem::path& path) {
   struct stat status {};

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "whole_file.h"
 #include "questionnaire/question_table.h"
 #include "terminal/pty_harness.h"
 
@@ -27,13 +28,6 @@ constexpr std::string_view kF1 = "\x1bOP";
 
 std::string Prompt(int question) { return std::string(QuestionTable[static_cast<std::size_t>(question - 1)].prompt); }
 int TextColumn(int question) { return static_cast<int>(Prompt(question).size()) + 1; }
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 class LineInputOnTerminal : public ::testing::Test {
  protected:
@@ -157,7 +151,7 @@ TEST_F(LineInputOnTerminal, CtrlCShowsBreakRightAfterTheTypedText) {
     status = session_->WaitForExit(200ms);
   }
   ASSERT_EQ(status, 0);
-  const std::string file = ReadFile(dir_ / "BBSAPP.TXT");
+  const std::string file = ReadWholeFile(dir_ / "BBSAPP.TXT");
   EXPECT_EQ(file.find(std::string(QuestionTable[0].label)), std::string::npos) << "no answer is stored";
   EXPECT_EQ(file.substr(file.size() - 3), "Y\r\n");
 }

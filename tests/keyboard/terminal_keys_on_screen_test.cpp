@@ -71,7 +71,7 @@ TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) {
     application.answers[static_cast<std::size_t>(row - 1)] = typed.answer;
   }
   ASSERT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
 }
 
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
@@ -96,7 +96,7 @@ TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
   EXPECT_EQ(session->RowText(7).rfind(prompt + "kept ", 0), 0u) << session->RowText(7);
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
-  const std::string file = ReadFile(dir / std::string(kApplicationFileName));
+  const std::string file = ReadWholeFile(dir / std::string(kApplicationFileName));
   EXPECT_NE(file.find(std::string(kYesNoLabel) + "Y\r\n"), std::string::npos) << file;
   EXPECT_NE(file.find(std::string(QuestionTable[0].label) + "kept\r\n"), std::string::npos) << file;
 }

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <string>
 
+#include "key_prompt.h"
 #include "program_directory.h"
 
 namespace ostrivane::testing {
@@ -24,16 +25,6 @@ std::string Trimmed(std::string text) { return text.substr(0, text.find_last_not
 
 // A program that is still running after a moment has not ended on its own.
 bool StillRunning(TerminalSession& session) { return !session.WaitForExit(300ms).has_value(); }
-
-// The key prompt drops what was typed before its pause ended, so the key
-// is typed again until the program takes one.
-std::optional<int> AnswerKeyPrompt(TerminalSession& session, const std::string& key) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    session.Type(key);
-    if (auto status = session.WaitForExit(100ms)) return status;
-  }
-  return std::nullopt;
-}
 
 TEST(ErrorReportOnTerminal, MissingFirstPictureReportsThenWaitsForAKey) {
   ProgramDirectory dir;

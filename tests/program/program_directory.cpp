@@ -23,21 +23,9 @@ std::string Picture(char glyph, char attribute, int rows = 25) {
   return bytes;
 }
 
-void WriteWholeFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 const Question& QuestionOf(int row) { return QuestionTable[static_cast<std::size_t>(row - 1)]; }
 
 }  // namespace
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 ProgramDirectory::ProgramDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ostrivane-frame-XXXXXX").string();
@@ -106,14 +94,6 @@ void AnswerQuestion(TerminalSession& session, int row, const std::string& answer
     throw std::runtime_error("question " + std::to_string(row) + " never showed");
   }
   session.Type(answer + "\r");
-}
-
-std::string ApplicationLines(char yesNo, const std::vector<std::string>& answers) {
-  std::string lines = std::string(kHeaderLine) + "\r\n" + std::string(kYesNoLabel) + yesNo + "\r\n";
-  for (std::size_t i = 0; i < answers.size(); ++i) {
-    lines += std::string(QuestionTable[i].label) + answers[i] + "\r\n";
-  }
-  return lines;
 }
 
 }  // namespace ostrivane::testing

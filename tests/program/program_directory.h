@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "terminal/pty_harness.h"
+#include "expected_application.h"
+#include "whole_file.h"
 
 namespace ostrivane::testing {
-
-std::string ReadWholeFile(const std::filesystem::path& path);
 
 // Two recognisable full-screen pictures: every cell of the first shows 'A'
 // in white on blue; the second has a row of 'B' in yellow on red above
@@ -53,7 +53,5 @@ bool WaitForRowWith(TerminalSession& session, const std::string& text);
 void PassTheFirstPicture(TerminalSession& session);
 void AnswerYesNo(TerminalSession& session, char answer);
 void AnswerQuestion(TerminalSession& session, int row, const std::string& answer);
-// The file's lines for the Y/N answer and the first answers.
-std::string ApplicationLines(char yesNo, const std::vector<std::string>& answers);
 
 }  // namespace ostrivane::testing

@@ -33,7 +33,7 @@ bool RowIsPromptThen(const TerminalSession& session, int row, const std::string&
 }
 
 std::string FirstAnswerInFile(const ProgramDirectory& dir) {
-  const std::string file = ReadFile(dir / "BBSAPP.TXT");
+  const std::string file = ReadWholeFile(dir / "BBSAPP.TXT");
   const std::string label = std::string(QuestionTable[0].label);
   const auto at = file.find(label);
   if (at == std::string::npos) return "<no line>";

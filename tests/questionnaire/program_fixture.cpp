@@ -12,32 +12,14 @@
 
 namespace ostrivane::testing {
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
 std::string ImageCells(const std::filesystem::path& bsv) {
-  const std::string bytes = ReadFile(bsv);
+  const std::string bytes = ReadWholeFile(bsv);
   if (bytes.size() < 7 + 4000) throw std::runtime_error("not a full-screen image: " + bsv.string());
   return bytes.substr(7, 4000);
 }
 
 std::string ExpectedApplicationFile(const Application& application) {
-  std::string file = std::string(kHeaderLine) + "\r\n";
-  file += std::string(kYesNoLabel) + application.outsideUs + "\r\n";
-  for (int row = 0; row < kQuestionCount; ++row) {
-    file += std::string(QuestionTable[static_cast<std::size_t>(row)].label) +
-            application.answers[static_cast<std::size_t>(row)] + "\r\n";
-  }
-  return file;
+  return ApplicationLines(application.outsideUs, {application.answers.begin(), application.answers.end()});
 }
 
 std::string ProgramPath() { return OSTRIVANE_PROGRAM; }

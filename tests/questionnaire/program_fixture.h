@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "terminal/pty_harness.h"
+#include "expected_application.h"
+#include "whole_file.h"
 
 namespace ostrivane::testing {
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The 4,000 data bytes of a full-screen image file.
 std::string ImageCells(const std::filesystem::path& bsv);

@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "key_prompt.h"
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
 #include "questionnaire/question_table.h"
@@ -51,16 +52,6 @@ std::optional<int> WaitForReport(TerminalSession& session, const std::string& me
     return row.has_value();
   });
   return row;
-}
-
-// The key prompt drops what was typed before it had a moment on the screen,
-// so keep pressing until the program takes a key.
-std::optional<int> PressKeyUntilExit(TerminalSession& session, std::string_view key) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    session.Type(key);
-    if (auto status = session.WaitForExit(200ms)) return status;
-  }
-  return std::nullopt;
 }
 
 TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesTheClosingScreen) {
@@ -119,7 +110,7 @@ TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesT
   EXPECT_EQ(session->cursorColumn(), 1);
   EXPECT_TRUE(session->cursorVisible());
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
 }
 
 TEST(QuestionnaireOnTerminal, TheYesNoWaitTakesOnlyYOrNAndShowsNothingElse) {
@@ -145,7 +136,7 @@ TEST(QuestionnaireOnTerminal, TheYesNoWaitTakesOnlyYOrNAndShowsNothingElse) {
       << "the accepted key is not echoed";
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
-  const std::string file = ReadFile(dir / "BBSAPP.TXT");
+  const std::string file = ReadWholeFile(dir / "BBSAPP.TXT");
   EXPECT_EQ(file, std::string(kHeaderLine) + "\r\n" + std::string(kYesNoLabel) + "N\r\n");
 }
 
@@ -170,7 +161,7 @@ TEST(QuestionnaireOnTerminal, KeysTypedBeforeTheFirstPictureAreKept) {
       session->Type("\r");
     }
     ASSERT_EQ(session->WaitForExit(), 0);
-    EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile({c.outsideUs, {}}));
+    EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile({c.outsideUs, {}}));
   }
 }
 
@@ -193,9 +184,9 @@ TEST(QuestionnaireOnTerminal, RunningTwiceLeavesOnlyTheSecondApplication) {
     }
     ASSERT_TRUE(WaitForRowPrefix(*session, 8, "Thanks for using Ostrivane!")) << session->RowText(8);
     ASSERT_EQ(session->WaitForExit(), 0);
-    EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+    EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
   }
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT").find("first"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT").find("first"), std::string::npos);
 }
 
 TEST(QuestionnaireOnTerminal, PasswordIsMaskedAndAnUnquotedCommaAsksAgain) {
@@ -232,7 +223,7 @@ TEST(QuestionnaireOnTerminal, PasswordIsMaskedAndAnUnquotedCommaAsksAgain) {
     session->Type("\r");
   }
   ASSERT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
 }
 
 TEST(QuestionnaireOnTerminal, AnswersPastOneBufferGiveTheSameLayout) {
@@ -250,7 +241,7 @@ TEST(QuestionnaireOnTerminal, AnswersPastOneBufferGiveTheSameLayout) {
     application.answers[static_cast<std::size_t>(row - 1)] = answer;
   }
   ASSERT_EQ(session->WaitForExit(), 0);
-  const std::string file = ReadFile(dir / "BBSAPP.TXT");
+  const std::string file = ReadWholeFile(dir / "BBSAPP.TXT");
   EXPECT_GT(file.size(), 512u * 2);
   EXPECT_EQ(file, ExpectedApplicationFile(application));
 }
@@ -261,7 +252,7 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileA
     SCOPED_TRACE(olderFile ? "an older BBSAPP.TXT" : "no BBSAPP.TXT");
     ProgramDirectory dir;
     std::filesystem::remove(dir / "page2.bsv");
-    if (olderFile) WriteFile(dir / "BBSAPP.TXT", "an older application\r\n");
+    if (olderFile) WriteWholeFile(dir / "BBSAPP.TXT", "an older application\r\n");
     auto session = dir.Start();
     ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
     session->Type("x");
@@ -270,9 +261,9 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileA
     EXPECT_NE(session->RowText(*row).find("1F3A:0064"), std::string::npos) << session->RowText(*row);
     ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
     EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the prompt waits for a key";
-    EXPECT_EQ(PressKeyUntilExit(*session, " "), 0);
+    EXPECT_EQ(AnswerKeyPrompt(*session, " "), 0);
     if (olderFile) {
-      EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "an older application\r\n");
+      EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "an older application\r\n");
     } else {
       EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
     }
@@ -282,20 +273,20 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileA
 TEST(QuestionnaireOnTerminal, MissingFirstPictureReportsAt0046) {
   ProgramDirectory dir;
   std::filesystem::remove(dir / "introjvq.bsv");
-  WriteFile(dir / "BBSAPP.TXT", "an older application\r\n");
+  WriteWholeFile(dir / "BBSAPP.TXT", "an older application\r\n");
   auto session = dir.Start();
   const auto row = WaitForReport(*session, "File not found");
   ASSERT_TRUE(row.has_value());
   EXPECT_NE(session->RowText(*row).find("1F3A:0046"), std::string::npos);
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  EXPECT_EQ(PressKeyUntilExit(*session, "q"), 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "an older application\r\n");
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "an older application\r\n");
 }
 
 TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingAnything) {
   ProgramDirectory dir;
   dir.OpenToEveryone();
-  WriteFile(dir / "BBSAPP.TXT", "kept\r\n");
+  WriteWholeFile(dir / "BBSAPP.TXT", "kept\r\n");
   chmod((dir / "BBSAPP.TXT").c_str(), 0444);
   chmod((dir / "introjvq.bsv").c_str(), 0444);
   chmod((dir / "page2.bsv").c_str(), 0444);
@@ -309,8 +300,8 @@ TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingA
   EXPECT_NE(session->RowText(*row).find("1F3A:0079"), std::string::npos);
   EXPECT_FALSE(FindRowWithPrefix(*session, std::string(kYesNoQuestion)).has_value());
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  EXPECT_EQ(PressKeyUntilExit(*session, "\r"), 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), "kept\r\n");
+  EXPECT_EQ(AnswerKeyPrompt(*session, "\r"), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "kept\r\n");
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct Finished {
 // Runs the program in dir with standard input and output on files and no
 // controlling terminal, so nothing can be drawn anywhere.
 Finished RunScripted(const ProgramDirectory& dir, const std::string& answers) {
-  WriteFile(dir / "answers.txt", answers);
+  WriteWholeFile(dir / "answers.txt", answers);
   const pid_t child = fork();
   if (child == 0) {
     setsid();
@@ -37,7 +37,7 @@ Finished RunScripted(const ProgramDirectory& dir, const std::string& answers) {
   }
   int raw = 0;
   waitpid(child, &raw, 0);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(dir / "transcript.txt")};
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "transcript.txt")};
 }
 
 const Application kApplication{'Y',
@@ -67,7 +67,7 @@ TEST_P(ScriptedRun, WritesTheSameApplicationWhateverTheLineEnds) {
   ProgramDirectory dir;
   const Finished run = RunScripted(dir, AnswersFile(kApplication, GetParam()));
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(kApplication));
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(kApplication));
   EXPECT_EQ(run.transcript, ExpectedTranscript(kApplication));
   EXPECT_EQ(run.transcript.find("secret"), std::string::npos) << "the password reaches the transcript masked";
   EXPECT_EQ(run.transcript.find("Hit any key"), std::string::npos);
@@ -83,7 +83,7 @@ TEST(ScriptedRunTexts, FileAndTranscriptHoldTheApplicationsOwnWords) {
   ProgramDirectory dir;
   const Finished run = RunScripted(dir, AnswersFile(kApplication, "\n"));
   ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"),
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"),
             "Ostrivane Number Application. Created using Ostrivane!\r\n"
             "Are you outside the US? Y\r\n"
             "Your BBS's Name: Glimt's Funhouse\r\n"
@@ -133,11 +133,8 @@ TEST(ScriptedRunEndingEarly, MidQuestionsReportsInputPastEndOfFileAndKeepsTheLin
   const std::string tail = sixthPrompt + "\r\nInput past end of file in module VELMOTH  at address 1F3A:01A8\r\n";
   ASSERT_GE(run.transcript.size(), tail.size());
   EXPECT_EQ(run.transcript.substr(run.transcript.size() - tail.size()), tail) << run.transcript;
-  std::string expected = std::string(kHeaderLine) + "\r\n" + std::string(kYesNoLabel) + "Y\r\n";
-  for (int row = 0; row < 5; ++row) {
-    expected += std::string(QuestionTable[static_cast<std::size_t>(row)].label) + kApplication.answers[static_cast<std::size_t>(row)] + "\r\n";
-  }
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), expected);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"),
+            ApplicationLines('Y', {kApplication.answers.begin(), kApplication.answers.begin() + 5}));
 }
 
 TEST(ScriptedRunEndingEarly, BeforeTheYesNoKeyEndsInOrderWithNoMessage) {
@@ -145,7 +142,7 @@ TEST(ScriptedRunEndingEarly, BeforeTheYesNoKeyEndsInOrderWithNoMessage) {
   const Finished run = RunScripted(dir, "x");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.transcript, std::string(kYesNoQuestion) + "\r\n");
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), std::string(kHeaderLine) + "\r\n");
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), std::string(kHeaderLine) + "\r\n");
 }
 
 TEST(ScriptedRunTwice, LeavesOnlyTheSecondApplication) {
@@ -153,18 +150,18 @@ TEST(ScriptedRunTwice, LeavesOnlyTheSecondApplication) {
   Application first = kApplication;
   for (auto& answer : first.answers) answer += " with a much longer first answer than the second";
   ASSERT_EQ(RunScripted(dir, AnswersFile(first, "\r\n")).status, 0);
-  ASSERT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(first));
+  ASSERT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(first));
   Application second = kApplication;
   second.outsideUs = 'N';
   ASSERT_EQ(RunScripted(dir, AnswersFile(second, "\r\n")).status, 0);
-  EXPECT_EQ(ReadFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(second));
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(second));
 }
 
 TEST(ScriptedRunTwice, FindsAnApplicationFileWrittenInLowerCase) {
   ProgramDirectory dir;
-  WriteFile(dir / "bbsapp.txt", "an older application that is longer than nothing\r\n");
+  WriteWholeFile(dir / "bbsapp.txt", "an older application that is longer than nothing\r\n");
   ASSERT_EQ(RunScripted(dir, AnswersFile(kApplication, "\n")).status, 0);
-  EXPECT_EQ(ReadFile(dir / "bbsapp.txt"), ExpectedApplicationFile(kApplication));
+  EXPECT_EQ(ReadWholeFile(dir / "bbsapp.txt"), ExpectedApplicationFile(kApplication));
   EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
 }
 

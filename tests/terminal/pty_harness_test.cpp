@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "whole_file.h"
 #include "pty_harness.h"
 
 namespace ostrivane::testing {
@@ -19,13 +20,6 @@ using namespace std::chrono_literals;
 
 TerminalSession Shell(const std::string& script, TerminalOptions options = {}) {
   return TerminalSession({"/bin/sh", "-c", script}, std::move(options));
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 class TempDir {
@@ -151,7 +145,7 @@ TEST(PtyHarness, RedirectsStandardHandlesAndKeepsTheTerminalAsDevTty) {
   options.stdoutFile = (dir.path() / "out.txt").string();
   TerminalSession t = Shell(R"(read x; echo "file $x"; pwd; echo "tty $x" > /dev/tty; sleep 30)", options);
   ASSERT_TRUE(t.WaitForText(1, "tty hello"));
-  EXPECT_EQ(ReadFile(dir.path() / "out.txt"), "file hello\n" + dir.path().string() + "\n");
+  EXPECT_EQ(ReadWholeFile(dir.path() / "out.txt"), "file hello\n" + dir.path().string() + "\n");
 }
 
 TEST(PtyHarness, ReportsExitStatusAndEndingSignal) {

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "whole_file.h"
 #include "driver_scenes.h"
 #include "pty_harness.h"
 #include "screen/cp437.h"
@@ -43,13 +44,6 @@ class TempDir {
  private:
   fs::path path_;
 };
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // A terminfo entry with 16 colours: not every system ships one.
 const fs::path& SixteenColourTerminfo() {
@@ -306,10 +300,10 @@ class FlushProtocol : public ::testing::Test {
   }
   bool WaitForAck(TerminalSession& t, const std::string& line) {
     return t.WaitUntil([&](const TerminalSession&) {
-      return ReadFile(dir_.path() / "acks.txt").find(line + "\n") != std::string::npos;
+      return ReadWholeFile(dir_.path() / "acks.txt").find(line + "\n") != std::string::npos;
     });
   }
-  std::string Acks() const { return ReadFile(dir_.path() / "acks.txt"); }
+  std::string Acks() const { return ReadWholeFile(dir_.path() / "acks.txt"); }
 
   TempDir dir_;
   TerminalOptions options_;
