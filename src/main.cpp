@@ -51,8 +51,9 @@ int RunOnThisHost() {
   HostConsole console(display);
   TerminalHostSession session(display, console);
   KeyDecoderOptions decoding;
-  // The locale says how a terminal's keys are spelt; a run without one need not load it.
-  decoding.cp437Input = device.hasKeyboard() && LocaleUsesCp437();
+  // The locale says how a terminal's keys are spelt; the display has read it
+  // already, and a run without a keyboard need not load it at all.
+  decoding.cp437Input = device.hasKeyboard() && (display.present() ? display.cp437() : LocaleUsesCp437());
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
   StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "screen/renderer.h"
+
 namespace ostrivane::bsvtool {
 namespace {
 
@@ -14,9 +16,6 @@ constexpr int kTabWidth = 8;
 constexpr int kLargestParameter = 9999;
 // The canvas has no bottom; this only keeps row arithmetic in range.
 constexpr int kLastCanvasRow = 1 << 20;
-
-// ANSI colour n (30 + n, 40 + n) is PC colour kPcColour[n].
-constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct ControlSequence {
   std::vector<std::optional<int>> parameters;  // nullopt where a parameter was left out
@@ -148,8 +147,8 @@ void Canvas::SelectGraphicRendition(const ControlSequence& sequence) {
   for (std::size_t index = 0; index < count; ++index) {
     const int code = sequence.Parameter(index, 0);
     if (code == 38 || code == 48) return;  // extended colours: the rest are their parameters
-    if (code >= 30 && code <= 37) pen_.foreground = kPcColour[code - 30];
-    if (code >= 40 && code <= 47) pen_.background = kPcColour[code - 40];
+    if (code >= 30 && code <= 37) pen_.foreground = kAnsiOfPcColour[code - 30];
+    if (code >= 40 && code <= 47) pen_.background = kAnsiOfPcColour[code - 40];
     switch (code) {
       case 0: pen_ = Pen{}; break;
       case 1: pen_.bold = true; break;

@@ -4,20 +4,18 @@
 #include <optional>
 
 #include "screen/cp437.h"
+#include "screen/renderer.h"
 
 namespace ostrivane::bsvtool {
 namespace {
-
-// PC colour n is ANSI colour kAnsiColour[n].
-constexpr std::array<int, 8> kAnsiColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendSgr(std::string& out, std::uint8_t attribute) {
   out += "\x1b[0;";
   if (attribute & 0x08) out += "1;";
   if (attribute & 0x80) out += "5;";
-  out += std::to_string(30 + kAnsiColour[attribute & 0x07]);
+  out += std::to_string(30 + kAnsiOfPcColour[attribute & 0x07]);
   out += ';';
-  out += std::to_string(40 + kAnsiColour[(attribute >> 4) & 0x07]);
+  out += std::to_string(40 + kAnsiOfPcColour[(attribute >> 4) & 0x07]);
   out += 'm';
 }
 

@@ -43,8 +43,6 @@ constexpr std::array<MessageEntry, 33> kMessageTable{{
 
 }  // namespace
 
-std::span<const MessageEntry> MessageTable() { return kMessageTable; }
-
 std::optional<std::string_view> LookupMessage(std::uint16_t code) {
   for (const MessageEntry& entry : kMessageTable) {
     if (entry.code == code) return entry.text;

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace ostrivane {
@@ -28,7 +27,6 @@ struct MessageEntry {
   std::string_view text;
 };
 
-std::span<const MessageEntry> MessageTable();
 // The text of the entry with exactly this code, or nothing.
 std::optional<std::string_view> LookupMessage(std::uint16_t code);
 // The text WriteMessage shows: the class byte 10h put on a bare number,

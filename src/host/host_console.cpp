@@ -1,7 +1,5 @@
 #include "host/host_console.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -10,10 +8,8 @@ namespace ostrivane {
 namespace {
 
 bool SameTerminal(int a, int b) {
-  struct stat first {}, second {};
-  if (a < 0 || b < 0 || !isatty(a) || !isatty(b)) return false;
-  if (fstat(a, &first) < 0 || fstat(b, &second) < 0) return false;
-  return first.st_rdev == second.st_rdev;
+  const std::optional<dev_t> first = TerminalDeviceNumber(a);
+  return first && first == TerminalDeviceNumber(b);
 }
 
 // Console texts are mostly a few bytes: two copies of a fixed size that

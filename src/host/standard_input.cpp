@@ -1,11 +1,10 @@
 #include "host/standard_input.h"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <utility>
 
 #include "frame/run_error.h"
+#include "host/terminal_device.h"
 
 namespace ostrivane {
 
@@ -47,9 +46,7 @@ void StandardInput::OnInterruptedRead() {
 }
 
 void StandardInput::WaitUntilReadable() {
-  pollfd watched[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-  const int ready = poll(watched, 2, -1);
-  if ((ready < 0 && errno == EINTR) || (ready > 0 && (watched[1].revents & POLLIN) != 0)) OnInterruptedRead();
+  if (WaitForReadable(fd_, std::nullopt) == Wake::Signal) OnInterruptedRead();
 }
 
 }  // namespace ostrivane

@@ -38,12 +38,6 @@ termios RawFrom(const termios& saved) {
   return raw;
 }
 
-std::optional<dev_t> TerminalDeviceNumber(int fd) {
-  struct stat info {};
-  if (fd < 0 || !isatty(fd) || fstat(fd, &info) < 0) return std::nullopt;
-  return info.st_rdev;
-}
-
 int PollTimeout(std::optional<Clock::time_point> deadline) {
   if (!deadline) return -1;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
@@ -60,6 +54,12 @@ bool WaitWritable(int fd) {
 }
 
 }  // namespace
+
+std::optional<dev_t> TerminalDeviceNumber(int fd) {
+  struct stat info {};
+  if (fd < 0 || !isatty(fd) || fstat(fd, &info) < 0) return std::nullopt;
+  return info.st_rdev;
+}
 
 TerminalChoice ChooseProcessTerminals() {
   TerminalChoice choice;

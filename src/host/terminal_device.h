@@ -3,6 +3,8 @@
 // start-up, in raw mode from then to the ending, and given back with exactly
 // the settings they had. The only place that changes terminal settings.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,8 @@ bool WriteFully(int fd, std::string_view bytes);
 // limit ends the wait. Restarts itself after EINTR; the handler's wake byte
 // reports the signal.
 Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit);
+// The terminal behind a descriptor, or nothing when it is not a terminal.
+std::optional<dev_t> TerminalDeviceNumber(int fd);
 
 class TerminalDevice {
  public:

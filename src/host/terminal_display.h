@@ -27,6 +27,8 @@ class TerminalDisplay {
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   bool present() const { return device_.hasDisplay(); }
+  // The terminal's character set is CP437 (so are its keys).
+  bool cp437() const { return renderer_.options().cp437Output; }
   TerminalDevice& device() { return device_; }
 
   // Draws what changed since the last flush; writes nothing when nothing

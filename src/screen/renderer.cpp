@@ -54,9 +54,6 @@ constexpr std::array<Rgb, 16> kVgaPalette = {{
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 }};
 
-// ANSI numbers its colours red-green-blue from bit 0; the PC blue-green-red.
-constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
-
 // The xterm 256-colour palette above the 16 system colours: a 6x6x6 cube,
 // then 24 greys.
 constexpr Rgb Xterm256Colour(int index) {

@@ -2,6 +2,7 @@
 // The cell screen on a terminal: a function of the frame the terminal last
 // showed and the screen as it is now, giving the bytes to write in one go.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,11 @@
 #include "screen/text_screen.h"
 
 namespace ostrivane {
+
+// ANSI numbers its colours red-green-blue from bit 0, the PC blue-green-red:
+// PC colour n is ANSI colour kAnsiOfPcColour[n], and ANSI colour n is PC
+// colour kAnsiOfPcColour[n] (the swap of red and blue is its own inverse).
+inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colours8 };
 
@@ -25,6 +31,7 @@ ColourDepth DetectColourDepth(const char* colorterm, int terminfoColours);
 class TerminalRenderer {
  public:
   explicit TerminalRenderer(RendererOptions options);
+  const RendererOptions& options() const { return options_; }
 
   // The bytes that bring the terminal from what it last showed to the
   // screen's cells and cursor; empty when nothing changed. The first call,
