@@ -13,6 +13,7 @@ namespace ostrivane {
 using ErrorNumber = std::uint8_t;
 
 namespace error_number {
+inline constexpr ErrorNumber kIllegalFunctionCall = 5;
 inline constexpr ErrorNumber kOutOfMemory = 7;
 inline constexpr ErrorNumber kDeviceTimeout = 24;
 inline constexpr ErrorNumber kDeviceFault = 25;
@@ -23,6 +24,7 @@ inline constexpr ErrorNumber kBadFileMode = 54;
 inline constexpr ErrorNumber kFileAlreadyOpen = 55;
 inline constexpr ErrorNumber kDeviceIoError = 57;
 inline constexpr ErrorNumber kDiskFull = 61;
+inline constexpr ErrorNumber kInputPastEndOfFile = 62;
 inline constexpr ErrorNumber kBadRecordNumber = 63;
 inline constexpr ErrorNumber kBadFileName = 64;
 inline constexpr ErrorNumber kTooManyFiles = 67;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "screen/cp437.h"
+#include "screen/control_bytes.h"
 
 namespace ostrivane {
 
@@ -271,7 +272,6 @@ KeyForms ControlByteForms(std::uint8_t byte) {
 }
 
 constexpr char32_t kFirstNonControl = 0xA0;  // below: ASCII and the C1 controls
-constexpr std::uint8_t kFirstGlyphByte = 0x20;
 
 // A typed character outside ASCII: its CP437 byte, typed on the keypad as
 // the PC would (scan code 0). A glyph that CP437 keeps among its control

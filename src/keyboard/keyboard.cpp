@@ -4,6 +4,7 @@
 #include <array>
 
 #include "frame/run_error.h"
+#include "screen/control_bytes.h"
 
 namespace ostrivane {
 
@@ -71,6 +72,8 @@ ByteString Keyboard::PollKey() {
   if (facts_.stdinRedirected) {
     const std::optional<std::uint8_t> byte = input_.ReadByte();
     if (!byte) throw InputExhausted{};
+    // A byte taken between two lines parts a CR from the LF after it.
+    afterCarriageReturn_ = false;
     return ByteString(1, static_cast<char>(*byte));
   }
   // Only the first look may sleep: after a break, the key typed behind it
@@ -116,10 +119,9 @@ std::optional<Key> Keyboard::ReadTerminalKey() {
 std::string_view Keyboard::TakeTypedText() {
   if (!facts_.stdinRedirected) return {};
   const std::span<const std::uint8_t> buffered = input_.Buffered();
-  const auto end = std::find_if(buffered.begin(), buffered.end(), [](std::uint8_t byte) { return byte < 0x20; });
-  const auto count = static_cast<std::size_t>(end - buffered.begin());
-  const std::string_view text(reinterpret_cast<const char*>(buffered.data()), count);
-  input_.Take(count);
+  std::string_view text(reinterpret_cast<const char*>(buffered.data()), buffered.size());
+  text = text.substr(0, FirstControlByte(text));
+  input_.Take(text.size());
   return text;
 }
 

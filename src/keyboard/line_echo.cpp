@@ -7,8 +7,6 @@ namespace ostrivane {
 namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
-constexpr std::uint8_t kMaskByte = 0x2A;
-constexpr std::uint8_t kEchoPrefix = 0xFF;
 
 }  // namespace
 
@@ -102,11 +100,11 @@ void LineEcho::WriteRun(std::size_t from, std::string_view shownBytes) {
 
 void LineEcho::AppendShown(ByteString& out, std::uint8_t byte) const {
   if (maskEcho_) {
-    out.push_back(static_cast<char>(kMaskByte));
+    out.push_back(kMaskByte);
     return;
   }
   // In echo mode FFh is the prefix of an action; doubled it shows its glyph.
-  if (byte == kEchoPrefix) out.push_back(static_cast<char>(kEchoPrefix));
+  if (byte == TextScreen::kEchoPrefix) out.push_back(static_cast<char>(TextScreen::kEchoPrefix));
   out.push_back(static_cast<char>(byte));
 }
 

@@ -12,6 +12,9 @@
 
 namespace ostrivane {
 
+// What a masked line shows, one for each byte typed.
+inline constexpr char kMaskByte = '*';
+
 class LineEcho {
  public:
   // Starts at the screen's cursor. With shown false nothing of the line

@@ -1,5 +1,6 @@
 #include "keyboard/line_input.h"
 
+#include "frame/failure_mapping.h"
 #include "frame/messages.h"
 #include "frame/run_error.h"
 #include "keyboard/edit_line.h"
@@ -9,12 +10,10 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::uint16_t kInputPastEndOfFile = 62;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kNulStandIn = 0xFE;
-constexpr char kMaskByte = '*';
 constexpr std::string_view kQuestionMark = "? ";
 
 // The keys of a line: the keyboard's, or the bytes of redirected standard
@@ -106,7 +105,7 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
     echo.HideCursor();
     if (!key) {
       echo.MoveTo(line.text().size());
-      RaiseError(kInputPastEndOfFile);
+      RaiseError(error_number::kInputPastEndOfFile);
     }
     const EditStep step = line.Act(*key);
     CatchUp(screen, echo, line);
@@ -123,13 +122,6 @@ void ShowPrompt(TextScreen& screen, const ByteString& prompt, LineInputOptions o
   if (!options.suppressQuestionMark) screen.WriteText(kQuestionMark);
 }
 
-// A line end on the screen alone, for the echo when console output goes elsewhere.
-void NewLineOnScreen(TextScreen& screen) {
-  const bool scrolls = screen.cursorRow() == screen.windowBottom() || screen.cursorRow() == screen.screenRows();
-  screen.AdvanceLine();
-  if (scrolls) screen.ScrollWindow();
-}
-
 void EndTypedLine(TextScreen& screen, const ConsoleFacts& facts, const ByteString& text, LineInputOptions options,
                   bool shown) {
   if (facts.stdoutRedirected) {
@@ -137,7 +129,7 @@ void EndTypedLine(TextScreen& screen, const ConsoleFacts& facts, const ByteStrin
   }
   if (options.stayOnLine) return;
   screen.NewLine();
-  if (facts.stdoutRedirected && shown) NewLineOnScreen(screen);
+  if (facts.stdoutRedirected && shown) screen.LineEndOnCells();  // the echo's line, while output goes elsewhere
 }
 
 void AskAgain(TextScreen& screen, std::string_view redoFromStart) {

@@ -10,7 +10,6 @@
 namespace ostrivane {
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
 
 // The image file, open for the length of one load. Whatever way the load
 // ends, the file is closed before its error reaches the frame.
@@ -52,7 +51,7 @@ class OpenImageFile {
 
 std::string ImagePath(const ByteString& name, HostFiles& files) {
   const FileName resolved = ResolveFileName(name, files);
-  if (resolved.isDevice) RaiseError(kIllegalFunctionCall);
+  if (resolved.isDevice) RaiseError(error_number::kIllegalFunctionCall);
   return resolved.hostPath;
 }
 

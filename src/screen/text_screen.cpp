@@ -6,45 +6,19 @@
 #include <limits>
 #include <string>
 
+#include "frame/failure_mapping.h"
 #include "frame/run_error.h"
+#include "screen/control_bytes.h"
 
 namespace ostrivane {
 
 namespace {
 
-constexpr std::uint16_t kIllegalFunctionCall = 5;
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kStartAttribute = 0x07;
 constexpr std::uint8_t kCarriageReturn = 0x0D;
 constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kBell = 0x07;
-constexpr std::uint8_t kEchoPrefix = 0xFF;
-constexpr std::uint8_t kFirstGlyphByte = 0x20;
-
-bool WordHoldsControlByte(const char* at) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  std::uint64_t word;
-  std::memcpy(&word, at, sizeof word);
-  // A byte below 20h borrows into its high bit, unless that bit was set.
-  return ((word - kOnes * kFirstGlyphByte) & ~word & kHighBits) != 0;
-}
-
-// Eight bytes at a time, the last word overlapping the one before: the
-// texts are short, and most hold no control byte.
-bool HoldsControlByte(std::string_view bytes) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (bytes.size() < kWord) {
-    for (char byte : bytes) {
-      if (static_cast<std::uint8_t>(byte) < kFirstGlyphByte) return true;
-    }
-    return false;
-  }
-  for (std::size_t at = 0; at + kWord < bytes.size(); at += kWord) {
-    if (WordHoldsControlByte(bytes.data() + at)) return true;
-  }
-  return WordHoldsControlByte(bytes.data() + bytes.size() - kWord);
-}
 
 constexpr int kTabWidth = 8;
 constexpr int kLegendFieldWidth = 8;
@@ -194,7 +168,7 @@ void TextScreen::SetColours(std::optional<int> foreground, std::optional<int> ba
   const bool anyPresent = foreground || background || border;
   if (!anyPresent || !InRange(foreground, kForegroundLimit) ||
       !InRange(background, kBackgroundLimit) || !InRange(border, kBorderLimit)) {
-    RaiseError(kIllegalFunctionCall);
+    RaiseError(error_number::kIllegalFunctionCall);
   }
   foreground_ = foreground.value_or(foreground_);
   background_ = background.value_or(background_);
@@ -206,7 +180,7 @@ void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column) {
   const bool rowValid = !row || (*row >= windowTop_ && *row <= windowBottom_) ||
                         (*row == screenRows_ && !keyLegendOn_);
   const bool columnValid = !column || (*column >= 1 && *column <= screenColumns_);
-  if (!rowValid || !columnValid) RaiseError(kIllegalFunctionCall);
+  if (!rowValid || !columnValid) RaiseError(error_number::kIllegalFunctionCall);
   PrepareScreen();
   cursorRow_ = row.value_or(cursorRow_);
   cursorColumn_ = column.value_or(cursorColumn_);
@@ -294,7 +268,7 @@ void TextScreen::AppendRedirected(std::string& out, std::uint8_t byte) {
 // Text without line ends or other control bytes, the usual case, goes out
 // as it stands: a scripted run prints little else.
 void TextScreen::WriteRedirected(std::string_view bytes) {
-  if (!HoldsControlByte(bytes)) {
+  if (FirstControlByte(bytes) == bytes.size()) {
     const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
     outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
     output_.WriteStandardOutput(bytes);
@@ -335,10 +309,7 @@ void TextScreen::WriteCells(std::string_view bytes) {
     return;
   }
   while (!bytes.empty()) {
-    const auto control = std::find_if(bytes.begin(), bytes.end(), [](char byte) {
-      return static_cast<std::uint8_t>(byte) < kFirstGlyphByte;
-    });
-    const auto glyphCount = static_cast<std::size_t>(control - bytes.begin());
+    const std::size_t glyphCount = FirstControlByte(bytes);
     WriteGlyphRun(bytes.substr(0, glyphCount));
     bytes.remove_prefix(glyphCount);
     if (bytes.empty()) break;

@@ -37,6 +37,8 @@ class TextScreen {
   static constexpr std::size_t kTextMemorySize = 16384;
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
+  // In echo mode FFh comes before a byte that is to show as a glyph.
+  static constexpr std::uint8_t kEchoPrefix = 0xFF;
 
   TextScreen(ConsoleOutput& output, const ConsoleFacts& facts);
 
@@ -48,6 +50,10 @@ class TextScreen {
   void WriteChar(std::uint8_t byte);
   void WriteText(std::string_view bytes);
   void NewLine();
+  // A line end on the cells whatever the destination of output (the line
+  // echo while standard output goes elsewhere): AdvanceLine, scrolling at
+  // the window's bottom.
+  void LineEndOnCells();
   void AdvanceLine();
   void ScrollWindow();
   void FitItem(std::size_t length);
@@ -111,7 +117,6 @@ class TextScreen {
   void WriteCellByte(std::uint8_t byte);
   void WriteEchoByte(std::uint8_t byte);
   void AppendRedirected(std::string& out, std::uint8_t byte);
-  void LineEndOnCells();
   void PerformControl(std::uint8_t byte);
   void Tab();
   void EraseLeft();

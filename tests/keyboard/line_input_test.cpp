@@ -855,6 +855,16 @@ TEST_F(RedirectedInput, LineFeedAfterRedoFromStartStillPairsWithItsCr) {
   EXPECT_EQ(Row(8), "Redo from start");
 }
 
+// A key polled between two lines (as the Y/N wait does) stands between the
+// CR that ended the first line and the LF after it: that LF is a line end.
+TEST_F(RedirectedInput, AKeyPolledAfterACrLeavesTheNextLfALineEnd) {
+  input.bytes = "first\ry\nsecond\n";
+  EXPECT_EQ(Ask("Q: "), "first");
+  EXPECT_EQ(keyboard.PollKey(), "y");
+  EXPECT_EQ(Ask("Q: "), "");
+  EXPECT_EQ(Ask("Q: "), "second");
+}
+
 TEST_F(RedirectedInput, ControlBytesActAsTheirKeys) {
   input.bytes = "abc\x08" "d\x1b" "xyz\x02" "W\r";
   EXPECT_EQ(Ask("Q: "), "Wyz");

@@ -1,3 +1,4 @@
+#include "screen/control_bytes.h"
 #include "screen/text_screen.h"
 
 #include <gtest/gtest.h>
@@ -815,6 +816,27 @@ TEST_F(RedirectedTest, ALineEndAtAnyPlaceOfAnyLengthComesOutAsAPair) {
                                             << length << ", line end at " << at);
           ASSERT_EQ(output.standardOutput, std::string(at, fill) + "\r\n" + std::string(length - at - 1, fill));
           ASSERT_EQ(screen.outputColumn(), static_cast<int>(length - at));
+        }
+      }
+    }
+  }
+}
+
+// The search behind redirected text, the cell path and typed-ahead input:
+// every control byte at every place, among the glyph bytes nearest to a
+// control and the highest ones; and texts that are all glyphs.
+TEST(FirstControlByte, FindsTheFirstByteBelow20hAtAnyPlace) {
+  for (const char fill : {'\x20', '\x7F', '\x80', '\xFF'}) {
+    for (std::size_t length = 0; length <= 24; ++length) {
+      SCOPED_TRACE(::testing::Message() << "fill " << int(static_cast<unsigned char>(fill)) << ", length " << length);
+      const std::string glyphs(length, fill);
+      ASSERT_EQ(FirstControlByte(glyphs), length);
+      for (std::size_t at = 0; at < length; ++at) {
+        for (const char control : {'\x00', '\x0D', '\x1F'}) {
+          std::string text = glyphs;
+          text[at] = control;
+          if (at + 1 < length) text[length - 1] = '\x0A';  // a later control must not win
+          ASSERT_EQ(FirstControlByte(text), at) << "control " << int(control) << " at " << at;
         }
       }
     }
