@@ -189,11 +189,7 @@ void Channels::CloseChannel(int number) {
   }
   const HostFiles::Handle handle = channel->handle;
   Forget(number);
-  try {
-    files_.Close(handle);
-  } catch (const HostFailureError& failure) {
-    RaiseError(ErrorForChannelTransfer(failure.failure()));
-  }
+  Transfer([&] { files_.Close(handle); });
 }
 
 void Channels::CloseAllChannels() {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "keyboard/keyboard.h"
+
 namespace ostrivane {
 namespace {
 
@@ -121,12 +123,7 @@ int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
 
 // DOS letters compare without case; other bytes exactly.
 bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto upper = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; };
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
+  return a.size() == b.size() && UpperCase(a) == UpperCase(b);
 }
 
 struct DirectoryCloser {
