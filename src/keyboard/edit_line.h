@@ -75,7 +75,6 @@ class EditLine {
   }
   // Text characters typed one after another, as many Acts would take them.
   void TypeCharacters(std::string_view characters);
-  EditChanges TakeChanges() { return std::exchange(changes_, EditChanges{}); }
   // Read in place, then cleared: copying the record out whole right after
   // its fields were written stalls on every key.
   const EditChanges& changes() const { return changes_; }

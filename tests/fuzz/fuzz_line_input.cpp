@@ -205,7 +205,7 @@ void EditKeyByKey(const std::vector<EditorKey>& keys) {
     }
     const EditStep step = line.Act(key.key);
     CheckLine(line);
-    line.TakeChanges();
+    line.ClearChanges();
     if (step == EditStep::Accepted) {
       const ByteString text = line.TakeText();
       FUZZ_CHECK(text.size() <= kMaxLineLength);

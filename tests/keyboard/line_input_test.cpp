@@ -52,13 +52,20 @@ struct Edited {
   EditStep lastStep = EditStep::Editing;
 };
 
+// The changes the keys so far made, read and cleared as the line input does.
+EditChanges TakeChanges(EditLine& line) {
+  const EditChanges changes = line.changes();
+  line.ClearChanges();
+  return changes;
+}
+
 // Each key as the line input hands it over: unless it was typed ahead, the
 // batch goes in before it. At the end the user stops typing, so whatever is
 // still batched goes in as it would before the next key.
 Edited Press(EditLine& line, const std::vector<Key>& keys, bool typedAhead = false, bool settle = true) {
   Edited result;
   auto take = [&] {
-    const EditChanges changes = line.TakeChanges();
+    const EditChanges changes = TakeChanges(line);
     result.bells += changes.bells;
     result.legendToggles += changes.toggleKeyLegend ? 1 : 0;
   };
@@ -419,17 +426,17 @@ TEST(EditorChanges, RedrawStartsWhereTheChangeBegan) {
   Press(line, Typed("abcdef"));
   line.Act(Ch('g'));
   line.PutBatch();
-  EXPECT_EQ(line.TakeChanges().redrawFrom, 6u);  // typing at the end: one glyph
+  EXPECT_EQ(TakeChanges(line).redrawFrom, 6u);  // typing at the end: one glyph
 
   Press(line, {Ext(kLeft), Ext(kLeft), Ext(kLeft)});
   line.Act(Ch(kBackspace));
-  EXPECT_EQ(line.TakeChanges().redrawFrom, 3u);
+  EXPECT_EQ(TakeChanges(line).redrawFrom, 3u);
 
   line.Act(Ext(kHome));
-  EXPECT_EQ(line.TakeChanges().redrawFrom, std::nullopt);  // moving redraws nothing
+  EXPECT_EQ(TakeChanges(line).redrawFrom, std::nullopt);  // moving redraws nothing
 
   line.Act(Ch(kEsc));
-  EXPECT_EQ(line.TakeChanges().redrawFrom, 0u);
+  EXPECT_EQ(TakeChanges(line).redrawFrom, 0u);
 }
 
 // ---------------------------------------------------------------------------
