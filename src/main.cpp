@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_error.h"
 #include "frame/run.h"
-#include "frame/run_error.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"

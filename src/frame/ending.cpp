@@ -1,8 +1,8 @@
 #include "frame/ending.h"
 
+#include "base/messages.h"
 #include "frame/console_text.h"
 #include "frame/error_report.h"
-#include "frame/messages.h"
 
 namespace ostrivane {
 namespace {

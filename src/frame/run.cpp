@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "base/run_error.h"
 #include "frame/ending.h"
-#include "frame/run_error.h"
 
 namespace ostrivane {
 namespace {

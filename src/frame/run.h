@@ -7,12 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "base/console_facts.h"
 #include "files/channels.h"
+#include "files/host_files.h"
 #include "frame/failure_location.h"
-#include "host/host_files.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
-#include "screen/console_facts.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "host/terminal_device.h"
 
 namespace ostrivane {

@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "host/signals.h"
 
 namespace ostrivane {

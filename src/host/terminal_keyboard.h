@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/terminal_device.h"
-#include "keyboard/key_decoder.h"
 #include "keyboard/key_sources.h"
+#include "terminal/key_decoder.h"
 
 namespace ostrivane {
 

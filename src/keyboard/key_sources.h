@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "keyboard/key_event.h"
+#include "base/key_event.h"
 
 namespace ostrivane {
 

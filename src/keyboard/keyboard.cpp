@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/run_error.h"
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
+#include "base/run_error.h"
 
 namespace ostrivane {
 

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "keyboard/key_event.h"
+#include "base/byte_string.h"
+#include "base/console_facts.h"
+#include "base/key_event.h"
 #include "keyboard/key_sources.h"
-#include "screen/byte_string.h"
-#include "screen/console_facts.h"
 
 namespace ostrivane {
 
@@ -60,8 +60,5 @@ class Keyboard {
   bool afterCarriageReturn_ = false;
 };
 
-ByteString UpperCase(const ByteString& s);
-int CompareStrings(const ByteString& a, const ByteString& b);  // <0, 0, >0
-void AssignString(ByteString& target, const ByteString& source);
 
 }  // namespace ostrivane

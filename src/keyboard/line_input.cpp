@@ -1,8 +1,9 @@
 #include "keyboard/line_input.h"
 
-#include "frame/failure_mapping.h"
-#include "frame/messages.h"
-#include "frame/run_error.h"
+#include "base/error_numbers.h"
+#include "base/messages.h"
+#include "base/run_error.h"
+#include "base/strings.h"
 #include "keyboard/edit_line.h"
 #include "keyboard/line_echo.h"
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/byte_string.h"
+#include "base/console_facts.h"
 #include "keyboard/keyboard.h"
-#include "screen/byte_string.h"
-#include "screen/console_facts.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {

@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/run_error.h"
-#include "screen/console_facts.h"
+#include "base/console_facts.h"
+#include "base/run_error.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 

@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "fuzz_check.h"
 #include "keyboard/edit_line.h"
 #include "keyboard/key_sources.h"

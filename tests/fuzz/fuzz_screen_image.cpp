@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
+#include "files/screen_image.h"
 #include "fuzz_check.h"
-#include "screen/screen_image.h"
 
 namespace ostrivane {
 namespace {

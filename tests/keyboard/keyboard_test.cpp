@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
+#include "base/strings.h"
 #include "scripted_key_source.h"
 
 namespace ostrivane {

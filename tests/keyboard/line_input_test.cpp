@@ -12,7 +12,7 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "keyboard/edit_line.h"
 
 namespace ostrivane {

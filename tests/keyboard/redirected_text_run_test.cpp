@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"

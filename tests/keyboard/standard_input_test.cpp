@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "host/signals.h"
 #include "keyboard/keyboard.h"
 #include "scripted_key_source.h"

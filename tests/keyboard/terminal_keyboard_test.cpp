@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "keyboard/keyboard.h"

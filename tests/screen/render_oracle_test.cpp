@@ -16,10 +16,10 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "renderer_test_support.h"
-#include "screen/cp437.h"
-#include "screen/renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
 
 namespace ostrivane {
 namespace {

@@ -1,7 +1,7 @@
 // LoadScreenImage against real files in a scratch directory: what lands in
 // the text memory, what is raised, and what stays untouched.
 
-#include "screen/screen_image.h"
+#include "files/screen_image.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 #include "host/posix_files.h"
 
 namespace ostrivane {

@@ -1,4 +1,4 @@
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
 #include "screen/text_screen.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_error.h"
 
 namespace ostrivane {
 namespace {
