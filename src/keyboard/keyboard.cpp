@@ -4,7 +4,7 @@
 #include <array>
 
 #include "base/control_bytes.h"
-#include "base/run_error.h"
+#include "base/run_ending.h"
 
 namespace ostrivane {
 
@@ -71,7 +71,7 @@ Keyboard::Keyboard(KeyEventSource& events, StandardInputSource& input, const Con
 ByteString Keyboard::PollKey() {
   if (facts_.stdinRedirected) {
     const std::optional<std::uint8_t> byte = input_.ReadByte();
-    if (!byte) throw InputExhausted{};
+    if (!byte) throw RunEnding::InputExhausted();
     // A byte taken between two lines parts a CR from the LF after it.
     afterCarriageReturn_ = false;
     return ByteString(1, static_cast<char>(*byte));

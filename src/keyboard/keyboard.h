@@ -27,7 +27,7 @@ class Keyboard {
  public:
   Keyboard(KeyEventSource& events, StandardInputSource& input, const ConsoleFacts& facts);
 
-  // Empty when no key came; throws InputExhausted at the end of redirected input.
+  // Empty when no key came; throws RunEnding::InputExhausted at the end of redirected input.
   ByteString PollKey();
   bool KeyWaiting();
   // Nothing at the end of redirected standard input. Inline, so that a

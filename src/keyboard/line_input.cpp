@@ -113,7 +113,7 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
     if (step == EditStep::Accepted) return line.TakeText();
     if (step == EditStep::BrokenOff) {
       echo.MoveTo(line.text().size());
-      throw BreakRequested{};
+      throw RunEnding::Break();
     }
   }
 }

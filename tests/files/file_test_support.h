@@ -20,7 +20,7 @@
 #include <string>
 
 #include "base/console_facts.h"
-#include "base/run_error.h"
+#include "base/run_ending.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 
@@ -86,8 +86,9 @@ template <typename Call>
 std::optional<std::uint16_t> RaisedBy(Call&& call) {
   try {
     call();
-  } catch (const RunError& error) {
-    return error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    return ending.code();
   }
   return std::nullopt;
 }

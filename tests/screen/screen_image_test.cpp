@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/run_error.h"
+#include "base/run_ending.h"
 #include "host/posix_files.h"
 
 namespace ostrivane {
@@ -48,8 +48,9 @@ ImageHeader Header(std::uint16_t segment, std::uint16_t offset, std::uint16_t le
 std::optional<std::uint16_t> RaisedBy(const std::function<void()>& action) {
   try {
     action();
-  } catch (const RunError& error) {
-    return error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    return ending.code();
   }
   return std::nullopt;
 }
