@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+
 namespace ostrivane {
 namespace {
 
@@ -79,7 +81,8 @@ std::vector<Case> DeviceTableCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, DeviceFailureTable, ::testing::ValuesIn(DeviceTableCases()));
+INSTANTIATE_TEST_SUITE_P(Rows, DeviceFailureTable, ::testing::ValuesIn(DeviceTableCases()),
+                         [](const auto& info) { return testing::WordsName(info.param.name); });
 
 class ReadOpenTable : public ::testing::TestWithParam<Case> {};
 
@@ -100,7 +103,8 @@ std::vector<Case> ReadOpenCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ReadOpenTable, ::testing::ValuesIn(ReadOpenCases()));
+INSTANTIATE_TEST_SUITE_P(Rows, ReadOpenTable, ::testing::ValuesIn(ReadOpenCases()),
+                         [](const auto& info) { return testing::WordsName(info.param.name); });
 
 struct StepCase {
   std::string name;
@@ -151,7 +155,8 @@ std::vector<StepCase> OutputOpenCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, OutputOpenTable, ::testing::ValuesIn(OutputOpenCases()));
+INSTANTIATE_TEST_SUITE_P(Rows, OutputOpenTable, ::testing::ValuesIn(OutputOpenCases()),
+                         [](const auto& info) { return testing::WordsName(info.param.name); });
 
 class ChannelTransferTable : public ::testing::TestWithParam<Case> {};
 
@@ -171,7 +176,8 @@ std::vector<Case> ChannelTransferCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ChannelTransferTable, ::testing::ValuesIn(ChannelTransferCases()));
+INSTANTIATE_TEST_SUITE_P(Rows, ChannelTransferTable, ::testing::ValuesIn(ChannelTransferCases()),
+                         [](const auto& info) { return testing::WordsName(info.param.name); });
 
 TEST(ShortWrite, IsDiskFullOnADiskAndAnIoErrorOnADevice) {
   EXPECT_EQ(ErrorForShortWrite(false), 61);

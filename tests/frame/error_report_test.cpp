@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "case_names.h"
+
 namespace ostrivane {
 namespace {
 
@@ -38,7 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{0x9007, 0x0000, "\r\nOut of stack space in module VELMOTH  at address 1F3A:0000\r\n"},
         ReportCase{0x9800, 0x0046, "\r\nRequires DOS 2.10 or later\r\n"},
         ReportCase{0x9802, 0x0046, "\r\nOut of memory\r\n"},
-        ReportCase{0x9FFF, 0x0046, "\r\nUnprintable error\r\n"}));
+        ReportCase{0x9FFF, 0x0046, "\r\nUnprintable error\r\n"}),
+    [](const auto& info) {
+      return "Code" + testing::HexName(info.param.code) + "_Offset" + testing::HexName(info.param.offset);
+    });
 
 TEST(FormatLocationTest, WritesFourUpperCaseHexDigitsEach) {
   EXPECT_EQ(FormatLocation({0xABCD, 0x00EF}), "ABCD:00EF");

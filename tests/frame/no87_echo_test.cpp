@@ -11,6 +11,7 @@ namespace ostrivane {
 namespace {
 
 struct EchoCase {
+  const char* name;
   std::vector<std::string_view> environment;
   std::optional<std::string> expected;
 };
@@ -29,20 +30,21 @@ TEST_P(No87EchoTest, EchoesTheValueOfTheFirstNo87Entry) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, No87EchoTest,
     ::testing::Values(
-        EchoCase{{"PATH=/bin", "NO87=  text", "HOME=/root"}, "text\r\n"},
-        EchoCase{{"NO87=text"}, "text\r\n"},
-        EchoCase{{"NO87= two  words "}, "two  words \r\n"},  // inner and trailing blanks stay
-        EchoCase{{"NO87=\ttab"}, "\ttab\r\n"},               // only blanks are skipped
-        EchoCase{{"NO87=x=y"}, "x=y\r\n"},
-        EchoCase{{"NO87="}, std::nullopt},
-        EchoCase{{"NO87=    "}, std::nullopt},
-        EchoCase{{"no87=x"}, std::nullopt},
-        EchoCase{{"XNO87=x"}, std::nullopt},
-        EchoCase{{"NO87"}, std::nullopt},
-        EchoCase{{"NO87X=x"}, std::nullopt},
-        EchoCase{{"NO87=first", "NO87=second"}, "first\r\n"},
-        EchoCase{{"NO87=  ", "NO87=second"}, std::nullopt},  // the first entry decides
-        EchoCase{{}, std::nullopt}));
+        EchoCase{"AmongOtherEntries", {"PATH=/bin", "NO87=  text", "HOME=/root"}, "text\r\n"},
+        EchoCase{"PlainValue", {"NO87=text"}, "text\r\n"},
+        EchoCase{"InnerAndTrailingBlanksStay", {"NO87= two  words "}, "two  words \r\n"},
+        EchoCase{"OnlyBlanksAreSkipped", {"NO87=\ttab"}, "\ttab\r\n"},
+        EchoCase{"EqualsSignInTheValue", {"NO87=x=y"}, "x=y\r\n"},
+        EchoCase{"EmptyValue", {"NO87="}, std::nullopt},
+        EchoCase{"OnlyBlanks", {"NO87=    "}, std::nullopt},
+        EchoCase{"LowerCaseName", {"no87=x"}, std::nullopt},
+        EchoCase{"LongerNameBefore", {"XNO87=x"}, std::nullopt},
+        EchoCase{"NoEqualsSign", {"NO87"}, std::nullopt},
+        EchoCase{"LongerNameAfter", {"NO87X=x"}, std::nullopt},
+        EchoCase{"FirstOfTwoEntries", {"NO87=first", "NO87=second"}, "first\r\n"},
+        EchoCase{"FirstEntryDecidesWhenBlank", {"NO87=  ", "NO87=second"}, std::nullopt},
+        EchoCase{"EmptyEnvironment", {}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrivane

@@ -55,6 +55,6 @@ TEST_P(FuzzInputReplay, KeepsEveryPromise) {
 INSTANTIATE_TEST_SUITE_P(Inputs, FuzzInputReplay, ::testing::ValuesIn(InputFiles()),
                          [](const ::testing::TestParamInfo<fs::path>& info) { return TestNameOf(info.param); });
 
-TEST(FuzzInputs, SeedCorpusIsThere) { EXPECT_FALSE(fs::is_empty(fs::path(OSTRIVANE_FUZZ_CORPUS))); }
+TEST(OSTRIVANE_FUZZ_SUITE, SeedCorpusIsThere) { EXPECT_FALSE(fs::is_empty(fs::path(OSTRIVANE_FUZZ_CORPUS))); }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "file_test_support.h"
 
 namespace ostrivane {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
         {"ENOMEDIUM", ENOMEDIUM, HostCall::Open, Kind::Other, false, 2},
         {"EMEDIUMTYPE", EMEDIUMTYPE, HostCall::Open, Kind::Other, false, 7},
         {"ELOOP", ELOOP, HostCall::Open, Kind::Other, false, std::nullopt},
-    }));
+    }),
+    [](const auto& info) { return testing::WordsName(info.param.name); });
 
 TEST(ErrnoTableMissingFile, TellsAMissingFileFromAMissingDirectory) {
   ScratchDirectory scratch;

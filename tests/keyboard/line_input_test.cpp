@@ -858,7 +858,10 @@ TEST_P(RedirectedLineEnds, GiveTheSameAnswers) {
 INSTANTIATE_TEST_SUITE_P(Files, RedirectedLineEnds,
                          ::testing::Values(std::string("first\r\n\r\nthird one\r\n\r\n"),
                                            std::string("first\n\nthird one\n\n"),
-                                           std::string("first\r\r\nthird one\n\r")));
+                                           std::string("first\r\r\nthird one\n\r")),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "CrLf" : info.index == 1 ? "Lf" : "CrThenMixed");
+                         });
 
 TEST_F(RedirectedInput, LineFeedAfterRedoFromStartStillPairsWithItsCr) {
   input.bytes = "a,b\r\nok\r\n";

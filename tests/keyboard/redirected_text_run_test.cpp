@@ -122,7 +122,8 @@ TEST_P(RedirectedTextRun, GivesWhatByteByByteInputGives) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadSizes, RedirectedTextRun, ::testing::Values(1, 3, 16, 17, 4096));
+INSTANTIATE_TEST_SUITE_P(ReadSizes, RedirectedTextRun, ::testing::Values(1, 3, 16, 17, 4096),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST(RedirectedTextRunLimit, A300ByteLineKeepsTheBatchesThatFit) {
   // Fifteen batches of 16 fit in 255 bytes; the rest come in batches that

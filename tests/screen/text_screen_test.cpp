@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/run_ending.h"
+#include "case_names.h"
 
 namespace ostrivane {
 namespace {
@@ -271,7 +272,8 @@ TEST_P(AdvanceLineTest, MovesTheCursorWithoutScrolling) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, AdvanceLineTest,
                          ::testing::Values(AdvanceCase{1, 2}, AdvanceCase{23, 24},
-                                           AdvanceCase{24, 24}, AdvanceCase{25, 24}));
+                                           AdvanceCase{24, 24}, AdvanceCase{25, 24}),
+                         [](const auto& info) { return "Row" + testing::NumberName(info.param.row); });
 
 // --- MoveCursor --------------------------------------------------------------
 
@@ -293,7 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Bounds, MoveCursorRefusedTest,
                          ::testing::Values(MoveCase{0, 1}, MoveCase{26, 1}, MoveCase{1, 0},
                                            MoveCase{1, 81}, MoveCase{-1, 1}, MoveCase{std::nullopt, 0},
                                            MoveCase{std::nullopt, 81}, MoveCase{0, std::nullopt},
-                                           MoveCase{5, 81}, MoveCase{26, 5}));
+                                           MoveCase{5, 81}, MoveCase{26, 5}),
+                         [](const auto& info) {
+                           return "Row" + testing::NumberName(info.param.row) + "_Column" +
+                                  testing::NumberName(info.param.column);
+                         });
 
 TEST_F(TextScreenTest, MoveCursorToTheCornersOfTheScreen) {
   screen.MoveCursor(1, 1);
@@ -364,7 +370,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{std::nullopt, std::nullopt, 16}, ColourCase{-1, std::nullopt, std::nullopt},
                       ColourCase{std::nullopt, -1, std::nullopt}, ColourCase{std::nullopt, std::nullopt, -1},
                       ColourCase{256, std::nullopt, std::nullopt}, ColourCase{std::nullopt, std::nullopt, std::nullopt},
-                      ColourCase{2, 16, std::nullopt}, ColourCase{2, 3, 16}));
+                      ColourCase{2, 16, std::nullopt}, ColourCase{2, 3, 16}),
+    [](const auto& info) {
+      return "Foreground" + testing::NumberName(info.param.foreground) + "_Background" +
+             testing::NumberName(info.param.background) + "_Border" + testing::NumberName(info.param.border);
+    });
 
 struct AttributeCase {
   std::optional<int> foreground;
@@ -387,7 +397,11 @@ INSTANTIATE_TEST_SUITE_P(Colours, AttributeTest,
                                            AttributeCase{14, 9, 0x1E},
                                            AttributeCase{31, 15, 0xFF},
                                            AttributeCase{std::nullopt, 4, 0x47},
-                                           AttributeCase{16, 0, 0x80}));
+                                           AttributeCase{16, 0, 0x80}),
+                         [](const auto& info) {
+                           return "Foreground" + testing::NumberName(info.param.foreground) + "_Background" +
+                                  testing::NumberName(info.param.background);
+                         });
 
 TEST_F(TextScreenTest, SetColoursKeepsTheCellsAlreadyWritten) {
   screen.WriteText("old");
@@ -435,7 +449,8 @@ TEST_P(GlyphControlByteTest, ShowsItsGlyphInText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bytes, GlyphControlByteTest,
-                         ::testing::Values(0x00, 0x01, 0x06, 0x08, 0x0E, 0x15, 0x1A, 0x1B, 0xFF));
+                         ::testing::Values(0x00, 0x01, 0x06, 0x08, 0x0E, 0x15, 0x1A, 0x1B, 0xFF),
+                         [](const auto& info) { return "Byte" + testing::HexName(info.param); });
 
 TEST_F(TextScreenTest, LineFeedEndsTheLine) {
   screen.MoveCursor(4, 10);
@@ -485,7 +500,8 @@ TEST_P(TabTest, WritesBlanksToTheNextTabStop) {
 
 INSTANTIATE_TEST_SUITE_P(Columns, TabTest,
                          ::testing::Values(TabCase{1, 9}, TabCase{2, 9}, TabCase{8, 9}, TabCase{9, 17},
-                                           TabCase{72, 73}, TabCase{73, 81}, TabCase{80, 81}));
+                                           TabCase{72, 73}, TabCase{73, 81}, TabCase{80, 81}),
+                         [](const auto& info) { return "FromColumn" + testing::NumberName(info.param.startColumn); });
 
 TEST_F(TextScreenTest, TabAtThePendingWrapColumnBreaksFirst) {
   screen.WriteText(std::string(80, 'x'));
@@ -521,7 +537,11 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorMoveCase{{1, 5}, 0x1E, {1, 5}}, CursorMoveCase{{5, 5}, 0x1E, {4, 5}},
                       CursorMoveCase{{24, 5}, 0x1F, {24, 5}}, CursorMoveCase{{5, 5}, 0x1F, {6, 5}},
                       CursorMoveCase{{25, 1}, 0x1D, {25, 1}}, CursorMoveCase{{25, 80}, 0x1C, {25, 80}},
-                      CursorMoveCase{{25, 5}, 0x1E, {25, 5}}, CursorMoveCase{{25, 5}, 0x1F, {25, 5}}));
+                      CursorMoveCase{{25, 5}, 0x1E, {25, 5}}, CursorMoveCase{{25, 5}, 0x1F, {25, 5}}),
+    [](const auto& info) {
+      return "Byte" + testing::HexName(static_cast<unsigned>(info.param.byte)) + "_AtRow" +
+             testing::NumberName(info.param.start.row) + "_Column" + testing::NumberName(info.param.start.column);
+    });
 
 // --- FitItem -----------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "case_names.h"
+
 namespace ostrivane {
 namespace {
 
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TypedCharacter{U'一', std::nullopt},
                       TypedCharacter{U'\U0001F600', std::nullopt},
                       TypedCharacter{U'\0', std::nullopt}, TypedCharacter{U'\x1B', std::nullopt},
-                      TypedCharacter{U'\x7F', std::nullopt}));
+                      TypedCharacter{U'\x7F', std::nullopt}),
+    [](const auto& info) { return "U" + testing::HexName(static_cast<unsigned>(info.param.codePoint)); });
 
 // The C library's own IBM437 table knows the printable range (it keeps
 // 00h-1Fh and 7Fh as controls), which makes it an independent reference.
