@@ -6,12 +6,24 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/ensure-packages.sh"
 jobs="$(nproc)"
 
+# Each skipped test with the reason it gave, so that a run without the
+# shared test data says what it left unchecked.
+show_skipped() {
+  local log="$1/Testing/Temporary/LastTest.log"
+  [ -f "$log" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3 }
+       /: Skipped$/ { getline reason; print "skipped " name ": " reason }' "$log"
+}
+
 run_suite() {
   local dir="$1"; shift
   echo "== $dir"
   cmake -S "$top" -B "$top/$dir" "$@" >/dev/null
   cmake --build "$top/$dir" -j"$jobs"
-  (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+  local status=0
+  (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
+  show_skipped "$top/$dir"
+  return "$status"
 }
 
 failed=0

@@ -280,7 +280,7 @@ std::string Describe(const Emulator& emulator, const TextScreen& screen, int row
   return ::testing::AssertionFailure() << failed << " differences:" << failures.str();
 }
 
-// The pictures other people made, as cell memory.
+// The pictures other people made, as cell memory; none without the peer test data.
 std::vector<std::vector<std::uint8_t>> PeerPictures() {
   std::vector<std::vector<std::uint8_t>> pictures;
   const std::pair<const char*, std::size_t> files[] = {
@@ -424,7 +424,10 @@ class RenderOracle : public ::testing::TestWithParam<OracleCase> {
 TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   constexpr int kFlushes = 200;
   const auto& param = GetParam();
-  const auto pictures = PeerPictures();
+  // The program's own pictures, and those of other people where they are.
+  auto pictures = testing::OwnPictures();
+  ASSERT_EQ(pictures.size(), 2U) << "the program's pictures are missing from " << OSTRIVANE_PICTURE_DIR;
+  for (auto& peer : PeerPictures()) pictures.push_back(std::move(peer));
   ScreenUnderTest s;
   TerminalRenderer renderer = MakeRenderer();
   Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth);
@@ -452,31 +455,56 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   EXPECT_EQ(emulator.bells(), 0) << "the renderer never rings";
 }
 
-class PeerPictureOracle : public ::testing::TestWithParam<std::tuple<ColourDepth, Geometry>> {};
-
-TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
-  const auto [depth, geometry] = GetParam();
-  const auto pictures = PeerPictures();
-  ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing";
+// Each screen in turn, rendered over the last one, shows cell for cell.
+void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry,
+                           const std::vector<std::vector<std::uint8_t>>& screens) {
   ScreenUnderTest s;
   TerminalRenderer renderer({depth, false});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
   Emulator emulator(geometry.rows, geometry.columns, depth);
-  for (std::size_t i = 0; i < pictures.size(); ++i) {
-    testing::LoadPicture(s.screen, pictures[i]);
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    testing::LoadPicture(s.screen, screens[i]);
     emulator.Feed(renderer.Render(s.screen));
-    EXPECT_TRUE(ShowsTheScreen(emulator, depth, s.screen)) << "picture " << i;
+    EXPECT_TRUE(ShowsTheScreen(emulator, depth, s.screen)) << "screen " << i;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Renderer, PeerPictureOracle,
+using DepthAndGeometry = std::tuple<ColourDepth, Geometry>;
+
+std::string DepthAndGeometryName(const ::testing::TestParamInfo<DepthAndGeometry>& info) {
+  return std::string(DepthName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+}
+
+const auto kEveryDepthAndGeometry =
     ::testing::Combine(::testing::Values(ColourDepth::TrueColour, ColourDepth::Colours256,
                                          ColourDepth::Colours16, ColourDepth::Colours8),
-                       ::testing::ValuesIn(kGeometries)),
-    [](const auto& info) {
-      return std::string(DepthName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
-    });
+                       ::testing::ValuesIn(kGeometries));
+
+// The program's two pictures and screens of every glyph in every
+// attribute: every cell checked without the peer test data.
+class OwnScreenOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
+
+TEST_P(OwnScreenOracle, PicturesAndEveryGlyphInEveryAttributeShowCellForCell) {
+  const auto [depth, geometry] = GetParam();
+  auto screens = testing::OwnPictures();
+  ASSERT_EQ(screens.size(), 2U) << "the program's pictures are missing from " << OSTRIVANE_PICTURE_DIR;
+  for (auto& generated : testing::EveryGlyphInEveryAttribute()) screens.push_back(std::move(generated));
+  ExpectEachScreenShown(depth, geometry, screens);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, OwnScreenOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
+
+class PeerPictureOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
+
+TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
+  SKIP_WITHOUT_PEER_TESTDATA();
+  const auto [depth, geometry] = GetParam();
+  const auto pictures = PeerPictures();
+  ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing from " << OSTRIVANE_PEER_TESTDATA;
+  ExpectEachScreenShown(depth, geometry, pictures);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, PeerPictureOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
 
 std::vector<OracleCase> AllCases() {
   std::vector<OracleCase> cases;

@@ -187,14 +187,12 @@ TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
 }
 
 // One colour change per run of cells that share an attribute, in drawing
-// order, on a real picture with four attributes.
-TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
-  const auto picture = testing::PeerPicture("pos_departments.bsv", 7);
-  ASSERT_TRUE(picture) << "peer picture missing";
-  testing::LoadPicture(screen, *picture);
+// order.
+void ExpectOneColourChangePerRun(TextScreen& screen, const std::vector<std::uint8_t>& picture) {
+  testing::LoadPicture(screen, picture);
   std::size_t runs = 0;
   for (std::size_t cell = 0; cell < 2000; ++cell) {
-    if (cell == 0 || (*picture)[cell * 2 + 1] != (*picture)[cell * 2 - 1]) ++runs;
+    if (cell == 0 || picture[cell * 2 + 1] != picture[cell * 2 - 1]) ++runs;
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
@@ -203,6 +201,24 @@ TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
     EXPECT_EQ(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+  }
+}
+
+// On a real picture with four attributes.
+TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
+  SKIP_WITHOUT_PEER_TESTDATA();
+  const auto picture = testing::PeerPicture("pos_departments.bsv", 7);
+  ASSERT_TRUE(picture) << "peer picture missing from " << OSTRIVANE_PEER_TESTDATA;
+  ExpectOneColourChangePerRun(screen, *picture);
+}
+
+// On the program's own pictures.
+TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChangesOnTheProgramsPictures) {
+  const auto pictures = testing::OwnPictures();
+  ASSERT_EQ(pictures.size(), 2U) << "the program's pictures are missing from " << OSTRIVANE_PICTURE_DIR;
+  for (const auto& picture : pictures) {
+    SCOPED_TRACE(&picture == &pictures.front() ? "introjvq" : "page2");
+    ExpectOneColourChangePerRun(screen, picture);
   }
 }
 
