@@ -1,169 +1,154 @@
-// The program answered from a file: `ostrivane < answers.txt > transcript.txt`,
-// with no terminal at all, as a scripted install would run it.
+// The program answered from a file: `ostrivane < answers.txt > transcript`,
+// with no terminal at all, as a scripted install would run it. Each folder
+// of cases/ is one such run:
+//
+//   answers.txt     standard input, byte for byte
+//   transcript.txt  what standard output must receive; @COORDINATOR_ADDRESS@
+//                   and @TEMPORARY_AKA_ADDRESS@ stand for the build's addresses
+//   before/         (if there) files the directory holds before the run
+//   status          (if there) the exit status, 0 when absent
+//   every other file: what the directory must hold after the run, besides
+//                   the two pictures, byte for byte, and nothing else
+//
+// A new case is a new folder, found at the next build.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "program_fixture.h"
-#include "questionnaire/closing_instructions.h"
-#include "questionnaire/question_table.h"
 #include "questionnaire/settings.h"
 
 namespace ostrivane::testing {
 namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kCases = OSTRIVANE_QUESTIONNAIRE_CASES;
+const char* const kPictures[] = {"introjvq.bsv", "page2.bsv"};
 
 struct Finished {
   int status = -1;
   std::string transcript;
 };
 
-// Runs the program in dir with standard input and output on files and no
-// controlling terminal, so nothing can be drawn anywhere.
-Finished RunScripted(const ProgramDirectory& dir, const std::string& answers) {
-  WriteWholeFile(dir / "answers.txt", answers);
+// Runs the program in dir with standard input and output on files outside
+// it and no controlling terminal, so nothing can be drawn anywhere.
+Finished RunScripted(const ProgramDirectory& dir, const fs::path& answers) {
+  std::string transcriptPath = (fs::temp_directory_path() / "ostrivane-transcript-XXXXXX").string();
+  const int out = mkstemp(transcriptPath.data());
+  if (out < 0) throw std::runtime_error("mkstemp failed");
   const pid_t child = fork();
   if (child == 0) {
     setsid();
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    const int in = open("answers.txt", O_RDONLY);
-    const int out = open("transcript.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open(answers.c_str(), O_RDONLY);
+    if (in < 0) _exit(125);
     dup2(in, 0);
     dup2(out, 1);
     const std::string program = ProgramPath();
     execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
+  close(out);
   int raw = 0;
   waitpid(child, &raw, 0);
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(dir / "transcript.txt")};
+  Finished finished{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadWholeFile(transcriptPath)};
+  fs::remove(transcriptPath);
+  return finished;
 }
 
-const Application kApplication{'Y',
-                               {"Glimt's Funhouse", "555-1234", "555-0000", "12 Harbour Road", "Springfield",
-                                "OR", "33600", "Teller 2.1", "CM XA V34", "486-33", "NC", "secret", "ZIP"}};
-
-std::string AnswersFile(const Application& application, const std::string& lineEnd, int lines = 13) {
-  std::string answers = std::string("x") + application.outsideUs;
-  for (int row = 0; row < lines; ++row) answers += application.answers[static_cast<std::size_t>(row)] + lineEnd;
-  return answers;
-}
-
-std::string ExpectedTranscript(const Application& application) {
-  std::string transcript = std::string(kYesNoQuestion) + "\r\n";
-  for (int row = 1; row <= kQuestionCount; ++row) {
-    const std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
-    transcript += std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt) +
-                  (row == kPasswordRow ? std::string(answer.size(), '*') : answer) + "\r\n";
+std::string ReplaceAll(std::string text, const std::string& from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
   }
-  for (const ByteString& line : ClosingInstructions(CoordinatorAddress, TemporaryAkaAddress)) transcript += line + "\r\n";
-  return transcript;
+  return text;
 }
 
-class ScriptedRun : public ::testing::TestWithParam<std::string> {};
+std::string ExpectedTranscript(const fs::path& folder) {
+  std::string transcript = ReadWholeFile(folder / "transcript.txt");
+  transcript = ReplaceAll(transcript, "@COORDINATOR_ADDRESS@", CoordinatorAddress);
+  return ReplaceAll(transcript, "@TEMPORARY_AKA_ADDRESS@", TemporaryAkaAddress);
+}
 
-TEST_P(ScriptedRun, WritesTheSameApplicationWhateverTheLineEnds) {
+bool IsCaseInput(const std::string& name) {
+  return name == "answers.txt" || name == "transcript.txt" || name == "status" || name == "before";
+}
+
+// The files a folder holds directly, by name, with their bytes.
+std::map<std::string, std::string> FilesIn(const fs::path& folder, bool (*leftOut)(const std::string&)) {
+  std::map<std::string, std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (!leftOut(name)) files[name] = entry.is_regular_file() ? ReadWholeFile(entry.path()) : "(not a file)";
+  }
+  return files;
+}
+
+bool IsPicture(const std::string& name) { return std::find(std::begin(kPictures), std::end(kPictures), name) != std::end(kPictures); }
+
+std::vector<fs::path> CaseFolders() {
+  std::vector<fs::path> folders;
+  if (!fs::is_directory(kCases)) return folders;
+  for (const fs::directory_entry& entry : fs::directory_iterator(kCases)) {
+    if (entry.is_directory()) folders.push_back(entry.path());
+  }
+  std::sort(folders.begin(), folders.end());
+  return folders;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<fs::path>& info) {
+  std::string name = info.param.filename().string();
+  std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+  return name;
+}
+
+class ScriptedRun : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ScriptedRun, GivesTheCasesTranscriptAndFiles) {
+  const fs::path& folder = GetParam();
+  ASSERT_TRUE(fs::is_regular_file(folder / "answers.txt")) << folder << " has no answers.txt";
+  ASSERT_TRUE(fs::is_regular_file(folder / "transcript.txt")) << folder << " has no transcript.txt";
+  const int expectedStatus = fs::exists(folder / "status") ? std::stoi(ReadWholeFile(folder / "status")) : 0;
+
   ProgramDirectory dir;
-  const Finished run = RunScripted(dir, AnswersFile(kApplication, GetParam()));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(kApplication));
-  EXPECT_EQ(run.transcript, ExpectedTranscript(kApplication));
-  EXPECT_EQ(run.transcript.find("secret"), std::string::npos) << "the password reaches the transcript masked";
-  EXPECT_EQ(run.transcript.find("Hit any key"), std::string::npos);
+  if (fs::is_directory(folder / "before")) {
+    for (const auto& [name, bytes] : FilesIn(folder / "before", [](const std::string&) { return false; })) {
+      WriteWholeFile(dir / name, bytes);
+    }
+  }
+  const Finished run = RunScripted(dir, folder / "answers.txt");
+
+  EXPECT_EQ(run.status, expectedStatus);
+  EXPECT_EQ(run.transcript, ExpectedTranscript(folder));
+  EXPECT_EQ(run.transcript.find("Hit any key"), std::string::npos) << "nobody is at a terminal to hit one";
+  const auto left = FilesIn(dir.path(), IsPicture);
+  const auto expected = FilesIn(folder, IsCaseInput);
+  for (const auto& [name, bytes] : expected) {
+    const auto found = left.find(name);
+    if (found == left.end()) {
+      ADD_FAILURE() << "the run left no " << name;
+    } else {
+      EXPECT_EQ(found->second, bytes) << name;
+    }
+  }
+  for (const auto& entry : left) {
+    EXPECT_TRUE(expected.contains(entry.first)) << "the run left " << entry.first << ", which the case does not expect";
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, ScriptedRun, ::testing::Values("\r\n", "\n", "\r"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "CrLf" : info.index == 1 ? "Lf" : "Cr"); });
+INSTANTIATE_TEST_SUITE_P(Cases, ScriptedRun, ::testing::ValuesIn(CaseFolders()), CaseName);
 
-// The texts written out in full, as coordinators receive them and sysops
-// read them, rather than taken from the program's own tables: a label,
-// prompt or closing line that drifts shows here.
-TEST(ScriptedRunTexts, FileAndTranscriptHoldTheApplicationsOwnWords) {
-  ProgramDirectory dir;
-  const Finished run = RunScripted(dir, AnswersFile(kApplication, "\n"));
-  ASSERT_EQ(run.status, 0);
-  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"),
-            "Ostrivane Number Application. Created using Ostrivane!\r\n"
-            "Are you outside the US? Y\r\n"
-            "Your BBS's Name: Glimt's Funhouse\r\n"
-            "Your BBS's Phone Number: 555-1234\r\n"
-            "Your Voice Number: 555-0000\r\n"
-            "Street Address: 12 Harbour Road\r\n"
-            "City: Springfield\r\n"
-            "State: OR\r\n"
-            "Your BBS's Maximus Baud Rate: 33600\r\n"
-            "Your Frontend Mailer: Teller 2.1\r\n"
-            "Your Systems Flags: CM XA V34\r\n"
-            "Computer Hardware: 486-33\r\n"
-            "Position Applying For: NC\r\n"
-            "Preferred Password for the AREAFIX: secret\r\n"
-            "Preferred Compression type: ZIP\r\n");
-  const std::string expectedTranscript =
-      "Are you outside the United States? (Y/N) \r\n"
-      "Your BBS's Name: Glimt's Funhouse\r\n"
-      "Your BBS's Phone Number (Include Areacode): 555-1234\r\n"
-      "Your Voice Number (Include Areacode): 555-0000\r\n"
-      "Street Address: 12 Harbour Road\r\n"
-      "City: Springfield\r\n"
-      "State: OR\r\n"
-      "Your BBS's Maximum Baud Rate: 33600\r\n"
-      "Your Frontend Mailer: Teller 2.1\r\n"
-      "Your Systems Flags: CM XA V34\r\n"
-      "Computer Hardware (386-40, 486-33, ETC.): 486-33\r\n"
-      "Position Applying For: RC, NC, HUB, End Node: NC\r\n"
-      "Preferred Password for the AREAFIX: ******\r\n"
-      "Preferred Compression type (Only ZIP or ARJ): ZIP\r\n"
-      "Remember to rename BBSAPP.TXT to your first 5 letters of your BBS\r\n"
-      "For example if your BBS is named Glimt's Funhouse, then rename BBSAPP.TXT\r\n"
-      "to GLIMT.TXT, then send it to " + std::string(CoordinatorAddress) + "\r\n"
-      "as soon as possible! The sooner you get the file to us, the sooner\r\n"
-      "we will get the echos to you! If you want MAIL NOW, please add the \r\n"
-      "AKA '" + std::string(TemporaryAkaAddress) + "' to your addresses!\r\n"
-      "\r\n"
-      "Thanks for using Ostrivane!\r\n";
-  EXPECT_EQ(run.transcript, expectedTranscript);
-}
-
-TEST(ScriptedRunEndingEarly, MidQuestionsReportsInputPastEndOfFileAndKeepsTheLinesSoFar) {
-  ProgramDirectory dir;
-  const Finished run = RunScripted(dir, AnswersFile(kApplication, "\n", 5) + "half a line");
-  EXPECT_EQ(run.status, 0);
-  const std::string sixthPrompt(QuestionTable[5].prompt);
-  const std::string tail = sixthPrompt + "\r\nInput past end of file in module VELMOTH  at address 1F3A:01A8\r\n";
-  ASSERT_GE(run.transcript.size(), tail.size());
-  EXPECT_EQ(run.transcript.substr(run.transcript.size() - tail.size()), tail) << run.transcript;
-  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"),
-            ApplicationLines('Y', {kApplication.answers.begin(), kApplication.answers.begin() + 5}));
-}
-
-TEST(ScriptedRunEndingEarly, BeforeTheYesNoKeyEndsInOrderWithNoMessage) {
-  ProgramDirectory dir;
-  const Finished run = RunScripted(dir, "x");
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.transcript, std::string(kYesNoQuestion) + "\r\n");
-  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), std::string(kHeaderLine) + "\r\n");
-}
-
-TEST(ScriptedRunTwice, LeavesOnlyTheSecondApplication) {
-  ProgramDirectory dir;
-  Application first = kApplication;
-  for (auto& answer : first.answers) answer += " with a much longer first answer than the second";
-  ASSERT_EQ(RunScripted(dir, AnswersFile(first, "\r\n")).status, 0);
-  ASSERT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(first));
-  Application second = kApplication;
-  second.outsideUs = 'N';
-  ASSERT_EQ(RunScripted(dir, AnswersFile(second, "\r\n")).status, 0);
-  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(second));
-}
-
-TEST(ScriptedRunTwice, FindsAnApplicationFileWrittenInLowerCase) {
-  ProgramDirectory dir;
-  WriteWholeFile(dir / "bbsapp.txt", "an older application that is longer than nothing\r\n");
-  ASSERT_EQ(RunScripted(dir, AnswersFile(kApplication, "\n")).status, 0);
-  EXPECT_EQ(ReadWholeFile(dir / "bbsapp.txt"), ExpectedApplicationFile(kApplication));
-  EXPECT_FALSE(std::filesystem::exists(dir / "BBSAPP.TXT"));
-}
+TEST(ScriptedRunCases, AreThere) { EXPECT_FALSE(CaseFolders().empty()) << "no case folders in " << kCases; }
 
 }  // namespace
 }  // namespace ostrivane::testing
