@@ -12,7 +12,13 @@ set -uo pipefail
 case "${1:-}" in
   --ctest)
     [ "$#" -eq 3 ] || { echo "usage: $0 --ctest CTEST BUILD_DIR" >&2; exit 2; }
-    listing="$(cd "$3" && "$2" -N)" || { echo "ctest -N failed in $3" >&2; exit 2; }
+    # Listed through a scratch folder that includes the build, so that this
+    # listing, run from within a test run, leaves that run's log alone.
+    scratch="$(mktemp -d)"
+    trap 'rm -rf "$scratch"' EXIT
+    build="$(cd "$3" && pwd)"
+    printf 'subdirs("%s")\n' "$build" > "$scratch/CTestTestfile.cmake"
+    listing="$(cd "$scratch" && "$2" -N)" || { echo "ctest -N failed for $3" >&2; exit 2; }
     names="$(sed -n 's/^ *Test *#[0-9]*: //p' <<<"$listing")"
     ;;
   --list)
