@@ -21,9 +21,9 @@
 
 #include "base/console_facts.h"
 #include "base/run_ending.h"
-#include "screen/console_output.h"
 #include "screen/text_screen.h"
 
+#include "recording_console.h"
 #include "whole_file.h"
 
 namespace ostrivane::testing {
@@ -121,14 +121,6 @@ inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNo
 // Exit statuses a child uses for its own trouble, apart from error numbers.
 inline constexpr int kChildNoError = 0;
 inline constexpr int kChildSetUpFailed = 240;
-
-// Records what the screen sends to redirected standard output.
-class RecordingConsole : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view bytes) override { written.append(bytes); }
-  void RingBell() override {}
-  std::string written;
-};
 
 // A screen whose output goes to standard output, so what a print sends to
 // the screen can be read back byte for byte.

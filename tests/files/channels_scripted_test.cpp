@@ -1,5 +1,5 @@
-// Channels over a file system that fails on demand: the order of the host
-// calls, and what a refused open step, write, seek or close leaves behind.
+// Channels over the in-memory disk, which fails on demand: the order of the
+// host calls, and what a refused open step, write, seek or close leaves behind.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "file_test_support.h"
 #include "files/channels.h"
-#include "scripted_files.h"
+#include "memory_disk.h"
 
 namespace ostrivane {
 namespace {
@@ -17,7 +17,7 @@ using Kind = HostFailure::Kind;
 using testing::FailureOfKind;
 using testing::RaisedBy;
 using testing::RecordedScreen;
-using testing::ScriptedFiles;
+using testing::MemoryDisk;
 
 using Calls = std::vector<std::string>;
 
@@ -38,7 +38,7 @@ class ScriptedChannels : public ::testing::Test {
     channels.PrintItem(text, separator);
   }
 
-  ScriptedFiles files;
+  MemoryDisk files;
   RecordedScreen recorded;
   Channels channels{files, recorded.screen};
 };
@@ -46,18 +46,18 @@ class ScriptedChannels : public ::testing::Test {
 // --- The open, step by step -------------------------------------------------------
 
 TEST_F(ScriptedChannels, OpensAnExistingFileOnce) {
+  files.Put("BBSAPP.TXT", "an older application");
   channels.OpenChannel("BBSAPP.TXT", 1);
-  EXPECT_EQ(files.calls, Calls{"open /fake/BBSAPP.TXT"});
-  EXPECT_EQ(files.open.size(), 1u);
+  EXPECT_EQ(files.calls, Calls{"open /disk/BBSAPP.TXT"});
+  EXPECT_EQ(files.OpenHandles().size(), 1u);
 }
 
 TEST_F(ScriptedChannels, CreatesAMissingFileClosesItAndOpensItAgain) {
-  files.FailNext("open", FailureOfKind(Kind::FileNotFound));
   channels.OpenChannel("BBSAPP.TXT", 1);
-  EXPECT_EQ(files.calls, (Calls{"open /fake/BBSAPP.TXT failed", "create /fake/BBSAPP.TXT", "close",
-                                "open /fake/BBSAPP.TXT"}));
+  EXPECT_EQ(files.calls, (Calls{"open /disk/BBSAPP.TXT failed", "create /disk/BBSAPP.TXT", "close",
+                                "open /disk/BBSAPP.TXT"}));
   ASSERT_NE(channels.channel(1), nullptr);
-  EXPECT_EQ(files.open, std::set<HostFiles::Handle>{channels.channel(1)->handle});
+  EXPECT_EQ(files.OpenHandles(), std::set<HostFiles::Handle>{channels.channel(1)->handle});
 }
 
 struct StepFailure {
@@ -87,14 +87,14 @@ TEST_F(ScriptedChannels, EachStepOfTheOpenRaisesByItsOwnRow) {
   };
   for (const StepFailure& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedFiles stepFiles;
+    MemoryDisk stepFiles;
     for (const auto& [operation, failure] : c.failures) stepFiles.FailNext(operation, failure);
     {
       Channels own(stepFiles, recorded.screen);
       EXPECT_EQ(RaisedBy([&] { own.OpenChannel("BBSAPP.TXT", 1); }), c.expected);
       EXPECT_EQ(own.channel(1), nullptr);
     }
-    EXPECT_TRUE(stepFiles.open.empty()) << "a handle was left open";
+    EXPECT_TRUE(stepFiles.OpenHandles().empty()) << "a handle was left open";
   }
 }
 
@@ -105,7 +105,7 @@ TEST_F(ScriptedChannels, TheCloseCutsWritesMovesToTheEndAndCloses) {
   Print("ten bytes!");
   channels.CloseChannel(1);
   EXPECT_EQ(files.calls, (Calls{"truncate", "write 10", "seek", "close"}));
-  EXPECT_EQ(files.contents, "ten bytes!");
+  EXPECT_EQ(files.File("BBSAPP.TXT"), "ten bytes!");
   EXPECT_EQ(channels.channel(1), nullptr);
 }
 
@@ -150,7 +150,7 @@ TEST_F(ScriptedChannels, ARefusedWriteOutDuringAPrintKeepsTheChannel) {
   };
   for (const RefusedWrite& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedFiles own;
+    MemoryDisk own;
     own.characterDevice = c.characterDevice;
     Channels run(own, recorded.screen);
     run.OpenChannel("BBSAPP.TXT", 1);
@@ -163,8 +163,8 @@ TEST_F(ScriptedChannels, ARefusedWriteOutDuringAPrintKeepsTheChannel) {
     run.SelectChannel(1);
     run.PrintItem("d", Separator::EndLine);
     run.CloseAllChannels();
-    EXPECT_EQ(own.contents, "d\r\n");
-    EXPECT_TRUE(own.open.empty());
+    EXPECT_EQ(own.File("BBSAPP.TXT"), "d\r\n");
+    EXPECT_TRUE(own.OpenHandles().empty());
   }
 }
 
@@ -174,10 +174,10 @@ TEST_F(ScriptedChannels, AShortWriteOutDuringAPrintIsDiskFullAndReleasesTheChann
   EXPECT_EQ(RaisedBy([&] { Print(std::string(513, 'x')); }), 61);
   EXPECT_EQ(channels.channel(1), nullptr);
   EXPECT_TRUE(channels.targetIsScreen());
-  EXPECT_TRUE(files.open.empty());
-  EXPECT_EQ(files.contents, std::string(100, 'x'));
+  EXPECT_TRUE(files.OpenHandles().empty());
+  EXPECT_EQ(files.File("BBSAPP.TXT"), std::string(100, 'x'));
   channels.PrintItem("after", Separator::EndLine);  // to the screen, no channel left
-  EXPECT_EQ(recorded.console.written, "after\r\n");
+  EXPECT_EQ(recorded.console.standardOutput, "after\r\n");
   EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), std::nullopt);
 }
 
@@ -188,7 +188,7 @@ TEST_F(ScriptedChannels, AShortWriteOnACharacterDeviceIsADeviceError) {
   files.AcceptOnly(0);
   EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), 57);
   EXPECT_EQ(channels.channel(1), nullptr);
-  EXPECT_TRUE(files.open.empty());
+  EXPECT_TRUE(files.OpenHandles().empty());
 }
 
 struct FailedClose {
@@ -211,7 +211,7 @@ TEST_F(ScriptedChannels, AFailedCloseStillClosesAndReleases) {
   };
   for (const FailedClose& c : cases) {
     SCOPED_TRACE(c.what);
-    ScriptedFiles own;
+    MemoryDisk own;
     Channels run(own, recorded.screen);
     run.OpenChannel("FIRST.TXT", 1);
     run.OpenChannel("SECOND.TXT", 2);
@@ -221,9 +221,9 @@ TEST_F(ScriptedChannels, AFailedCloseStillClosesAndReleases) {
     EXPECT_EQ(RaisedBy([&] { run.CloseAllChannels(); }), c.expected);
     EXPECT_EQ(run.channel(1), nullptr);
     EXPECT_NE(run.channel(2), nullptr);
-    EXPECT_EQ(own.open.size(), 1u);
+    EXPECT_EQ(own.OpenHandles().size(), 1u);
     EXPECT_EQ(RaisedBy([&] { run.CloseAllChannels(); }), std::nullopt);
-    EXPECT_TRUE(own.open.empty());
+    EXPECT_TRUE(own.OpenHandles().empty());
     EXPECT_EQ(own.misusedHandles, 0);
   }
 }
@@ -236,9 +236,9 @@ TEST_F(ScriptedChannels, AnErrorInAPrintLeavesTheTargetAtTheScreen) {
   EXPECT_EQ(RaisedBy([&] { channels.PrintItem("more", Separator::KeepLine); }), 75);
   // The report that follows is a screen print; none of it goes into the file.
   channels.PrintItem("Path/File access error", Separator::EndLine);
-  EXPECT_EQ(recorded.console.written, "Path/File access error\r\n");
+  EXPECT_EQ(recorded.console.standardOutput, "Path/File access error\r\n");
   channels.CloseAllChannels();
-  EXPECT_EQ(files.contents, "");
+  EXPECT_EQ(files.File("BBSAPP.TXT"), "");
 }
 
 TEST_F(ScriptedChannels, AbandonPrintGivesTheTargetBackToTheScreen) {
@@ -248,11 +248,11 @@ TEST_F(ScriptedChannels, AbandonPrintGivesTheTargetBackToTheScreen) {
   channels.AbandonPrint();
   EXPECT_TRUE(channels.targetIsScreen());
   channels.PrintItem("screen", Separator::EndLine);
-  EXPECT_EQ(recorded.console.written, "screen\r\n");
+  EXPECT_EQ(recorded.console.standardOutput, "screen\r\n");
 }
 
 TEST_F(ScriptedChannels, TheDestructorClosesWithoutWriting) {
-  ScriptedFiles own;
+  MemoryDisk own;
   {
     Channels run(own, recorded.screen);
     run.OpenChannel("FIRST.TXT", 1);
@@ -262,7 +262,7 @@ TEST_F(ScriptedChannels, TheDestructorClosesWithoutWriting) {
     own.calls.clear();
   }
   EXPECT_EQ(own.calls, (Calls{"close", "close"}));
-  EXPECT_TRUE(own.open.empty());
+  EXPECT_TRUE(own.OpenHandles().empty());
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ TEST_F(ChannelsOnDisk, TheLineEndGivesTheNextPrintToTheScreen) {
   channels.PrintItem("on the screen", Separator::EndLine);
   channels.CloseAllChannels();
   EXPECT_EQ(Application(), "City: Springfield\r\n");
-  EXPECT_EQ(recorded.console.written, "on the screen\r\n");
+  EXPECT_EQ(recorded.console.standardOutput, "on the screen\r\n");
 }
 
 TEST_F(ChannelsOnDisk, ScreenItemsAreFittedToTheLine) {
@@ -158,7 +158,7 @@ TEST_F(ChannelsOnDisk, ScreenItemsAreFittedToTheLine) {
   channels.PrintItem(std::string(70, 'a'), Separator::KeepLine);
   channels.PrintItem(std::string(20, 'b'), Separator::KeepLine);
   channels.PrintItem("c", Separator::EndLine);
-  EXPECT_EQ(recorded.console.written, std::string(70, 'a') + "\r\n" + std::string(20, 'b') + "c\r\n");
+  EXPECT_EQ(recorded.console.standardOutput, std::string(70, 'a') + "\r\n" + std::string(20, 'b') + "c\r\n");
 }
 
 TEST_F(ChannelsOnDisk, SeveralChannelsAtOnceAndAllClosed) {

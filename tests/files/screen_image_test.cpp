@@ -19,17 +19,13 @@
 
 #include "base/run_ending.h"
 #include "host/posix_files.h"
+#include "memory_disk.h"
+#include "recording_console.h"
 
 namespace ostrivane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class SilentConsole : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view) override {}
-  void RingBell() override {}
-};
 
 // Data byte i of a test image; never the blank screen's 20h 07h pair.
 std::uint8_t DataByte(std::size_t i) { return static_cast<std::uint8_t>(0x80 + (i * 7) % 0x7F); }
@@ -88,7 +84,7 @@ class ScreenImageTest : public ::testing::Test {
 
   fs::path directory_;
   fs::path previous_;
-  SilentConsole console_;
+  testing::RecordingConsole console_;
   ConsoleFacts facts_;
   TextScreen screen_{console_, facts_};
   PosixFiles files_;
@@ -303,34 +299,7 @@ TEST_F(ScreenImageTest, LoadsTheRealScreenImages) {
   }
 }
 
-// A host whose reads fail, for the read failure paths that a plain file
-// cannot produce.
-class FailingReads : public HostFiles {
- public:
-  explicit FailingReads(HostFailure failure) : failure_(failure) {}
-  std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
-  std::string FindExisting(const std::string& path) override { return files_.FindExisting(path); }
-  Handle OpenForReading(const std::string& path) override { return files_.OpenForReading(path); }
-  Handle OpenForWriting(const std::string& path) override { return files_.OpenForWriting(path); }
-  Handle Create(const std::string& path) override { return files_.Create(path); }
-  std::size_t Read(Handle, std::span<std::uint8_t>) override { throw HostFailureError(failure_); }
-  std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override { return files_.Write(handle, bytes); }
-  void Truncate(Handle handle) override { files_.Truncate(handle); }
-  void SeekToEnd(Handle handle) override { files_.SeekToEnd(handle); }
-  void Close(Handle handle) override {
-    ++closes;
-    files_.Close(handle);
-  }
-  bool IsCharacterDevice(Handle handle) override { return files_.IsCharacterDevice(handle); }
-  int closes = 0;
-
- private:
-  PosixFiles files_;
-  HostFailure failure_;
-};
-
 TEST_F(ScreenImageTest, ReadFailuresRaiseAfterClosing) {
-  WriteFile("page2.bsv", ImageFile(Header(0xB800, 0, 4000), 4000));
   HostFailure refused, deviceError, notReady;
   refused.kind = HostFailure::Kind::AccessDenied;
   deviceError.kind = HostFailure::Kind::IoError;
@@ -344,11 +313,16 @@ TEST_F(ScreenImageTest, ReadFailuresRaiseAfterClosing) {
       {"a device I/O error", deviceError, 57},
       {"a disk that is not ready", notReady, 71},
   };
+  // The in-memory disk: a plain file cannot be made to fail its reads.
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FailingReads files(c.failure);
-    EXPECT_EQ(RaisedBy([&] { LoadScreenImage(screen_, files, "page2.bsv"); }), c.error);
-    EXPECT_EQ(files.closes, 1);
+    testing::MemoryDisk disk;
+    const auto bytes = ImageFile(Header(0xB800, 0, 4000), 4000);
+    disk.Put("page2.bsv", std::string(bytes.begin(), bytes.end()));
+    disk.FailNext("read", c.failure);
+    EXPECT_EQ(RaisedBy([&] { LoadScreenImage(screen_, disk, "page2.bsv"); }), c.error);
+    EXPECT_EQ(std::count(disk.calls.begin(), disk.calls.end(), "close"), 1);
+    EXPECT_TRUE(disk.OpenHandles().empty());
   }
 }
 

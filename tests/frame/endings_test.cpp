@@ -4,8 +4,9 @@
 
 #include <string>
 
+#include "base/run_error.h"
+#include "fake_run.h"
 #include "frame/failure_location.h"
-#include "frame_fakes.h"
 #include "keyboard/line_input.h"
 
 namespace ostrivane::testing {
@@ -101,10 +102,10 @@ void EndsOnFullDisk(Run& run) {
 TEST(ErrorEndingTest, ReportGoesToRedirectedStandardOutputAndEndsAtOnce) {
   FakeRun fake(kStdoutRedirected);
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
-  EXPECT_EQ(fake.console.written(), kReport53At0046);
+  EXPECT_EQ(fake.console.standardOutput, kReport53At0046);
   EXPECT_FALSE(fake.Logged("wait"));
   EXPECT_EQ(fake.run->frame.pendingErrorCode, 53);
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
@@ -116,7 +117,7 @@ TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
   screen.WriteText("xy");
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
 
-  EXPECT_EQ(fake.console.written(), "");
+  EXPECT_EQ(fake.console.standardOutput, "");
   EXPECT_EQ(fake.Row(5), std::string(29, ' ') + "xy");
   EXPECT_EQ(fake.Row(6), "File not found in module VELMOTH  at address 1F3A:0046");
   EXPECT_EQ(screen.attributeAt(6, 1), 0x1E);
@@ -151,7 +152,7 @@ TEST(ErrorEndingTest, ClosesEveryChannelSoPrintedLinesReachTheFile) {
   FakeRun fake(kStdoutRedirected);
   fake.Start(FailsAfterFileOpened);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
-  EXPECT_EQ(fake.console.written(), "\r\nFile not found in module VELMOTH  at address 1F3A:0064\r\n");
+  EXPECT_EQ(fake.console.standardOutput, "\r\nFile not found in module VELMOTH  at address 1F3A:0064\r\n");
 }
 
 TEST(ErrorEndingTest, StartUpClassShowsItsTextAloneAndNeverPrompts) {
@@ -163,16 +164,16 @@ TEST(ErrorEndingTest, StartUpClassShowsItsTextAloneAndNeverPrompts) {
   EXPECT_EQ(fake.Row(3), "");
   EXPECT_EQ(fake.Row(4), "");
   EXPECT_FALSE(fake.Logged("wait"));
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 
   FakeRun redirected(kStdoutRedirected);
   redirected.Start(RaisesStartUpError);
-  EXPECT_EQ(redirected.console.written(), "\r\nRequires DOS 2.10 or later\r\n");
+  EXPECT_EQ(redirected.console.standardOutput, "\r\nRequires DOS 2.10 or later\r\n");
 }
 
 TEST(ErrorEndingTest, FatalClassIsReportedWithItsLocationAndPrompts) {
   FakeRun fake(kOnTerminal);
-  fake.keys.ArriveWhileWaiting(KeyEvent{'x', 0x2D});
+  fake.keys.arriving.push_back(KeyEvent{'x', 0x2D});
   EXPECT_EQ(fake.Start(RaisesFatalError), 0);
   EXPECT_EQ(fake.Row(2), "Out of stack space in module VELMOTH  at address 1F3A:0046");
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
@@ -182,8 +183,8 @@ TEST(ErrorEndingTest, FatalClassIsReportedWithItsLocationAndPrompts) {
 
 TEST(KeyPromptTest, FollowsTheReportAfterAnEmptyLineAndWaitsForOneKey) {
   FakeRun fake(kOnTerminal);
-  fake.keys.TypeAhead(KeyEvent{'q', 0x10});  // typed before the prompt: discarded
-  fake.keys.ArriveWhileWaiting(KeyEvent{'z', 0x2C});
+  fake.keys.typedAhead.push_back(KeyEvent{'q', 0x10});  // typed before the prompt: discarded
+  fake.keys.arriving.push_back(KeyEvent{'z', 0x2C});
   fake.run->screen.MoveCursor(1, 1);
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
 
@@ -209,7 +210,7 @@ TEST(KeyPromptTest, FollowsTheReportAfterAnEmptyLineAndWaitsForOneKey) {
 
 TEST(KeyPromptTest, ABreakCountsAsTheKey) {
   FakeRun fake(kOnTerminal);
-  fake.keys.ArriveWhileWaiting(kBreakEvent);
+  fake.keys.arriving.push_back(kBreakEvent);
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
   EXPECT_TRUE(fake.Logged("wait"));
 }
@@ -228,15 +229,15 @@ class KeyPromptByEndingTest : public ::testing::TestWithParam<PromptCase> {};
 TEST_P(KeyPromptByEndingTest, PromptsOnlyAfterAnErrorOrBreakWithBothHandlesOnTheTerminal) {
   const PromptCase& c = GetParam();
   FakeRun fake(c.facts);
-  fake.keys.ArriveWhileWaiting(KeyEvent{' ', 0x39});
-  if (c.entry == WaitsForKey) fake.keys.ArriveWhileWaiting(KeyEvent{' ', 0x39});
+  fake.keys.arriving.push_back(KeyEvent{' ', 0x39});
+  if (c.entry == WaitsForKey) fake.keys.arriving.push_back(KeyEvent{' ', 0x39});
   EXPECT_EQ(fake.Start(c.entry), 0);
   const std::string prompt = "Hit any key to return to system";
-  bool shown = fake.console.written().find(prompt) != std::string::npos;
+  bool shown = fake.console.standardOutput.find(prompt) != std::string::npos;
   for (int row = 1; row <= 25; ++row) shown = shown || fake.Row(row) == prompt;
   EXPECT_EQ(shown, c.prompts);
   EXPECT_EQ(fake.Logged("pause"), c.prompts);
-  EXPECT_GE(fake.host.restores(), 1);
+  EXPECT_GE(fake.host.restores, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,7 +266,7 @@ TEST(NormalEndTest, WritesTheFileOutLeavesTheScreenAndShowsNothing) {
   EXPECT_EQ(fake.Row(21), "");
   EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
   EXPECT_FALSE(fake.Logged("wait"));
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 TEST(NormalEndTest, AnEntryThatReturnsEndsAsTheNormalEnd) {
@@ -279,9 +280,9 @@ TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWay) {
   EXPECT_EQ(fake.Start(WaitsForKey), 0);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_EQ(fake.Row(1), "");
-  EXPECT_EQ(fake.console.written(), "");
+  EXPECT_EQ(fake.console.standardOutput, "");
   EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 // --- errors while ending ---------------------------------------------------------
@@ -291,7 +292,7 @@ TEST(ErrorWhileEndingTest, EachFailedCloseIsReportedAtTheFirstLocationAndTheRunE
   fake.files.SetCapacity(0);
   EXPECT_EQ(fake.Start(FailsWithTwoFilesToWriteOut), 0);
   const std::string at = " in module VELMOTH  at address 1F3A:0064\r\n";
-  EXPECT_EQ(fake.console.written(), "\r\nFile not found" + at + "\r\nDisk full" + at + "\r\nDisk full" + at);
+  EXPECT_EQ(fake.console.standardOutput, "\r\nFile not found" + at + "\r\nDisk full" + at + "\r\nDisk full" + at);
   EXPECT_FALSE(fake.run->channels.channel(1));
   EXPECT_FALSE(fake.run->channels.channel(2));
   EXPECT_EQ(fake.run->frame.pendingErrorCode, 61);
@@ -300,21 +301,21 @@ TEST(ErrorWhileEndingTest, EachFailedCloseIsReportedAtTheFirstLocationAndTheRunE
 TEST(ErrorWhileEndingTest, FullDiskAtTheNormalEndIsReportedAt0519AndKeepsWhatFitted) {
   FakeRun fake(kOnTerminal);
   fake.files.SetCapacity(10);
-  fake.keys.ArriveWhileWaiting(KeyEvent{'\r', 0x1C});
+  fake.keys.arriving.push_back(KeyEvent{'\r', 0x1C});
   fake.run->screen.MoveCursor(1, 1);
   EXPECT_EQ(fake.Start(EndsOnFullDisk), 0);
   EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:0519");
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), std::string("header\r\na line that does not fit\r\n").substr(0, 10));
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 // --- the break ending --------------------------------------------------------------
 
 TEST(BreakEndingTest, ShowsBreakRightAfterTheTextAndThePromptOnTheNextLine) {
   FakeRun fake(kOnTerminal);
-  fake.keys.TypeAhead(KeyEvent{'a', 0x1E});
-  fake.keys.ArriveWhileWaiting(KeyEvent{'\r', 0x1C});
+  fake.keys.typedAhead.push_back(KeyEvent{'a', 0x1E});
+  fake.keys.arriving.push_back(KeyEvent{'\r', 0x1C});
   EXPECT_EQ(fake.Start(BreaksDuringAnswer), 0);
   EXPECT_EQ(fake.Row(10), "Name? Joe Sysop*Break*");
   EXPECT_EQ(fake.Row(11), "Hit any key to return to system");
@@ -328,7 +329,7 @@ TEST(BreakEndingTest, CtrlCInTheLineEditorBreaksAfterTheWholeTypedText) {
   FakeRun fake(kOnTerminal);
   for (KeyEvent key : {KeyEvent{'J', 0x24}, KeyEvent{'o', 0x18}, KeyEvent{'e', 0x12}, KeyEvent{0, 0x4B},
                        KeyEvent{0, 0x4B}, KeyEvent{0x03, 0x2E}, KeyEvent{'k', 0x25}}) {
-    fake.keys.ArriveWhileWaiting(key);
+    fake.keys.arriving.push_back(key);
   }
   EXPECT_EQ(fake.Start(AsksForName), 0);
   EXPECT_EQ(fake.Row(12), "Your BBS's Name: Joe*Break*");
@@ -340,7 +341,7 @@ TEST(BreakEndingTest, CtrlCInTheLineEditorBreaksAfterTheWholeTypedText) {
 TEST(BreakEndingTest, RedirectedStandardOutputGetsBreakWithNoLineBreaks) {
   FakeRun fake(kStdoutRedirected);
   EXPECT_EQ(fake.Start(BreaksDuringAnswer), 0);
-  EXPECT_EQ(fake.console.written(), "Name? Joe Sysop*Break*");  // the typed line, then the break
+  EXPECT_EQ(fake.console.standardOutput, "Name? Joe Sysop*Break*");  // the typed line, then the break
   EXPECT_TRUE(fake.Logged("discard"));
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
 }
@@ -349,35 +350,35 @@ TEST(BreakEndingTest, RedirectedStandardOutputGetsBreakWithNoLineBreaks) {
 
 TEST(TerminationTest, SignalDuringAKeyWaitClosesTheFilesWithoutAPrompt) {
   FakeRun fake(kOnTerminal);
-  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{15});
+  fake.keys.arriving.push_back(ScriptedKeys::Signal{15});
   EXPECT_EQ(fake.Start(WaitsForKey), 0);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_FALSE(fake.Logged("pause"));
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 TEST(TerminationTest, SignalDuringABlockingReadOfRedirectedInputEndsInOrder) {
   FakeRun fake(kStdinRedirected);
-  fake.input.SignalAtEnd(1);
+  fake.input.signalAtEnd = 1;
   EXPECT_EQ(fake.Start(WaitsForKey), 0);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
-  EXPECT_EQ(fake.host.restores(), 1);
+  EXPECT_EQ(fake.host.restores, 1);
 }
 
 TEST(TerminationTest, SignalDuringTheKeyPromptEndsWithoutWaitingFurther) {
   FakeRun fake(kOnTerminal);
-  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{1});
+  fake.keys.arriving.push_back(ScriptedKeys::Signal{1});
   fake.run->screen.MoveCursor(1, 1);
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
   EXPECT_EQ(fake.run->screen.cursorRow(), 4);  // no line end after a key that never came
-  EXPECT_GE(fake.host.restores(), 1);
+  EXPECT_GE(fake.host.restores, 1);
 }
 
 TEST(TerminationTest, ErrorWhileClosingAfterASignalIsReportedButNotPrompted) {
   FakeRun fake(kOnTerminal);
   fake.files.SetCapacity(0);
-  fake.keys.ArriveWhileWaiting(ScriptedKeys::Signal{15});
+  fake.keys.arriving.push_back(ScriptedKeys::Signal{15});
   fake.run->screen.MoveCursor(1, 1);
   EXPECT_EQ(fake.Start(WaitsForKey), 0);
   EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:00BF");
@@ -393,7 +394,7 @@ TEST(ServiceCallTest, AFailureDeepInsideAServiceCountsForTheOutermostCall) {
     run.channels.OpenChannel("BBSAPP.TXT", 1);
     run.channels.OpenChannel("OTHER.TXT", 1);  // 55, raised inside the open
   });
-  EXPECT_EQ(fake.console.written(), "\r\nFile already open in module VELMOTH  at address 1F3A:0079\r\n");
+  EXPECT_EQ(fake.console.standardOutput, "\r\nFile already open in module VELMOTH  at address 1F3A:0079\r\n");
 }
 
 }  // namespace

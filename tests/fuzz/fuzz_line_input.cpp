@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/run_ending.h"
@@ -35,6 +36,10 @@
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
 #include "screen/text_screen.h"
+
+#include "recording_console.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
@@ -87,61 +92,23 @@ void CheckScreenCursor(const TextScreen& screen) {
   if (screen.cursorVisible()) FUZZ_CHECK(screen.cursorColumn() <= screen.screenColumns());
 }
 
-// The keyboard: what was typed before a pause can be had without waiting.
-// The screen is looked at whenever the editor asks for a key.
-class ScriptedKeys final : public KeyEventSource {
- public:
-  ScriptedKeys(std::vector<TimedKey> keys, const TextScreen& screen) : keys_(std::move(keys)), screen_(screen) {}
-
-  std::optional<KeyEvent> TakeQueuedEvent() override {
-    CheckScreenCursor(screen_);
-    if (next_ == keys_.size() || keys_[next_].afterPause) return std::nullopt;
-    return keys_[next_++].event;
-  }
-  std::optional<KeyEvent> WaitForActivity() override {
-    CheckScreenCursor(screen_);
-    // The terminal hangs up once the script is done.
-    if (next_ == keys_.size()) throw RunEnding::Termination(SIGHUP);
-    TimedKey& key = keys_[next_];
-    if (key.wakeFirst) {
-      key.wakeFirst = false;
-      return std::nullopt;
+// The keyboard: what was typed before a pause can be had without waiting,
+// and the terminal hangs up once the script is done.
+void ScriptKeys(testing::ScriptedKeys& source, const std::vector<TimedKey>& keys) {
+  testing::ScriptedKeys::Burst* burst = nullptr;  // the keys typed since the last pause
+  for (const TimedKey& key : keys) {
+    if (key.wakeFirst) source.arriving.push_back(testing::ScriptedKeys::WakeUp{});
+    if (key.afterPause || key.wakeFirst) {
+      source.arriving.push_back(testing::ScriptedKeys::Burst{{key.event}});
+      burst = &std::get<testing::ScriptedKeys::Burst>(source.arriving.back());
+    } else if (burst != nullptr) {
+      burst->keys.push_back(key.event);
+    } else {
+      source.typedAhead.push_back(key.event);
     }
-    ++next_;
-    return key.event;
   }
-  void DiscardTypeAhead() override { next_ = keys_.size(); }
-
- private:
-  std::vector<TimedKey> keys_;
-  std::size_t next_ = 0;
-  const TextScreen& screen_;
-};
-
-class ScriptedInput final : public StandardInputSource {
- public:
-  ScriptedInput(std::span<const std::uint8_t> bytes, const TextScreen& screen) : bytes_(bytes), screen_(screen) {}
-  std::optional<std::uint8_t> ReadByte() override {
-    CheckScreenCursor(screen_);
-    if (next_ == bytes_.size()) return std::nullopt;
-    return bytes_[next_++];
-  }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t next_ = 0;
-  const TextScreen& screen_;
-};
-
-class Transcript final : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view bytes) override { text_ += bytes; }
-  void RingBell() override {}
-  const std::string& text() const { return text_; }
-
- private:
-  std::string text_;
-};
+  source.atEnd = testing::ScriptedKeys::AtEnd::HangUp;
+}
 
 // The item rules, written out from their description: blanks (and tabs and
 // line feeds) before the item are skipped; a quoted item runs to the next
@@ -299,17 +266,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> stream(data + 1, size - 1);
   CheckItemReader(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
 
-  Transcript transcript;
+  testing::RecordingConsole transcript;
   TextScreen screen(transcript, setting.facts);
   screen.MoveCursor(setting.startRow, 1);
   const std::vector<TimedKey> keys = setting.facts.stdinRedirected ? std::vector<TimedKey>{} : KeysFrom(stream);
-  ScriptedKeys keyEvents(keys, screen);
-  ScriptedInput input(stream, screen);
+  // The screen is looked at whenever the editor asks for a key or a byte.
+  testing::ScriptedKeys keyEvents;
+  ScriptKeys(keyEvents, keys);
+  keyEvents.onRequest = [&screen] { CheckScreenCursor(screen); };
+  testing::ScriptedInput input(std::string(stream.begin(), stream.end()));
+  input.onRead = [&screen] { CheckScreenCursor(screen); };
   Keyboard keyboard(keyEvents, input, setting.facts);
 
   const Session session = AskUntilTheEnd(screen, keyboard, setting);
   if (setting.facts.stdoutRedirected && !setting.options.stayOnLine && !setting.options.maskEcho) {
-    CheckTranscript(transcript.text(), setting, session);
+    CheckTranscript(transcript.standardOutput, setting, session);
   }
 
   EditKeyByKey(setting.facts.stdinRedirected ? EditorKeysFrom(stream) : EditorKeysFrom(keys));

@@ -13,64 +13,14 @@
 #include "base/run_ending.h"
 #include "files/screen_image.h"
 #include "fuzz_check.h"
+#include "memory_disk.h"
+#include "recording_console.h"
 
 namespace ostrivane {
 namespace {
 
 constexpr std::uint16_t kBadFileMode = 54;
 constexpr std::uint32_t kTextMemoryStart = 0xB8000;
-constexpr HostFiles::Handle kImageHandle = 3;
-
-[[noreturn]] void Refuse() {
-  HostFailure failure;
-  failure.kind = HostFailure::Kind::AccessDenied;
-  throw HostFailureError(failure);
-}
-
-// One file, the fuzz bytes, in a directory of its own; nothing can be written.
-class OneFileHost final : public HostFiles {
- public:
-  explicit OneFileHost(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
-
-  std::string CurrentDirectory() override { return "/pictures"; }
-  std::string FindExisting(const std::string& path) override { return path; }
-  Handle OpenForReading(const std::string&) override {
-    ++opens_;
-    return kImageHandle;
-  }
-  Handle OpenForWriting(const std::string&) override { Refuse(); }
-  Handle Create(const std::string&) override { Refuse(); }
-  std::size_t Read(Handle handle, std::span<std::uint8_t> into) override {
-    FUZZ_CHECK(handle == kImageHandle && opens_ > closes_);
-    const std::size_t count = std::min(into.size(), bytes_.size() - position_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(position_), count, into.begin());
-    position_ += count;
-    return count;
-  }
-  std::size_t Write(Handle, std::span<const std::uint8_t>) override { Refuse(); }
-  void Truncate(Handle) override { Refuse(); }
-  void SeekToEnd(Handle) override { Refuse(); }
-  void Close(Handle handle) override {
-    FUZZ_CHECK(handle == kImageHandle);
-    ++closes_;
-  }
-  bool IsCharacterDevice(Handle) override { return false; }
-
-  int opens() const { return opens_; }
-  int closes() const { return closes_; }
-
- private:
-  std::span<const std::uint8_t> bytes_;
-  std::size_t position_ = 0;
-  int opens_ = 0;
-  int closes_ = 0;
-};
-
-class NoConsole final : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view) override { FUZZ_CHECK(!"a load writes nothing to standard output"); }
-  void RingBell() override { FUZZ_CHECK(!"a load rings no bell"); }
-};
 
 using TextMemory = std::array<std::uint8_t, TextScreen::kTextMemorySize>;
 
@@ -132,7 +82,7 @@ ScreenState StateOf(const TextScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ostrivane;
   const std::span<const std::uint8_t> file(data, size);
-  NoConsole console;
+  testing::RecordingConsole console;
   const ConsoleFacts facts;
   TextScreen screen(console, facts);
   screen.MoveCursor(7, 33);
@@ -141,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(pattern.begin(), pattern.end(), screen.textMemory().begin());
   const ScreenState before = StateOf(screen);
 
-  OneFileHost files(file);
+  // One file, the fuzz bytes, in a directory of its own.
+  testing::MemoryDisk files;
+  files.Put("introjvq.bsv", std::string(file.begin(), file.end()));
   std::uint16_t raised = 0;
   try {
     LoadScreenImage(screen, files, "introjvq.bsv");
@@ -154,6 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(raised == expected.error);
   FUZZ_CHECK(std::equal(expected.memory.begin(), expected.memory.end(), screen.textMemory().begin()));
   FUZZ_CHECK(StateOf(screen) == before);
-  FUZZ_CHECK(files.opens() == 1 && files.closes() == 1);
+  // Opened once, read, closed once: nothing written, created or cut.
+  FUZZ_CHECK(!files.calls.empty() && files.calls.front().starts_with("open to read "));
+  FUZZ_CHECK(files.calls.back() == "close");
+  for (std::size_t at = 1; at + 1 < files.calls.size(); ++at) FUZZ_CHECK(files.calls[at].starts_with("read "));
+  FUZZ_CHECK(files.OpenHandles().empty());
+  FUZZ_CHECK(console.standardOutput.empty() && console.bells == 0);  // a load writes nothing and rings no bell
   return 0;
 }

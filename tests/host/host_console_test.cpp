@@ -18,6 +18,8 @@
 #include "host/terminal_display.h"
 #include "screen/text_screen.h"
 
+#include "recording_console.h"
+
 namespace ostrivane {
 namespace {
 
@@ -125,10 +127,7 @@ std::vector<std::string> WritesReceived(int fd) {
 TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
   int sockets[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, sockets), 0);
-  struct NoOutput : ConsoleOutput {
-    void WriteStandardOutput(std::string_view) override {}
-    void RingBell() override {}
-  } output;
+  testing::RecordingConsole output;
   const ConsoleFacts facts;
   TextScreen screen(output, facts);
   screen.ScreenStartUp();
@@ -180,15 +179,10 @@ class OnTerminal : public ::testing::Test {
     close(slave_);
   }
 
-  struct NoOutput : ConsoleOutput {
-    void WriteStandardOutput(std::string_view) override {}
-    void RingBell() override {}
-  };
-
   int master_ = -1;
   int slave_ = -1;
   termios original_{};
-  NoOutput modelOutput_;
+  testing::RecordingConsole modelOutput_;
   ConsoleFacts facts_;
   TextScreen screen_{modelOutput_, facts_};
 };

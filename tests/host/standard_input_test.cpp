@@ -15,7 +15,8 @@
 #include "host/signals.h"
 #include "keyboard/keyboard.h"
 #include "run_ending_of.h"
-#include "scripted_key_source.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
@@ -166,7 +167,7 @@ TEST_F(StandardInputTest, KeyPollsOverARedirectedPipeGiveEachByteThenEndTheRun) 
   pipe.Write(std::string{'\0', 'Y', '\x03', '\xE0'});
   pipe.CloseWriter();
   StandardInput input(pipe.reader());
-  testing::ScriptedKeyEvents events;
+  testing::ScriptedKeys events{testing::ScriptedKeys::AtEnd::WakeUp};
   ConsoleFacts facts;
   facts.stdinRedirected = true;
   Keyboard keyboard(events, input, facts);

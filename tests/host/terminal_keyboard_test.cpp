@@ -15,7 +15,8 @@
 #include "host/terminal_device.h"
 #include "keyboard/keyboard.h"
 #include "run_ending_of.h"
-#include "scripted_key_source.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
@@ -151,7 +152,7 @@ TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
 }
 
 TEST_F(TerminalKeyboardTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
-  testing::ScriptedStandardInput unused;
+  testing::ScriptedInput unused;
   const ConsoleFacts facts;
   Keyboard keyboard(*keyboard_, unused, facts);
   raise(SIGWINCH);

@@ -9,14 +9,15 @@
 #include "base/run_ending.h"
 #include "base/strings.h"
 #include "run_ending_of.h"
-#include "scripted_key_source.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
 
 using testing::EndingOf;
-using testing::ScriptedKeyEvents;
-using testing::ScriptedStandardInput;
+using testing::ScriptedKeys;
+using testing::ScriptedInput;
 
 Key Character(std::uint8_t code) { return {Key::Kind::Character, code}; }
 Key ExtendedKey(std::uint8_t scanCode) { return {Key::Kind::Extended, scanCode}; }
@@ -82,8 +83,8 @@ TEST(KeyClassificationTest, EventsClassifyByCharacterCodeAndScanCode) {
 class ConsoleKeyboardTest : public ::testing::Test {
  protected:
   ConsoleFacts facts;
-  ScriptedKeyEvents events;
-  ScriptedStandardInput input{"standard input is not read"};
+  ScriptedKeys events{ScriptedKeys::AtEnd::WakeUp};
+  ScriptedInput input{"standard input is not read"};
   Keyboard keyboard{events, input, facts};
 };
 
@@ -98,7 +99,7 @@ TEST_F(ConsoleKeyboardTest, PollGivesAKeyThatArrivesWhileItSleeps) {
 }
 
 TEST_F(ConsoleKeyboardTest, PollGivesKeysInTheOrderTheyWereTyped) {
-  events.queued = {kLetterA, kCtrlC, {0x00, 0x48}};
+  events.typedAhead = {kLetterA, kCtrlC, {0x00, 0x48}};
   EXPECT_EQ(keyboard.PollKey(), "a");
   EXPECT_EQ(keyboard.PollKey(), "\x03");
   EXPECT_EQ(keyboard.PollKey(), (ByteString{'\0', 'H'}));
@@ -106,12 +107,12 @@ TEST_F(ConsoleKeyboardTest, PollGivesKeysInTheOrderTheyWereTyped) {
 }
 
 TEST_F(ConsoleKeyboardTest, PollPassesOverABreakToTheKeyBehindIt) {
-  events.queued = {kBreakEvent, kLetterA};
+  events.typedAhead = {kBreakEvent, kLetterA};
   EXPECT_EQ(keyboard.PollKey(), "a");
 }
 
 TEST_F(ConsoleKeyboardTest, PollAfterABreakWithNothingBehindItGivesEmptyWithoutSleeping) {
-  events.queued = {kBreakEvent};
+  events.typedAhead = {kBreakEvent};
   events.arriving = {kLetterA};
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_EQ(events.waits, 0);
@@ -119,19 +120,19 @@ TEST_F(ConsoleKeyboardTest, PollAfterABreakWithNothingBehindItGivesEmptyWithoutS
 }
 
 TEST_F(ConsoleKeyboardTest, PollDropsAnUnrecognisedKeyForGood) {
-  events.queued = {kAltUp, kLetterA};
+  events.typedAhead = {kAltUp, kLetterA};
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_EQ(keyboard.PollKey(), "a");
 }
 
 TEST_F(ConsoleKeyboardTest, PollDropsTheNoKeyByte) {
-  events.queued = {kNoKeyByte, kLetterA};
+  events.typedAhead = {kNoKeyByte, kLetterA};
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_EQ(keyboard.PollKey(), "a");
 }
 
 TEST_F(ConsoleKeyboardTest, AltYStaysTwoBytesThroughUpperCase) {
-  events.queued = {kAltY};
+  events.typedAhead = {kAltY};
   const ByteString key = UpperCase(keyboard.PollKey());
   EXPECT_EQ(key, (ByteString{'\0', '\x15'}));
   EXPECT_NE(CompareStrings(key, "Y"), 0);
@@ -139,10 +140,10 @@ TEST_F(ConsoleKeyboardTest, AltYStaysTwoBytesThroughUpperCase) {
 }
 
 TEST_F(ConsoleKeyboardTest, KeyWaitingFillsTheSlotThatPollAndReadEmptyFirst) {
-  events.queued = {kLetterA, kCtrlC};
+  events.typedAhead = {kLetterA, kCtrlC};
   EXPECT_TRUE(keyboard.KeyWaiting());
   EXPECT_TRUE(keyboard.KeyWaiting()) << "the slot holds the key; nothing more is taken";
-  EXPECT_EQ(events.queued.size(), 1u);
+  EXPECT_EQ(events.typedAhead.size(), 1u);
   EXPECT_EQ(keyboard.PollKey(), "a");
   EXPECT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), Character(0x03));
@@ -151,14 +152,14 @@ TEST_F(ConsoleKeyboardTest, KeyWaitingFillsTheSlotThatPollAndReadEmptyFirst) {
 }
 
 TEST_F(ConsoleKeyboardTest, KeyWaitingDropsAnUnclassifiableEvent) {
-  events.queued = {kAltUp, kLetterA};
+  events.typedAhead = {kAltUp, kLetterA};
   EXPECT_FALSE(keyboard.KeyWaiting());
   EXPECT_TRUE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), Character(0x61));
 }
 
 TEST_F(ConsoleKeyboardTest, ReadKeyWaitsPastDroppedEventsAndGivesTheBreak) {
-  events.queued = {kAltUp};
+  events.typedAhead = {kAltUp};
   events.arriving = {kNoKeyByte, kBreakEvent, kLetterA};
   EXPECT_EQ(keyboard.ReadKey(), kBreakKey);
   EXPECT_EQ(events.waits, 2);
@@ -171,7 +172,7 @@ TEST_F(ConsoleKeyboardTest, ReadKeyKeepsWaitingWhileWakesBringNoKey) {
 }
 
 TEST_F(ConsoleKeyboardTest, DiscardTypeAheadEmptiesTheSlotAndTheQueue) {
-  events.queued = {kLetterA, kCtrlC};
+  events.typedAhead = {kLetterA, kCtrlC};
   ASSERT_TRUE(keyboard.KeyWaiting());
   keyboard.DiscardTypeAhead();
   EXPECT_EQ(events.discards, 1);
@@ -186,22 +187,22 @@ class RedirectedKeyboardTest : public ::testing::Test {
   RedirectedKeyboardTest() { facts.stdinRedirected = true; }
 
   ConsoleFacts facts;
-  ScriptedKeyEvents events;
+  ScriptedKeys events{ScriptedKeys::AtEnd::WakeUp};
 };
 
 TEST_F(RedirectedKeyboardTest, EachPollGivesTheNextByteWhateverItsValue) {
   const ByteString bytes{'\0', '\xFF', '\x1A', '\x03', '\xFD', 'y', '\x1B'};
-  ScriptedStandardInput input(bytes);
-  events.queued = {kLetterA};
+  ScriptedInput input(bytes);
+  events.typedAhead = {kLetterA};
   Keyboard keyboard(events, input, facts);
   for (char byte : bytes) EXPECT_EQ(keyboard.PollKey(), ByteString(1, byte));
   EXPECT_EQ(EndingOf([&] { keyboard.PollKey(); }), RunEnding::InputExhausted());
-  EXPECT_EQ(events.queued.size(), 1u) << "the keyboard is not looked at";
+  EXPECT_EQ(events.typedAhead.size(), 1u) << "the keyboard is not looked at";
   EXPECT_EQ(events.waits, 0);
 }
 
 TEST_F(RedirectedKeyboardTest, ReadKeyGivesEachByteAsACharacterThenNothing) {
-  ScriptedStandardInput input(ByteString{'\0', '\r'});
+  ScriptedInput input(ByteString{'\0', '\r'});
   Keyboard keyboard(events, input, facts);
   EXPECT_EQ(keyboard.ReadKey(), Character(0x00));
   EXPECT_EQ(keyboard.ReadKey(), Character(0x0D));
@@ -210,7 +211,7 @@ TEST_F(RedirectedKeyboardTest, ReadKeyGivesEachByteAsACharacterThenNothing) {
 }
 
 TEST_F(RedirectedKeyboardTest, KeyWaitingLooksAheadIntoNothing) {
-  ScriptedStandardInput input("ab");
+  ScriptedInput input("ab");
   Keyboard keyboard(events, input, facts);
   EXPECT_FALSE(keyboard.KeyWaiting());
   EXPECT_EQ(keyboard.ReadKey(), Character('a'));

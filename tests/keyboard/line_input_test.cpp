@@ -14,7 +14,10 @@
 
 #include "base/run_ending.h"
 #include "keyboard/edit_line.h"
+#include "recording_console.h"
 #include "run_ending_of.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
@@ -445,73 +448,28 @@ TEST(EditorChanges, RedrawStartsWhereTheChangeBegan) {
 // ---------------------------------------------------------------------------
 // Line input on the screen model, with the real keyboard over scripted keys
 
-struct ScriptEnded {};
-
-class FakeConsole : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view bytes) override { standardOutput.append(bytes); }
-  void RingBell() override { ++bells; }
-  std::string standardOutput;
-  int bells = 0;
-};
-
 // Keys arrive in bursts: the keys of a burst are typed ahead of each other,
-// and the keyboard waits between bursts. A hook sees the screen at each wait.
-class ScriptedKeys : public KeyEventSource {
- public:
-  void Type(const std::vector<Key>& keys) {
-    for (const Key& key : keys) bursts_.push_back({AsEvent(key)});
+// and the keyboard waits between bursts.
+KeyEvent AsEvent(Key key) {
+  switch (key.kind) {
+    case Key::Kind::Character: return {key.code, 0x1E};
+    case Key::Kind::Extended: return {0, key.code};
+    case Key::Kind::Break: return kBreakEvent;
   }
-  void TypeAhead(const std::vector<Key>& keys) {
-    std::deque<KeyEvent> burst;
-    for (const Key& key : keys) burst.push_back(AsEvent(key));
-    bursts_.push_back(burst);
-  }
-  void OnWait(std::function<void()> hook) { onWait_ = std::move(hook); }
+  return {};
+}
 
-  std::optional<KeyEvent> TakeQueuedEvent() override { return Pop(); }
-  std::optional<KeyEvent> WaitForActivity() override {
-    if (auto queued = Pop()) return queued;
-    if (bursts_.empty()) throw ScriptEnded{};
-    if (onWait_) onWait_();
-    queued_ = bursts_.front();
-    bursts_.pop_front();
-    return Pop();
-  }
-  void DiscardTypeAhead() override { queued_.clear(); }
+// Each key on its own, one a wait.
+void Type(testing::ScriptedKeys& keys, const std::vector<Key>& typed) {
+  for (const Key& key : typed) keys.arriving.push_back(AsEvent(key));
+}
 
- private:
-  static KeyEvent AsEvent(Key key) {
-    switch (key.kind) {
-      case Key::Kind::Character: return {key.code, 0x1E};
-      case Key::Kind::Extended: return {0, key.code};
-      case Key::Kind::Break: return kBreakEvent;
-    }
-    return {};
-  }
-  std::optional<KeyEvent> Pop() {
-    if (queued_.empty()) return std::nullopt;
-    const KeyEvent event = queued_.front();
-    queued_.pop_front();
-    return event;
-  }
-
-  std::deque<std::deque<KeyEvent>> bursts_;
-  std::deque<KeyEvent> queued_;
-  std::function<void()> onWait_;
-};
-
-class ScriptedInput : public StandardInputSource {
- public:
-  std::optional<std::uint8_t> ReadByte() override {
-    if (position_ >= bytes.size()) return std::nullopt;
-    return static_cast<std::uint8_t>(bytes[position_++]);
-  }
-  std::string bytes;
-
- private:
-  std::size_t position_ = 0;
-};
+// All in one burst, typed faster than the program takes them.
+void TypeAhead(testing::ScriptedKeys& keys, const std::vector<Key>& typed) {
+  testing::ScriptedKeys::Burst burst;
+  for (const Key& key : typed) burst.keys.push_back(AsEvent(key));
+  keys.arriving.push_back(burst);
+}
 
 struct WaitSnapshot {
   int row;
@@ -525,10 +483,10 @@ class LineInputScreen : public ::testing::Test {
   LineInputScreen() {
     screen.ClearScreen();
     screen.MoveCursor(6, 1);
-    keys.OnWait([this] {
+    keys.onWait = [this] {
       waits.push_back({screen.cursorRow(), screen.cursorColumn(), screen.cursorVisible(), screen.visibleCursorShape()});
       if (atWait) atWait(waits.size());
-    });
+    };
   }
 
   ByteString Ask(std::string_view prompt, LineInputOptions options = {true, false, false}) {
@@ -544,10 +502,10 @@ class LineInputScreen : public ::testing::Test {
     return last == std::string::npos ? "" : text.substr(0, last + 1);
   }
 
-  FakeConsole console;
+  testing::RecordingConsole console;
   ConsoleFacts facts;
-  ScriptedKeys keys;
-  ScriptedInput input;
+  testing::ScriptedKeys keys;
+  testing::ScriptedInput input;
   TextScreen screen{console, facts};
   Keyboard keyboard{keys, input, facts};
   std::vector<WaitSnapshot> waits;
@@ -555,7 +513,7 @@ class LineInputScreen : public ::testing::Test {
 };
 
 TEST_F(LineInputScreen, PromptShownByteForByteWithoutQuestionMark) {
-  keys.Type(Seq({Typed("Ostrich Point"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("Ostrich Point"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Name of your BBS: "), "Ostrich Point");
   EXPECT_EQ(Row(6), "Name of your BBS: Ostrich Point");
   ASSERT_FALSE(waits.empty());
@@ -567,20 +525,20 @@ TEST_F(LineInputScreen, PromptShownByteForByteWithoutQuestionMark) {
 }
 
 TEST_F(LineInputScreen, QuestionMarkAndBlankFollowThePromptUnlessSuppressed) {
-  keys.Type(Seq({Typed("x"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("x"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Age", {false, false, false}), "x");
   EXPECT_EQ(Row(6), "Age? x");
 }
 
 TEST_F(LineInputScreen, StayOnLineKeepsTheCursorOnTheRow) {
-  keys.Type(Seq({Typed("abc"), {Ext(kLeft), Ch(kEnter)}}));
+  Type(keys, Seq({Typed("abc"), {Ext(kLeft), Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: ", {true, true, false}), "abc");
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 6);  // where the cursor stood when Enter came
 }
 
 TEST_F(LineInputScreen, CursorShowsWhileWaitingAsTheModeSays) {
-  keys.Type(Seq({Typed("ab"), {Ext(kLeft), Ext(kIns)}, Typed("X"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("ab"), {Ext(kLeft), Ext(kIns)}, Typed("X"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "aXb");
   ASSERT_EQ(waits.size(), 6u);
   for (const WaitSnapshot& wait : waits) EXPECT_TRUE(wait.visible);
@@ -596,7 +554,7 @@ TEST_F(LineInputScreen, MaskedPasswordShowsAsterisksOnly) {
     if (wait == 7) { EXPECT_EQ(Row(6), "Password: ******"); }
     if (wait == 8) { EXPECT_EQ(Row(6), "Password: *****"); }
   };
-  keys.Type(Seq({Typed("sesame"), {Ch(kBackspace)}, Typed("e"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("sesame"), {Ch(kBackspace)}, Typed("e"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Password: ", {true, false, true}), "sesame");
   EXPECT_EQ(Row(6), "Password: ******");
   for (std::uint8_t byte : screen.cellMemory()) {
@@ -605,13 +563,13 @@ TEST_F(LineInputScreen, MaskedPasswordShowsAsterisksOnly) {
 }
 
 TEST_F(LineInputScreen, MaskedBlanksAndHighBytesAreAsterisksToo) {
-  keys.Type(Seq({Typed(" \xFF\x01"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed(" \xFF\x01"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Password: ", {true, false, true}), "\xFF\x01");
   EXPECT_EQ(Row(6), "Password: ***");
 }
 
 TEST_F(LineInputScreen, MaskedAnswerWithACommaIsAskedAgain) {
-  keys.Type(Seq({Typed("a,b"), {Ch(kEnter)}, Typed("ab"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("a,b"), {Ch(kEnter)}, Typed("ab"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Password: ", {true, false, true}), "ab");
   EXPECT_EQ(Row(6), "Password: ***");
   EXPECT_EQ(Row(8), "Redo from start");
@@ -619,7 +577,7 @@ TEST_F(LineInputScreen, MaskedAnswerWithACommaIsAskedAgain) {
 }
 
 TEST_F(LineInputScreen, ControlBytesAndFFhShowTheirGlyphs) {
-  keys.Type(Seq({{Ch(0xFF), Ch(0x01), Ch(0x1A), Ch(0xFE)}, {Ch(kEnter)}}));
+  Type(keys, Seq({{Ch(0xFF), Ch(0x01), Ch(0x1A), Ch(0xFE)}, {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "\xFF\x01\x1A\xFE");
   EXPECT_EQ(screen.charAt(6, 4), 0xFF);
   EXPECT_EQ(screen.charAt(6, 5), 0x01);
@@ -635,7 +593,7 @@ TEST_F(LineInputScreen, LongAnswerWrapsAndLeftGoesBackUp) {
       EXPECT_EQ(Row(7), "wwww");
     }
   };
-  keys.Type(Seq({Typed(answer), Repeat(Ext(kLeft), 5), Typed("Z"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed(answer), Repeat(Ext(kLeft), 5), Typed("Z"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Address: "), std::string(70, 'w') + "Z" + std::string(4, 'w'));
 
   ASSERT_EQ(waits.size(), 82u);
@@ -652,7 +610,7 @@ TEST_F(LineInputScreen, LongAnswerWrapsAndLeftGoesBackUp) {
 }
 
 TEST_F(LineInputScreen, EnterOnTheFirstRowOfAWrappedLineEndsTheLineThere) {
-  keys.Type(Seq({Typed(std::string(75, 'w')), {Ext(kHome), Ch(kEnter)}}));
+  Type(keys, Seq({Typed(std::string(75, 'w')), {Ext(kHome), Ch(kEnter)}}));
   Ask("Address: ");
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
@@ -660,7 +618,7 @@ TEST_F(LineInputScreen, EnterOnTheFirstRowOfAWrappedLineEndsTheLineThere) {
 
 TEST_F(LineInputScreen, APromptThatFillsItsRowStartsTheLineOnTheNext) {
   const std::string prompt(80, 'p');
-  keys.Type(Seq({Typed("ab"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("ab"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask(prompt), "ab");
   ASSERT_FALSE(waits.empty());
   EXPECT_EQ(waits.front().row, 7);
@@ -670,7 +628,7 @@ TEST_F(LineInputScreen, APromptThatFillsItsRowStartsTheLineOnTheNext) {
 
 TEST_F(LineInputScreen, APromptThatFillsTheBottomRowScrollsTheWindow) {
   screen.MoveCursor(24, 1);
-  keys.Type(Seq({Typed("ab"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("ab"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask(std::string(80, 'p')), "ab");
   EXPECT_EQ(waits.front().row, 24);
   EXPECT_EQ(waits.front().column, 1);
@@ -694,7 +652,7 @@ TEST_F(LineInputScreen, TheLineFollowsItsStartWhenTheWindowScrolls) {
       EXPECT_EQ(Row(24), "");
     }
   };
-  keys.Type(Seq({Typed(std::string(80, 'a')), {Ext(kHome), Ch(kEsc)}, Typed("ok"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed(std::string(80, 'a')), {Ext(kHome), Ch(kEsc)}, Typed("ok"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "ok");
   EXPECT_EQ(waits.size(), 85u);
   EXPECT_EQ(Row(23), "Q: ok");
@@ -702,21 +660,21 @@ TEST_F(LineInputScreen, TheLineFollowsItsStartWhenTheWindowScrolls) {
 }
 
 TEST_F(LineInputScreen, TabAfterThePromptGivesEightBlanksWhateverTheColumn) {
-  keys.Type(Seq({{Ch(kTab)}, Typed("x"), {Ch(kEnter)}}));
+  Type(keys, Seq({{Ch(kTab)}, Typed("x"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("City: "), "x");
   EXPECT_EQ(waits[1].column, 7 + 8);
   EXPECT_EQ(Row(6), "City: " + std::string(8, ' ') + "x");
 }
 
 TEST_F(LineInputScreen, BellKeysRingAndF1IsSilent) {
-  keys.Type(Seq({Typed("ab"), {Ext(kUp), Ext(kDown), Ext(kAltY), Ext(kF1), Ch(kEnter)}}));
+  Type(keys, Seq({Typed("ab"), {Ext(kUp), Ext(kDown), Ext(kAltY), Ext(kF1), Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "ab");
   EXPECT_EQ(console.bells, 3);
   EXPECT_EQ(Row(6), "Q: ab");
 }
 
 TEST_F(LineInputScreen, RefusedCharacterRingsTheBell) {
-  keys.Type(Seq({Typed(std::string(256, 'n')), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed(std::string(256, 'n')), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), std::string(255, 'n'));
   EXPECT_EQ(console.bells, 1);
 }
@@ -738,7 +696,7 @@ TEST_F(LineInputScreen, CtrlTShowsAndBlanksTheLegend) {
     }
     if (wait == 6) { EXPECT_EQ(Row(25), ""); }
   };
-  keys.Type(Seq({Typed("abc"), {Ch(kCtrlT), Ch(kCtrlT), Ch(kEnter)}}));
+  Type(keys, Seq({Typed("abc"), {Ch(kCtrlT), Ch(kCtrlT), Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "abc");
   EXPECT_EQ(waits.size(), 6u);
   EXPECT_FALSE(screen.keyLegendOn());
@@ -759,7 +717,7 @@ TEST_F(LineInputScreen, RedoFromStartLayout) {
     }
   };
   // The first line is in insert mode when Enter comes; the second starts in overwrite.
-  keys.Type(Seq({Typed("12 Main St, Apt 3"), {Ext(kLeft), Ext(kIns), Ch(kEnter)}, Typed("\"12 Main St, Apt 3\""), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("12 Main St, Apt 3"), {Ext(kLeft), Ext(kIns), Ch(kEnter)}, Typed("\"12 Main St, Apt 3\""), {Ch(kEnter)}}));
   LineInput(screen, keyboard, facts, "Street: ", {true, false, false}, answer);
   EXPECT_EQ(answer, "12 Main St, Apt 3");
   EXPECT_EQ(Row(9), "Street: \"12 Main St, Apt 3\"");
@@ -767,8 +725,8 @@ TEST_F(LineInputScreen, RedoFromStartLayout) {
 }
 
 TEST_F(LineInputScreen, EachQuestionStartsInOverwriteMode) {
-  keys.Type(Seq({Typed("ab"), {Ext(kIns)}, Typed("c"), {Ch(kEnter)}}));
-  keys.Type(Seq({Typed("x"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("ab"), {Ext(kIns)}, Typed("c"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("x"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("One: "), "abc");
   const std::size_t firstWaitOfTwo = waits.size();
   EXPECT_EQ(Ask("Two: "), "x");
@@ -777,7 +735,7 @@ TEST_F(LineInputScreen, EachQuestionStartsInOverwriteMode) {
 }
 
 TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
-  keys.Type(Seq({Typed("half an"), {Ext(kHome), Ch(kCtrlC)}}));
+  Type(keys, Seq({Typed("half an"), {Ext(kHome), Ch(kCtrlC)}}));
   ByteString answer = "former";
   EXPECT_EQ(EndingOf([&] { LineInput(screen, keyboard, facts, "Q: ", {true, false, false}, answer); }),
             RunEnding::Break());
@@ -789,7 +747,7 @@ TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
 }
 
 TEST_F(LineInputScreen, BreakKeyAfterAFullRowPutsTheCursorOnTheNextRow) {
-  keys.Type(Seq({Typed(std::string(77, 'b')), {BreakKey()}}));
+  Type(keys, Seq({Typed(std::string(77, 'b')), {BreakKey()}}));
   EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Break());
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
@@ -799,17 +757,17 @@ TEST_F(LineInputScreen, TypedAheadKeysShowOnceTheyGoIn) {
   atWait = [this](std::size_t wait) {
     if (wait == 2) { EXPECT_EQ(Row(6), "Q: " + std::string(20, 'k')); }
   };
-  keys.TypeAhead(Typed(std::string(20, 'k')));
-  keys.Type({Ch(kEnter)});
+  TypeAhead(keys, Typed(std::string(20, 'k')));
+  Type(keys, {Ch(kEnter)});
   EXPECT_EQ(Ask("Q: "), std::string(20, 'k'));
   EXPECT_EQ(waits.size(), 2u);  // one wait before the burst, one after it
   EXPECT_EQ(waits[1].column, 24);
 }
 
 TEST_F(LineInputScreen, ATypedAheadBatchPastTheLimitIsRefusedWhole) {
-  keys.Type(Typed(std::string(250, 'a')));
-  keys.TypeAhead(Typed("bcdefghijk"));
-  keys.Type({Ch(kEnter)});
+  Type(keys, Typed(std::string(250, 'a')));
+  TypeAhead(keys, Typed("bcdefghijk"));
+  Type(keys, {Ch(kEnter)});
   EXPECT_EQ(Ask("Q: "), std::string(250, 'a'));
   EXPECT_EQ(console.bells, 1);
 }
@@ -822,7 +780,7 @@ TEST_F(LineInputScreen, AChangeRedrawsOnlyFromWhereItBegan) {
     if (wait == 8) { EXPECT_EQ(Row(6), "Q: Zbcdefg"); }
     if (wait == 11) { EXPECT_EQ(Row(6), "Q: Zbcdfg"); }  // Backspace after two Lefts: from the 'e' on
   };
-  keys.Type(Seq({Typed("abcdefg"), {Ext(kLeft), Ext(kLeft), Ch(kBackspace), Ch(kEnter)}}));
+  Type(keys, Seq({Typed("abcdefg"), {Ext(kLeft), Ext(kLeft), Ch(kBackspace), Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "abcdfg");
 }
 
@@ -830,7 +788,7 @@ TEST_F(LineInputScreen, DeletingBlanksTheCellsLeftBehind) {
   atWait = [this](std::size_t wait) {
     if (wait == 11) { EXPECT_EQ(Row(6), "Q: abc"); }
   };
-  keys.Type(Seq({Typed("abcdef"), {Ext(kLeft), Ext(kLeft), Ext(kLeft), Ch(0x05), Ch(kEnter)}}));
+  Type(keys, Seq({Typed("abcdef"), {Ext(kLeft), Ext(kLeft), Ext(kLeft), Ch(0x05), Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "abc");
 }
 
@@ -921,7 +879,7 @@ TEST_F(RedirectedInput, CtrlCByteBreaksOff) {
 }
 
 TEST_F(RedirectedInput, NoKeyIsLookedAt) {
-  keys.Type(Typed("keyboard\r"));
+  Type(keys, Typed("keyboard\r"));
   input.bytes = "file\r";
   EXPECT_EQ(Ask("Q: "), "file");
   EXPECT_TRUE(waits.empty());
@@ -931,7 +889,7 @@ TEST_F(RedirectedInput, NoKeyIsLookedAt) {
 
 TEST_F(LineInputScreen, MaskedAnswerReachesStandardOutputAsAsterisks) {
   facts.stdoutRedirected = true;
-  keys.Type(Seq({Typed("sesame"), {Ch(kEnter)}}));
+  Type(keys, Seq({Typed("sesame"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Password: ", {true, false, true}), "sesame");
   EXPECT_EQ(console.standardOutput, "Password: ******\r\n");
   // The echo stays on the screen for the one typing, masked as well.

@@ -16,52 +16,12 @@
 #include "keyboard/line_input.h"
 #include "screen/text_screen.h"
 
+#include "recording_console.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
+
 namespace ostrivane {
 namespace {
-
-class NoKeys final : public KeyEventSource {
- public:
-  std::optional<KeyEvent> TakeQueuedEvent() override { return std::nullopt; }
-  std::optional<KeyEvent> WaitForActivity() override { return std::nullopt; }
-  void DiscardTypeAhead() override {}
-};
-
-// Serves the bytes a read of readSize at a time, as a file read through a
-// buffer would; a readSize of 0 offers no buffer at all, byte by byte.
-class ChunkedInput final : public StandardInputSource {
- public:
-  ChunkedInput(std::string bytes, std::size_t readSize) : bytes_(std::move(bytes)), readSize_(readSize) {}
-
-  std::optional<std::uint8_t> ReadByte() override {
-    if (next_ == end_ && !Refill()) return std::nullopt;
-    return static_cast<std::uint8_t>(bytes_[next_++]);
-  }
-  std::span<const std::uint8_t> Buffered() const override {
-    if (readSize_ == 0) return {};
-    return {reinterpret_cast<const std::uint8_t*>(bytes_.data()) + next_, end_ - next_};
-  }
-  void Take(std::size_t count) override { next_ += std::min(count, end_ - next_); }
-
- private:
-  bool Refill() {
-    if (end_ >= bytes_.size()) return false;
-    end_ = std::min(bytes_.size(), end_ + std::max<std::size_t>(readSize_, 1));
-    return true;
-  }
-
-  std::string bytes_;
-  std::size_t readSize_;
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-};
-
-class RecordingConsole final : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view bytes) override { output.append(bytes); }
-  void RingBell() override { ++bells; }
-  std::string output;
-  int bells = 0;
-};
 
 struct Outcome {
   std::vector<ByteString> answers;
@@ -76,9 +36,11 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
   ConsoleFacts facts;
   facts.stdinRedirected = true;
   facts.stdoutRedirected = stdoutRedirected;
-  RecordingConsole console;
-  NoKeys keys;
-  ChunkedInput source(input, readSize);
+  testing::RecordingConsole console;
+  testing::ScriptedKeys keys{testing::ScriptedKeys::AtEnd::WakeUp};
+  // A file read through a buffer, readSize bytes a read; 0: no buffer at all.
+  testing::ScriptedInput source(input);
+  source.readSize = readSize;
   TextScreen screen(console, facts);
   Keyboard keyboard(keys, source, facts);
   screen.ClearScreen();
@@ -93,7 +55,7 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
     if (ending.kind() != RunEnding::Kind::Error) throw;
     outcome.ranOut = ending.code() == 62;
   }
-  outcome.standardOutput = console.output;
+  outcome.standardOutput = console.standardOutput;
   outcome.bells = console.bells;
   const auto cells = screen.cellMemory();
   outcome.cells.assign(cells.begin(), cells.end());

@@ -13,22 +13,10 @@
 
 #include "base/run_ending.h"
 #include "case_names.h"
+#include "recording_console.h"
 
 namespace ostrivane {
 namespace {
-
-class RecordingOutput : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view bytes) override {
-    standardOutput += bytes;
-    ++writeCalls;
-  }
-  void RingBell() override { ++bells; }
-
-  std::string standardOutput;
-  int writeCalls = 0;
-  int bells = 0;
-};
 
 std::optional<std::uint16_t> RaisedCode(const std::function<void()>& operation) {
   try {
@@ -98,7 +86,7 @@ class TextScreenTest : public ::testing::Test {
 
   void Prepared() { screen.ClearScreen(); }
 
-  RecordingOutput output;
+  testing::RecordingConsole output;
   ConsoleFacts facts;
   TextScreen screen{output, facts};
 };
@@ -1017,7 +1005,7 @@ TEST_F(TextScreenTest, TeletypeNeedsNoPreparationAndIgnoresRedirection) {
 // --- WriteText's block path equals byte-by-byte WriteChar -------------------
 
 struct ScreenPair {
-  RecordingOutput blockOutput, byteOutput;
+  testing::RecordingConsole blockOutput, byteOutput;
   ConsoleFacts facts;
   TextScreen block{blockOutput, facts};
   TextScreen bytes{byteOutput, facts};

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "keyboard/keyboard.h"
-#include "scripted_key_source.h"
+#include "scripted_input.h"
+#include "scripted_keys.h"
 
 namespace ostrivane {
 namespace {
 
-using testing::ScriptedKeyEvents;
-using testing::ScriptedStandardInput;
+using testing::ScriptedKeys;
+using testing::ScriptedInput;
 
 std::string Csi(std::string_view rest) { return "\x1b[" + std::string(rest); }
 std::string Ss3(std::string_view rest) { return "\x1bO" + std::string(rest); }
@@ -271,10 +272,10 @@ TEST(KeyDecoderTest, DecodedKeysPollAsThePcKeyStrings) {
   const ConsoleFacts facts;
   for (const DecodeCase& c : TerminalKeyCases()) {
     SCOPED_TRACE(c.name);
-    ScriptedKeyEvents events;
-    ScriptedStandardInput input;
+    ScriptedKeys events{ScriptedKeys::AtEnd::WakeUp};
+    ScriptedInput input;
     const std::vector<KeyEvent> decoded = DecodeAll(c.input);
-    events.queued.assign(decoded.begin(), decoded.end());
+    events.typedAhead.assign(decoded.begin(), decoded.end());
     Keyboard keyboard(events, input, facts);
     std::vector<ByteString> polled;
     for (std::size_t i = 0; i < decoded.size(); ++i) polled.push_back(keyboard.PollKey());

@@ -1,5 +1,5 @@
 #pragma once
-// What the renderer tests share: a screen without a console behind it, the
+// What the renderer tests share: a screen of their own, the
 // program's own pictures, generated screens and the pictures that other
 // people made.
 
@@ -17,20 +17,14 @@
 #include <gtest/gtest.h>
 
 #include "base/console_facts.h"
-#include "screen/console_output.h"
+#include "recording_console.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane::testing {
 
-class SilentConsole : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view) override {}
-  void RingBell() override {}
-};
-
 // A screen of its own for each test.
 struct ScreenUnderTest {
-  SilentConsole console;
+  RecordingConsole console;
   ConsoleFacts facts;
   TextScreen screen{console, facts};
 
