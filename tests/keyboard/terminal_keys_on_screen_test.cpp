@@ -107,6 +107,20 @@ TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) { AnswerEvery
 
 TEST(TerminalKeysOnScreen, StringsRepliesAndPastesTypeOnlyThePastedText) { AnswerEveryQuestion(SentAmongTheKeys()); }
 
+TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(session->WaitUntil(
+      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type(Csi("?0u") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + Csi("?62;22c") + Osc("11;rgb:0/0/0") + kBel);
+  const auto showsQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
+  EXPECT_FALSE(session->WaitUntil(showsQuestion, std::chrono::milliseconds(300))) << "an answer ended the key wait";
+  session->Type("x");
+  EXPECT_TRUE(session->WaitUntil(showsQuestion)) << session->RowText(6);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
   ProgramDirectory dir;
   auto session = dir.Start();
