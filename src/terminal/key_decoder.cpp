@@ -378,18 +378,20 @@ Utf8Char ReadUtf8(Bytes bytes) {
   return {Utf8Char::State::Complete, following + 1, codePoint};
 }
 
-
 // ---- Control strings: OSC, DCS, APC and PM ---------------------------------------
 
 // A control string runs to ST (ESC \, or in UTF-8 the C1 control U+009C) or
 // BEL. No key looks like one; a terminal sends them as answers (a DCS to the
-// display's cursor-style question, OSC colour reports to other programs).
-// They are taken whole and never typed, within a bound: the longest answers
-// a terminal gives to ordinary questions (colour reports, a few terminfo
-// strings in hex) stay within a few hundred bytes, so 512 bytes end every
-// one of them, while a string start that noise or another program left
-// without its end swallows no more than that before the keys that follow
-// it count again. A pause ends it sooner, and an Esc ends it unfinished.
+// display's cursor-style question, OSC colour reports to other programs'
+// questions). They are taken whole and never typed, within a bound, so that
+// a string start without its end (left by another program, or noise)
+// cannot swallow the keyboard: a pause ends it, an Esc ends it unfinished,
+// and after 512 bytes of it the bytes that follow count as keys again.
+// 512 holds every answer a terminal gives to ordinary questions (colour
+// reports, a few terminfo strings in hex, all within a few hundred bytes);
+// only a clipboard read, which this program never asks for, runs longer,
+// and keys typed without a pause behind a stray start come through after
+// at most that many bytes.
 constexpr std::size_t kMaxStringLength = 512;
 
 constexpr std::uint8_t kStringTerminator = 0x9C;  // ST as a C1 control

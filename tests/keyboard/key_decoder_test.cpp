@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -13,6 +14,18 @@
 #include "scripted_key_source.h"
 
 namespace ostrivane {
+
+// Failures name the outcome and the reply's numbers instead of raw bytes.
+void PrintTo(const TerminalReply& reply, std::ostream* out) {
+  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting;
+}
+
+void PrintTo(const DecodedKey& key, std::ostream* out) {
+  *out << "outcome " << static_cast<int>(key.outcome) << ", " << key.length << " bytes, event {"
+       << static_cast<int>(key.event.charCode) << ", " << static_cast<int>(key.event.scanCode) << "}, ";
+  PrintTo(key.reply, out);
+}
+
 namespace {
 
 using testing::ScriptedKeyEvents;
