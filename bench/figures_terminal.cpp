@@ -146,23 +146,29 @@ bool LineErased(const TerminalSession& session, int row) {
   return text.starts_with(kFirstPrompt) && text.find(kAnswerStart) == std::string::npos;
 }
 
-Samples OstrivaneEscLatency(const BenchSetup& setup) {
-  SessionPointer session = StartOstrivane(setup);
-  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
+// The program at its first line input: Esc (as `esc` spells it) typed
+// again and again, each time after the answer was typed anew.
+Samples EscLatency(TerminalSession& session, const BenchSetup& setup, std::string_view esc) {
+  const int row = OstrivaneAtLineInput(session, setup, kAnswerStart);
   const std::string typedLine = WithTyped(kFirstPrompt, kAnswerStart);
   Samples latency;
   for (int run = 0; run < setup.runs; ++run) {
     if (run > 0) {
-      session->Type(kAnswerStart);
-      Expect(*session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
+      session.Type(kAnswerStart);
+      Expect(session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
     }
-    Settle(*session, 100ms);
+    Settle(session, 100ms);
     const auto start = Clock::now();
-    session->Type(kEsc);
-    Expect(*session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
+    session.Type(esc);
+    Expect(session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
     latency.Add(Milliseconds(Clock::now() - start));
   }
   return latency;
+}
+
+Samples OstrivaneEscLatency(const BenchSetup& setup) {
+  SessionPointer session = StartOstrivane(setup);
+  return EscLatency(*session, setup, kEsc);
 }
 
 // A terminal that speaks the kitty keyboard protocol: it answers CSI ? u
@@ -224,20 +230,8 @@ KittyEscLatency OstrivaneKittyEscLatency(const BenchSetup& setup) {
   auto terminal = std::make_shared<KittyTerminal>();
   SessionPointer session =
       StartOstrivane(setup, {}, [terminal](std::string_view written) { return terminal->Answer(written); });
-  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
-  const std::string typedLine = WithTyped(kFirstPrompt, kAnswerStart);
   KittyEscLatency result;
-  for (int run = 0; run < setup.runs; ++run) {
-    if (run > 0) {
-      session->Type(kAnswerStart);
-      Expect(*session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
-    }
-    Settle(*session, 100ms);
-    const auto start = Clock::now();
-    session->Type(kKittyEsc);
-    Expect(*session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
-    result.latency.Add(Milliseconds(Clock::now() - start));
-  }
+  result.latency = EscLatency(*session, setup, kKittyEsc);
   result.pushed = terminal->pushed();
   return result;
 }
