@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ansi_art.h"
+#include "build_facts.h"
 #include "bsv_format.h"
 #include "peer_files.h"
 
@@ -100,6 +101,9 @@ TEST_F(BsvtoolTest, UsageErrorsGiveTheUsageAndStatusTwo) {
       {"info"},
       {"info", "--cp437", image},
       {"from-ans", "--cp437", image, image},
+      {"--version", image},
+      {"--help", "info", image},
+      {"info", "--version", image},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -110,10 +114,23 @@ TEST_F(BsvtoolTest, UsageErrorsGiveTheUsageAndStatusTwo) {
   }
 }
 
-TEST_F(BsvtoolTest, HelpGoesToStandardOutput) {
-  const ToolRun run = Run({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("usage:"), std::string::npos);
+TEST_F(BsvtoolTest, HelpAndVersionGoToStandardOutput) {
+  const struct {
+    const char* argument;
+    std::string says;
+  } cases[] = {
+      {"--help", "usage: bsvtool from-ans IN.ans OUT.bsv"},
+      {"-h", "usage: bsvtool from-ans IN.ans OUT.bsv"},
+      {"--version", "bsvtool " + std::string(kProgramVersion) + "\n"},
+      {"-V", "bsvtool " + std::string(kProgramVersion) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const ToolRun run = Run({c.argument});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 TEST_F(BsvtoolTest, BadInputGivesAMessageAndStatusOne) {
