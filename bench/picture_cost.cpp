@@ -5,7 +5,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane::bench {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_ending.h"
 #include "build_facts.h"
 #include "frame/command_line.h"
 #include "frame/run.h"
-#include "frame/run_error.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
@@ -46,7 +46,7 @@ void WaitForStandardInput(HostSession& session) {
   session.FlushDisplay();
   while (WaitForReadable(STDIN_FILENO, std::nullopt) == Wake::Signal) {
     const PendingSignals pending = TakePendingSignals();
-    if (pending.termination != 0) throw TerminationRequested{pending.termination};
+    if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
     session.FlushDisplay();  // redraws after a size change or a continue
   }
 }

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 namespace ostrivane::bsvtool {
 namespace {

@@ -3,8 +3,8 @@
 #include <array>
 #include <optional>
 
-#include "screen/cp437.h"
-#include "screen/renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
 
 namespace ostrivane::bsvtool {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/screen_image.h"
+#include "files/screen_image.h"
 
 namespace ostrivane::bsvtool {
 

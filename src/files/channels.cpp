@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/failure_mapping.h"
+#include "base/run_error.h"
 #include "files/file_names.h"
-#include "frame/failure_mapping.h"
-#include "frame/run_error.h"
 
 namespace ostrivane {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_files.h"
-#include "screen/byte_string.h"
+#include "base/byte_string.h"
+#include "files/host_files.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {

@@ -4,9 +4,9 @@
 #include <climits>
 #include <string_view>
 
-#include "frame/failure_mapping.h"
-#include "frame/run_error.h"
-#include "keyboard/keyboard.h"
+#include "base/failure_mapping.h"
+#include "base/run_error.h"
+#include "base/strings.h"
 
 namespace ostrivane {
 namespace {

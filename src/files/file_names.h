@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/host_files.h"
-#include "screen/byte_string.h"
+#include "base/byte_string.h"
+#include "files/host_files.h"
 
 namespace ostrivane {
 

@@ -1,15 +1,13 @@
 #include "frame/ending.h"
 
+#include "base/messages.h"
 #include "frame/console_text.h"
 #include "frame/error_report.h"
-#include "frame/messages.h"
 
 namespace ostrivane {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-
-void BeginEnding(Run& run) { run.frame.ending = true; }
 
 // The print or line input that was cut short gives up its hold on the
 // target and the screen.
@@ -46,10 +44,7 @@ void KeyPrompt(Run& run) {
   WriteConsoleText(run, kLineEnd);
 }
 
-}  // namespace
-
-void TerminateProgram(Run& run, int status) {
-  BeginEnding(run);
+int TerminateProgram(Run& run, int status) {
   if (run.frame.pendingErrorCode < message::kStartUpClass) {
     run.channels.CloseAllChannels();
     if (ShowsKeyPrompt(run)) KeyPrompt(run);
@@ -57,50 +52,54 @@ void TerminateProgram(Run& run, int status) {
   }
   run.host.FlushStandardOutput();
   run.host.RestoreTerminal();
-  throw ProgramEnded{status};
+  return status;
 }
 
-void EndProgram(Run& run) {
-  BeginEnding(run);
-  run.frame.pendingErrorCode = 0;
+// The steps of one ending, as ending.h lists them.
+int TakeEnding(Run& run, const RunEnding& ending) {
+  run.frame.ending = true;
+  switch (ending.kind()) {
+    case RunEnding::Kind::NormalEnd:
+      run.frame.pendingErrorCode = 0;
+      break;
+    case RunEnding::Kind::Error: {
+      const FailureLocation location = LocationToReport(run);
+      run.frame.pendingErrorCode = ending.code();
+      AbandonOperation(run);
+      WriteConsoleText(run, ErrorReport(ending.code(), location));
+      ShowNow(run);
+      break;
+    }
+    case RunEnding::Kind::Break:
+      run.keyboard.DiscardTypeAhead();
+      run.frame.pendingErrorCode = message::kBreak;
+      AbandonOperation(run);
+      WriteConsoleText(run, *LookupMessage(message::kBreak));
+      ShowNow(run);
+      break;
+    case RunEnding::Kind::InputExhausted:
+      break;
+    case RunEnding::Kind::Termination:
+      run.frame.promptWithheld = true;
+      AbandonOperation(run);
+      break;
+  }
   run.channels.CloseAllChannels();
-  TerminateProgram(run, 0);
+  return TerminateProgram(run, 0);
 }
 
-void BreakProgram(Run& run) {
-  BeginEnding(run);
-  run.keyboard.DiscardTypeAhead();
-  run.frame.pendingErrorCode = message::kBreak;
-  AbandonOperation(run);
-  WriteConsoleText(run, *LookupMessage(message::kBreak));
-  ShowNow(run);
-  run.channels.CloseAllChannels();
-  TerminateProgram(run, 0);
+}  // namespace
+
+int EndRun(Run& run, RunEnding ending) {
+  for (;;) {
+    try {
+      return TakeEnding(run, ending);
+    } catch (const RunEnding& next) {
+      ending = next;
+    }
+  }
 }
 
-void EndOnError(Run& run, std::uint16_t code) {
-  BeginEnding(run);
-  const FailureLocation location = LocationToReport(run);
-  run.frame.pendingErrorCode = code;
-  AbandonOperation(run);
-  WriteConsoleText(run, ErrorReport(code, location));
-  ShowNow(run);
-  run.channels.CloseAllChannels();
-  TerminateProgram(run, 0);
-}
-
-void EndOnInputExhausted(Run& run) {
-  BeginEnding(run);
-  run.channels.CloseAllChannels();
-  TerminateProgram(run, 0);
-}
-
-void EndOnTermination(Run& run) {
-  BeginEnding(run);
-  run.frame.promptWithheld = true;
-  AbandonOperation(run);
-  run.channels.CloseAllChannels();
-  TerminateProgram(run, 0);
-}
+void EndProgram(Run&) { throw RunEnding::NormalEnd(); }
 
 }  // namespace ostrivane

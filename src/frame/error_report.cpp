@@ -1,6 +1,6 @@
 #include "frame/error_report.h"
 
-#include "frame/messages.h"
+#include "base/messages.h"
 
 namespace ostrivane {
 namespace {

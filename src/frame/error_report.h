@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/byte_string.h"
 #include "frame/failure_location.h"
-#include "screen/byte_string.h"
 
 namespace ostrivane {
 

@@ -1,21 +1,19 @@
 #include "frame/run.h"
 
-#include <exception>
-
+#include "base/run_ending.h"
 #include "frame/ending.h"
-#include "frame/run_error.h"
 
 namespace ostrivane {
 namespace {
 
-template <typename Step>
-std::exception_ptr OutcomeOf(Step step) {
+// An entry that returns has come to its normal end.
+RunEnding EndingOf(Run& run, ProgramEntry entry) {
   try {
-    step();
-  } catch (...) {
-    return std::current_exception();
+    entry(run);
+  } catch (const RunEnding& ending) {
+    return ending;
   }
-  return nullptr;
+  return RunEnding::NormalEnd();
 }
 
 }  // namespace
@@ -24,32 +22,13 @@ void EnterServiceCall(Run& run, std::uint16_t offset) {
   if (!run.frame.ending) run.frame.callOffset = offset;
 }
 
-// Every ending ends in ProgramEnded; anything else that unwinds out of one
-// (a channel that fails to close, a signal during the key prompt) starts
-// the ending that it calls for, so the run always comes to its end.
 int RunProgram(Run& run, ProgramEntry entry) {
-  std::exception_ptr cause = OutcomeOf([&] {
-    entry(run);
-    EndProgram(run);
-  });
-  for (;;) {
-    try {
-      std::rethrow_exception(cause);
-    } catch (const ProgramEnded& ended) {
-      return ended.status;
-    } catch (const RunError& error) {
-      cause = OutcomeOf([&] { EndOnError(run, error.code()); });
-    } catch (const BreakRequested&) {
-      cause = OutcomeOf([&] { BreakProgram(run); });
-    } catch (const InputExhausted&) {
-      cause = OutcomeOf([&] { EndOnInputExhausted(run); });
-    } catch (const TerminationRequested&) {
-      cause = OutcomeOf([&] { EndOnTermination(run); });
-    } catch (...) {
-      // Not an ending but a fault of the program: give the terminal back first.
-      run.host.RestoreTerminal();
-      throw;
-    }
+  try {
+    return EndRun(run, EndingOf(run, entry));
+  } catch (...) {
+    // Not an ending but a fault of the program: give the terminal back first.
+    run.host.RestoreTerminal();
+    throw;
   }
 }
 

@@ -7,12 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "base/console_facts.h"
 #include "files/channels.h"
+#include "files/host_files.h"
 #include "frame/failure_location.h"
-#include "host/host_files.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
-#include "screen/console_facts.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 
@@ -61,15 +61,13 @@ struct Run {
 
 using ProgramEntry = void (*)(Run&);
 
-// Runs the entry once and every ending that follows from it; gives the exit status.
+// Runs the entry once and every ending that follows from it (frame/ending.h);
+// gives the exit status.
 int RunProgram(Run& run, ProgramEntry entry);
 // The questionnaire names the service call it is about to make, so that a
 // failure anywhere below it reports that call's place.
 void EnterServiceCall(Run& run, std::uint16_t offset);
+// The normal end, the questionnaire's last step.
 [[noreturn]] void EndProgram(Run& run);
-// The break ending: Ctrl-C or break during a line input.
-[[noreturn]] void BreakProgram(Run& run);
-// The ending sequence that every way out of a run finishes with.
-[[noreturn]] void TerminateProgram(Run& run, int status);
 
 }  // namespace ostrivane

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "screen/byte_string.h"
+#include "base/byte_string.h"
 
 namespace ostrivane {
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <optional>
 
-#include "keyboard/keyboard.h"
+#include "base/strings.h"
 
 namespace ostrivane {
 namespace {

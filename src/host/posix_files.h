@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/host_files.h"
+#include "files/host_files.h"
 
 namespace ostrivane {
 

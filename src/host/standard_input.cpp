@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "host/terminal_device.h"
 
 namespace ostrivane {
@@ -41,7 +41,7 @@ bool StandardInput::Refill() {
 
 void StandardInput::OnInterruptedRead() {
   const PendingSignals pending = TakePendingSignals();
-  if (pending.termination != 0) throw TerminationRequested{pending.termination};
+  if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
   if (otherSignals_) otherSignals_(pending);
 }
 

@@ -30,7 +30,7 @@ class StandardInput final : public StandardInputSource {
   explicit StandardInput(int fd = STDIN_FILENO, std::function<void()> beforeRead = {},
                          std::function<void(const PendingSignals&)> otherSignals = {}, ReadCall read = ::read);
 
-  // Throws TerminationRequested when SIGTERM, SIGHUP or SIGQUIT cut a read
+  // Throws RunEnding::Termination when SIGTERM, SIGHUP or SIGQUIT cut a read
   // short. A read error counts as the end of the input.
   std::optional<std::uint8_t> ReadByte() override;
   std::span<const std::uint8_t> Buffered() const override { return {buffer_.data() + next_, end_ - next_}; }

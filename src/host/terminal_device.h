@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/console_facts.h"
+#include "base/console_facts.h"
 
 namespace ostrivane {
 

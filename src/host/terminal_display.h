@@ -5,8 +5,8 @@
 
 #include "host/signals.h"
 #include "host/terminal_device.h"
-#include "screen/renderer.h"
 #include "screen/text_screen.h"
+#include "terminal/renderer.h"
 
 namespace ostrivane {
 

@@ -8,7 +8,7 @@
 #include <array>
 #include <utility>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "host/signals.h"
 
 namespace ostrivane {
@@ -90,7 +90,7 @@ void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
 
 void TerminalKeyboard::TakeSignals() {
   const PendingSignals pending = TakePendingSignals();
-  if (pending.termination != 0) throw TerminationRequested{pending.termination};
+  if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
   if (pending.interrupt) queue_.push_back(kBreakEvent);
   if ((pending.resized || pending.continued) && redrawDisplay_) redrawDisplay_();
 }
@@ -102,7 +102,7 @@ bool TerminalKeyboard::HungUp() const {
   return poll(&keyboard, 1, 0) > 0 && (keyboard.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void TerminalKeyboard::HangUp() const { throw TerminationRequested{SIGHUP}; }
+void TerminalKeyboard::HangUp() const { throw RunEnding::Termination(SIGHUP); }
 
 std::optional<KeyEvent> TerminalKeyboard::PopEvent() {
   if (queue_.empty()) return std::nullopt;

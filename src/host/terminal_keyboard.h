@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "host/terminal_device.h"
-#include "keyboard/key_decoder.h"
 #include "keyboard/key_sources.h"
+#include "terminal/key_decoder.h"
 
 namespace ostrivane {
 
@@ -23,7 +23,7 @@ class TerminalKeyboard final : public KeyEventSource {
                    std::function<void()> redrawDisplay);
 
   std::optional<KeyEvent> TakeQueuedEvent() override;
-  // Throws TerminationRequested for SIGTERM, SIGHUP, SIGQUIT, and when the
+  // Throws RunEnding::Termination for SIGTERM, SIGHUP, SIGQUIT, and when the
   // keyboard terminal hangs up (as SIGHUP).
   std::optional<KeyEvent> WaitForActivity() override;
   void DiscardTypeAhead() override;

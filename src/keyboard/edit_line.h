@@ -10,8 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/byte_string.h"
 #include "keyboard/keyboard.h"
-#include "screen/byte_string.h"
 
 namespace ostrivane {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "keyboard/key_event.h"
+#include "base/key_event.h"
 
 namespace ostrivane {
 
@@ -18,7 +18,7 @@ class KeyEventSource {
   virtual std::optional<KeyEvent> TakeQueuedEvent() = 0;
   // Flushes the display, then sleeps until terminal input, a signal or a
   // size change arrives; gives the event that came, if any. May throw
-  // TerminationRequested.
+  // RunEnding::Termination.
   virtual std::optional<KeyEvent> WaitForActivity() = 0;
   // Drops every event typed so far.
   virtual void DiscardTypeAhead() = 0;
@@ -28,7 +28,7 @@ class StandardInputSource {
  public:
   virtual ~StandardInputSource() = default;
   // The next byte of standard input, waiting for it if need be; nothing at
-  // its end. Reads through a buffer. May throw TerminationRequested.
+  // its end. Reads through a buffer. May throw RunEnding::Termination.
   virtual std::optional<std::uint8_t> ReadByte() = 0;
   // The bytes already read and not yet taken, without reading more; Take
   // hands the first count of them over. A source without a buffer has none.

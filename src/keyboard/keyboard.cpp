@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "frame/run_error.h"
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
+#include "base/run_ending.h"
 
 namespace ostrivane {
 
@@ -71,7 +71,7 @@ Keyboard::Keyboard(KeyEventSource& events, StandardInputSource& input, const Con
 ByteString Keyboard::PollKey() {
   if (facts_.stdinRedirected) {
     const std::optional<std::uint8_t> byte = input_.ReadByte();
-    if (!byte) throw InputExhausted{};
+    if (!byte) throw RunEnding::InputExhausted();
     // A byte taken between two lines parts a CR from the LF after it.
     afterCarriageReturn_ = false;
     return ByteString(1, static_cast<char>(*byte));

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-#include "keyboard/key_event.h"
+#include "base/byte_string.h"
+#include "base/console_facts.h"
+#include "base/key_event.h"
 #include "keyboard/key_sources.h"
-#include "screen/byte_string.h"
-#include "screen/console_facts.h"
 
 namespace ostrivane {
 
@@ -27,7 +27,7 @@ class Keyboard {
  public:
   Keyboard(KeyEventSource& events, StandardInputSource& input, const ConsoleFacts& facts);
 
-  // Empty when no key came; throws InputExhausted at the end of redirected input.
+  // Empty when no key came; throws RunEnding::InputExhausted at the end of redirected input.
   ByteString PollKey();
   bool KeyWaiting();
   // Nothing at the end of redirected standard input. Inline, so that a
@@ -60,8 +60,5 @@ class Keyboard {
   bool afterCarriageReturn_ = false;
 };
 
-ByteString UpperCase(const ByteString& s);
-int CompareStrings(const ByteString& a, const ByteString& b);  // <0, 0, >0
-void AssignString(ByteString& target, const ByteString& source);
 
 }  // namespace ostrivane

@@ -1,8 +1,9 @@
 #include "keyboard/line_input.h"
 
-#include "frame/failure_mapping.h"
-#include "frame/messages.h"
-#include "frame/run_error.h"
+#include "base/error_numbers.h"
+#include "base/messages.h"
+#include "base/run_error.h"
+#include "base/strings.h"
 #include "keyboard/edit_line.h"
 #include "keyboard/line_echo.h"
 
@@ -112,7 +113,7 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
     if (step == EditStep::Accepted) return line.TakeText();
     if (step == EditStep::BrokenOff) {
       echo.MoveTo(line.text().size());
-      throw BreakRequested{};
+      throw RunEnding::Break();
     }
   }
 }

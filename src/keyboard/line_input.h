@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "base/byte_string.h"
+#include "base/console_facts.h"
 #include "keyboard/keyboard.h"
-#include "screen/byte_string.h"
-#include "screen/console_facts.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -22,7 +22,7 @@ struct LineInputOptions {
 // The item of a line, or nothing when the line is bad ("Redo from start").
 std::optional<ByteString> ReadStringItem(const ByteString& text);
 
-// Stores the item in answer. Throws BreakRequested on Ctrl-C or break, and
+// Stores the item in answer. Throws RunEnding::Break on Ctrl-C or break, and
 // raises 62 at the end of redirected standard input.
 void LineInput(TextScreen& screen, Keyboard& keyboard, const ConsoleFacts& facts,
                const ByteString& prompt, LineInputOptions options, ByteString& answer);

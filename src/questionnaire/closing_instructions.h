@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "screen/byte_string.h"
+#include "base/byte_string.h"
 
 namespace ostrivane {
 

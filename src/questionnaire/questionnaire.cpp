@@ -1,11 +1,12 @@
 #include "questionnaire/questionnaire.h"
 
+#include "base/strings.h"
+#include "files/screen_image.h"
 #include "frame/failure_location.h"
 #include "keyboard/line_input.h"
 #include "questionnaire/closing_instructions.h"
 #include "questionnaire/question_table.h"
 #include "questionnaire/settings.h"
-#include "screen/screen_image.h"
 
 namespace ostrivane {
 namespace {

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
-#include "frame/failure_mapping.h"
-#include "frame/run_error.h"
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
+#include "base/error_numbers.h"
+#include "base/run_error.h"
 
 namespace ostrivane {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/console_facts.h"
+#include "base/console_facts.h"
 #include "screen/console_output.h"
 
 namespace ostrivane {

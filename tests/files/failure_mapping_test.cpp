@@ -1,6 +1,6 @@
 // The host failure tables, each as a table of failures and the error raised.
 
-#include "frame/failure_mapping.h"
+#include "base/failure_mapping.h"
 
 #include <gtest/gtest.h>
 

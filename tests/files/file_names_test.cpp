@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "file_test_support.h"
 #include "host/posix_files.h"
-#include "keyboard/keyboard.h"
 
 namespace ostrivane {
 namespace {

@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "frame/run_error.h"
-#include "screen/console_facts.h"
+#include "base/console_facts.h"
+#include "base/run_ending.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 
@@ -86,8 +86,9 @@ template <typename Call>
 std::optional<std::uint16_t> RaisedBy(Call&& call) {
   try {
     call();
-  } catch (const RunError& error) {
-    return error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    return ending.code();
   }
   return std::nullopt;
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/host_files.h"
+#include "files/host_files.h"
 
 namespace ostrivane::testing {
 

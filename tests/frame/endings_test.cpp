@@ -57,7 +57,7 @@ void BreaksDuringAnswer(Run& run) {
   run.screen.WriteText("Name? Joe Sysop");
   run.screen.SetEchoMode(true);
   run.screen.ShowCursor(CursorShape::Underline);
-  throw BreakRequested{};
+  throw RunEnding::Break();
 }
 
 void AsksForName(Run& run) {

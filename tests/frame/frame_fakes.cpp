@@ -23,7 +23,7 @@ std::optional<KeyEvent> ScriptedKeys::WaitForActivity() {
   if (arrivals_.empty()) throw std::logic_error("the program waits for a key that the test never sends");
   const Arrival arrival = arrivals_.front();
   arrivals_.pop_front();
-  if (const auto* signal = std::get_if<Signal>(&arrival)) throw TerminationRequested{signal->number};
+  if (const auto* signal = std::get_if<Signal>(&arrival)) throw RunEnding::Termination(signal->number);
   return std::get<KeyEvent>(arrival);
 }
 
@@ -34,7 +34,7 @@ void ScriptedKeys::DiscardTypeAhead() {
 
 std::optional<std::uint8_t> ScriptedInput::ReadByte() {
   if (next_ < bytes_.size()) return static_cast<std::uint8_t>(bytes_[next_++]);
-  if (signalAtEnd_) throw TerminationRequested{*signalAtEnd_};
+  if (signalAtEnd_) throw RunEnding::Termination(*signalAtEnd_);
   return std::nullopt;
 }
 

@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/run_error.h"
 #include "frame/run.h"
-#include "frame/run_error.h"
 
 namespace ostrivane::testing {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "keyboard/key_decoder.h"
 #include "keyboard/keyboard.h"
+#include "terminal/key_decoder.h"
 
 namespace ostrivane {
 namespace {

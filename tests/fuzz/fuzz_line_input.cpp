@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "fuzz_check.h"
 #include "keyboard/edit_line.h"
 #include "keyboard/key_sources.h"
@@ -101,7 +101,7 @@ class ScriptedKeys final : public KeyEventSource {
   std::optional<KeyEvent> WaitForActivity() override {
     CheckScreenCursor(screen_);
     // The terminal hangs up once the script is done.
-    if (next_ == keys_.size()) throw TerminationRequested{SIGHUP};
+    if (next_ == keys_.size()) throw RunEnding::Termination(SIGHUP);
     TimedKey& key = keys_[next_];
     if (key.wakeFirst) {
       key.wakeFirst = false;
@@ -232,14 +232,22 @@ Session AskUntilTheEnd(TextScreen& screen, Keyboard& keyboard, const Setting& se
       session.answers.push_back(answer);
       CheckScreenCursor(screen);
     }
-  } catch (const BreakRequested&) {
-    session.ending = Ending::Break;
-  } catch (const TerminationRequested&) {
-    FUZZ_CHECK(!setting.facts.stdinRedirected);
-    session.ending = Ending::HangUp;
-  } catch (const RunError& error) {
-    FUZZ_CHECK(error.code() == kInputPastEndOfFile && setting.facts.stdinRedirected);
-    session.ending = Ending::EndOfInput;
+  } catch (const RunEnding& ending) {
+    switch (ending.kind()) {
+      case RunEnding::Kind::Break:
+        session.ending = Ending::Break;
+        break;
+      case RunEnding::Kind::Termination:
+        FUZZ_CHECK(!setting.facts.stdinRedirected);
+        session.ending = Ending::HangUp;
+        break;
+      case RunEnding::Kind::Error:
+        FUZZ_CHECK(ending.code() == kInputPastEndOfFile && setting.facts.stdinRedirected);
+        session.ending = Ending::EndOfInput;
+        break;
+      default:
+        throw;
+    }
   }
   CheckScreenCursor(screen);
   FUZZ_CHECK(!screen.echoMode() && !screen.cursorVisible());

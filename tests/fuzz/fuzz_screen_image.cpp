@@ -10,9 +10,9 @@
 #include <span>
 #include <string>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
+#include "files/screen_image.h"
 #include "fuzz_check.h"
-#include "screen/screen_image.h"
 
 namespace ostrivane {
 namespace {
@@ -145,8 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t raised = 0;
   try {
     LoadScreenImage(screen, files, "introjvq.bsv");
-  } catch (const RunError& error) {
-    raised = error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    raised = ending.code();
   }
 
   const ExpectedLoad expected = Expect(file);

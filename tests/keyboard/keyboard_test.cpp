@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
+#include "base/strings.h"
+#include "run_ending_of.h"
 #include "scripted_key_source.h"
 
 namespace ostrivane {
 namespace {
 
+using testing::EndingOf;
 using testing::ScriptedKeyEvents;
 using testing::ScriptedStandardInput;
 
@@ -192,7 +195,7 @@ TEST_F(RedirectedKeyboardTest, EachPollGivesTheNextByteWhateverItsValue) {
   events.queued = {kLetterA};
   Keyboard keyboard(events, input, facts);
   for (char byte : bytes) EXPECT_EQ(keyboard.PollKey(), ByteString(1, byte));
-  EXPECT_THROW(keyboard.PollKey(), InputExhausted);
+  EXPECT_EQ(EndingOf([&] { keyboard.PollKey(); }), RunEnding::InputExhausted());
   EXPECT_EQ(events.queued.size(), 1u) << "the keyboard is not looked at";
   EXPECT_EQ(events.waits, 0);
 }

@@ -12,11 +12,14 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "keyboard/edit_line.h"
+#include "run_ending_of.h"
 
 namespace ostrivane {
 namespace {
+
+using testing::EndingOf;
 
 // ---------------------------------------------------------------------------
 // Keys
@@ -776,7 +779,8 @@ TEST_F(LineInputScreen, EachQuestionStartsInOverwriteMode) {
 TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
   keys.Type(Seq({Typed("half an"), {Ext(kHome), Ch(kCtrlC)}}));
   ByteString answer = "former";
-  EXPECT_THROW(LineInput(screen, keyboard, facts, "Q: ", {true, false, false}, answer), BreakRequested);
+  EXPECT_EQ(EndingOf([&] { LineInput(screen, keyboard, facts, "Q: ", {true, false, false}, answer); }),
+            RunEnding::Break());
   EXPECT_EQ(answer, "former");
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 11);
@@ -786,7 +790,7 @@ TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
 
 TEST_F(LineInputScreen, BreakKeyAfterAFullRowPutsTheCursorOnTheNextRow) {
   keys.Type(Seq({Typed(std::string(77, 'b')), {BreakKey()}}));
-  EXPECT_THROW(Ask("Q: "), BreakRequested);
+  EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Break());
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
 }
@@ -848,7 +852,7 @@ class RedirectedLineEnds : public RedirectedInput, public ::testing::WithParamIn
 TEST_P(RedirectedLineEnds, GiveTheSameAnswers) {
   input.bytes = GetParam();
   EXPECT_EQ(AskAll(4), (std::vector<ByteString>{"first", "", "third one", ""}));
-  EXPECT_THROW(Ask("Q: "), RunError);
+  EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Error(62));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RedirectedLineEnds,
@@ -887,8 +891,8 @@ TEST_F(RedirectedInput, EndOfInputMidLineRaises62) {
   try {
     Ask("Q: ");
     FAIL() << "no error raised";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.code(), 62);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending, RunEnding::Error(62));
   }
   // The batch of sixteen went in and shows; the four after it never did.
   EXPECT_EQ(Row(6), "Q: " + std::string(16, 'e'));
@@ -902,14 +906,14 @@ TEST_F(RedirectedInput, EndOfInputBeforeAnyByteRaises62) {
   try {
     Ask("Q: ");
     FAIL() << "no error raised";
-  } catch (const RunError& error) {
-    EXPECT_EQ(error.code(), 62);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending, RunEnding::Error(62));
   }
 }
 
 TEST_F(RedirectedInput, CtrlCByteBreaksOff) {
   input.bytes = "ab\x03" "cd\r";
-  EXPECT_THROW(Ask("Q: "), BreakRequested);
+  EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Break());
   EXPECT_EQ(screen.cursorColumn(), 6);
 }
 

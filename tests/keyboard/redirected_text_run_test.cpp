@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
@@ -89,8 +89,9 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
       LineInput(screen, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
       outcome.answers.push_back(answer);
     }
-  } catch (const RunError& error) {
-    outcome.ranOut = error.code() == 62;
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    outcome.ranOut = ending.code() == 62;
   }
   outcome.standardOutput = console.output;
   outcome.bells = console.bells;

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "host/signals.h"
 #include "keyboard/keyboard.h"
+#include "run_ending_of.h"
 #include "scripted_key_source.h"
 
 namespace ostrivane {
 namespace {
+
+using testing::EndingOf;
 
 // A pipe whose reading end stands in for redirected standard input.
 class InputPipe {
@@ -124,8 +127,8 @@ TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
   try {
     input.ReadByte();
     FAIL() << "the read went on";
-  } catch (const TerminationRequested& termination) {
-    EXPECT_EQ(termination.signalNumber, SIGTERM);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending, RunEnding::Termination(SIGTERM));
   }
 }
 
@@ -171,7 +174,7 @@ TEST_F(StandardInputTest, KeyPollsOverARedirectedPipeGiveEachByteThenEndTheRun) 
   EXPECT_EQ(keyboard.PollKey(), "Y");
   EXPECT_EQ(keyboard.PollKey(), "\x03");
   EXPECT_EQ(keyboard.PollKey(), "\xE0");
-  EXPECT_THROW(keyboard.PollKey(), InputExhausted);
+  EXPECT_EQ(EndingOf([&] { keyboard.PollKey(); }), RunEnding::InputExhausted());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "keyboard/keyboard.h"
+#include "base/strings.h"
 
 namespace ostrivane {
 namespace {

@@ -10,10 +10,11 @@
 #include <optional>
 #include <string_view>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "keyboard/keyboard.h"
+#include "run_ending_of.h"
 #include "scripted_key_source.h"
 
 namespace ostrivane {
@@ -123,8 +124,8 @@ TEST_F(TerminalKeyboardTest, ATerminationSignalEndsTheWait) {
   try {
     keyboard_->WaitForActivity();
     FAIL() << "the wait went on";
-  } catch (const TerminationRequested& termination) {
-    EXPECT_EQ(termination.signalNumber, SIGTERM);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending, RunEnding::Termination(SIGTERM));
   }
 }
 
@@ -133,8 +134,8 @@ TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
   try {
     for (int wake = 0; wake < kMostWakes; ++wake) keyboard_->WaitForActivity();
     FAIL() << "the wait kept waking with nothing";
-  } catch (const TerminationRequested& termination) {
-    EXPECT_EQ(termination.signalNumber, SIGHUP);
+  } catch (const RunEnding& ending) {
+    EXPECT_EQ(ending, RunEnding::Termination(SIGHUP));
   }
 }
 

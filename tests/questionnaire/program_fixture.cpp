@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "questionnaire/question_table.h"
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane::testing {
 

@@ -1,4 +1,4 @@
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

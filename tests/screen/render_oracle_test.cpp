@@ -16,10 +16,10 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "renderer_test_support.h"
-#include "screen/cp437.h"
-#include "screen/renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
 
 namespace ostrivane {
 namespace {
@@ -322,8 +322,9 @@ class ScreenScript {
       if (pick < operation.weight) {
         try {
           (this->*operation.run)();
-        } catch (const RunError&) {
+        } catch (const RunEnding& ending) {
           // A position or colour out of range: the screen stays as it was.
+          if (ending.kind() != RunEnding::Kind::Error) throw;
         }
         return;
       }

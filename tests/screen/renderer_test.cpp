@@ -1,7 +1,7 @@
 // The renderer's bytes, read the way a terminal reads them: control
 // sequences apart from the text they position and colour.
 
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "renderer_test_support.h"
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane {
 namespace {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/console_facts.h"
+#include "base/console_facts.h"
 #include "screen/console_output.h"
 #include "screen/text_screen.h"
 

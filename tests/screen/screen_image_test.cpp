@@ -1,7 +1,7 @@
 // LoadScreenImage against real files in a scratch directory: what lands in
 // the text memory, what is raised, and what stays untouched.
 
-#include "screen/screen_image.h"
+#include "files/screen_image.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 #include "host/posix_files.h"
 
 namespace ostrivane {
@@ -48,8 +48,9 @@ ImageHeader Header(std::uint16_t segment, std::uint16_t offset, std::uint16_t le
 std::optional<std::uint16_t> RaisedBy(const std::function<void()>& action) {
   try {
     action();
-  } catch (const RunError& error) {
-    return error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    return ending.code();
   }
   return std::nullopt;
 }

@@ -1,4 +1,4 @@
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
 #include "screen/text_screen.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_error.h"
+#include "base/run_ending.h"
 
 namespace ostrivane {
 namespace {
@@ -32,8 +32,9 @@ class RecordingOutput : public ConsoleOutput {
 std::optional<std::uint16_t> RaisedCode(const std::function<void()>& operation) {
   try {
     operation();
-  } catch (const RunError& error) {
-    return error.code();
+  } catch (const RunEnding& ending) {
+    if (ending.kind() != RunEnding::Kind::Error) throw;
+    return ending.code();
   }
   return std::nullopt;
 }

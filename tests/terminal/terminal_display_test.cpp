@@ -13,11 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "whole_file.h"
 #include "driver_scenes.h"
 #include "pty_harness.h"
-#include "screen/cp437.h"
-#include "screen/renderer.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
+#include "whole_file.h"
 
 namespace ostrivane::testing {
 namespace {

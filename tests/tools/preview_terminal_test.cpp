@@ -10,7 +10,7 @@
 #include "bsv_format.h"
 #include "peer_files.h"
 #include "pty_harness.h"
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane::bsvtool {
 namespace {

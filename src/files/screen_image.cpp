@@ -1,11 +1,11 @@
-#include "screen/screen_image.h"
+#include "files/screen_image.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "base/failure_mapping.h"
+#include "base/run_error.h"
 #include "files/file_names.h"
-#include "frame/failure_mapping.h"
-#include "frame/run_error.h"
 
 namespace ostrivane {
 namespace {

@@ -1,6 +1,6 @@
-#include <algorithm>
+#include "base/strings.h"
 
-#include "keyboard/keyboard.h"
+#include <algorithm>
 
 namespace ostrivane {
 

@@ -1,12 +1,8 @@
 #pragma once
-// Which run-time error a failed host call raises. The host describes its
-// failure in DOS terms (HostFailure); these tables turn it into the number
-// that the calling service raises.
+// The run-time error numbers the services raise, and the critical-error
+// codes of a device-level failure.
 
 #include <cstdint>
-#include <optional>
-
-#include "host/host_files.h"
 
 namespace ostrivane {
 
@@ -45,26 +41,5 @@ inline constexpr int kMediaTypeUnknown = 7;
 inline constexpr int kOutOfPaper = 9;
 inline constexpr int kWriteFault = 10;
 }  // namespace device_failure
-
-// A failure the device reported rather than the file system: a critical-error
-// code, or a plain I/O error.
-bool IsDeviceLevel(const HostFailure& failure);
-
-// The device failure table, first match wins.
-ErrorNumber ErrorForDeviceFailure(const HostFailure& failure);
-
-// Opening a file for reading (the screen images).
-ErrorNumber ErrorForReadOpen(const HostFailure& failure);
-
-// Opening a file for output: the existing file, else create it, close it and
-// open it again. Nothing for a first open that found no file: create it then.
-enum class OutputOpenStep : std::uint8_t { FirstOpen, Create, OpenAfterCreate };
-std::optional<ErrorNumber> ErrorForOutputOpen(OutputOpenStep step, const HostFailure& failure);
-
-// A refused read, write, cut or close of an open channel's file.
-ErrorNumber ErrorForChannelTransfer(const HostFailure& failure);
-// A write that the host took only in part. (A failed move of the file
-// position is always kBadRecordNumber.)
-ErrorNumber ErrorForShortWrite(bool characterDevice);
 
 }  // namespace ostrivane

@@ -1,10 +1,10 @@
-#include "screen/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "screen/cp437.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane {
 

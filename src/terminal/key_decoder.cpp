@@ -1,11 +1,11 @@
-#include "keyboard/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 #include <array>
 #include <optional>
 
-#include "screen/cp437.h"
-#include "screen/control_bytes.h"
+#include "base/control_bytes.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane {
 

@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "keyboard/key_event.h"
+#include "base/key_event.h"
 
 namespace ostrivane {
 

@@ -1,4 +1,4 @@
-#include "frame/failure_mapping.h"
+#include "base/failure_mapping.h"
 
 #include <array>
 #include <cstddef>

@@ -1,0 +1,23 @@
+#pragma once
+// What a terminal answers to the queries the display sends at start-up. The
+// key decoder takes these answers out of the keyboard's bytes; they are never
+// keys, and the display acts on them.
+
+#include <cstdint>
+
+namespace ostrivane {
+
+struct TerminalReply {
+  enum class Kind : std::uint8_t {
+    KeyboardFlags,     // CSI ? flags u: the terminal speaks the kitty keyboard protocol
+    DeviceAttributes,  // CSI ? ... c: the answer to CSI c, which ends the round of queries
+    ModeReport,        // CSI ? mode ; setting $ y (DECRPM)
+    CursorStyle,       // DCS 1 $ r Ps SP q ST: the cursor style, as DECSCUSR numbers it
+  };
+  Kind kind = Kind::DeviceAttributes;
+  int value = 0;    // KeyboardFlags: the flags; ModeReport: the mode; CursorStyle: Ps
+  int setting = 0;  // ModeReport: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset
+  friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
+};
+
+}  // namespace ostrivane
