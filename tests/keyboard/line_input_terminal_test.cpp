@@ -172,8 +172,8 @@ TEST_F(LineInputOnTerminal, ACharacterCp437LacksRingsTheBellAndTypesNothing) {
   const int bellsBefore = session_->bellCount();
   session_->Type("a\xe2\x82\xac");
   ASSERT_TRUE(session_->WaitUntil([&](const TerminalSession& s) { return s.bellCount() == bellsBefore + 1; }));
-  session_->Type("b");
-  ASSERT_TRUE(WaitForRowPrefix(7, Prompt(1) + "ab ")) << session_->RowText(7);
+  session_->Type("\xc3\xa9" "b");  // e-acute is in code page 437
+  ASSERT_TRUE(WaitForRowPrefix(7, Prompt(1) + "a\xc3\xa9" "b ")) << session_->RowText(7);
   EXPECT_EQ(session_->bellCount(), bellsBefore + 1);
 }
 
