@@ -1,14 +1,19 @@
-// The process entry: the host's stand-ins for the PC are set up, the run is
-// built over them, and the questionnaire runs once inside the frame.
+// The process entry: the command line is read, the host's stand-ins for the
+// PC are set up, the run is built over them, and the questionnaire runs once
+// inside the frame.
 
 #include <unistd.h>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/run_ending.h"
+#include "build_facts.h"
+#include "frame/command_line.h"
 #include "frame/run.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
@@ -19,7 +24,9 @@
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
 #include "host/terminal_keyboard.h"
+#include "questionnaire/failed_open_note.h"
 #include "questionnaire/questionnaire.h"
+#include "questionnaire/settings.h"
 
 namespace {
 
@@ -44,6 +51,40 @@ void WaitForStandardInput(HostSession& session) {
   }
 }
 
+constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, TemporaryAkaAddress,
+                                     kInstalledPicturesDirectory};
+
+// --help and --version are answered on standard output; any other argument
+// is refused before a file is read or written. Nothing for the questionnaire.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    const Invocation invocation = ReadCommandLine(arguments);
+    if (invocation == Invocation::Questionnaire) return std::nullopt;
+    const std::string text = invocation == Invocation::Help ? HelpText(kProgramFacts) : VersionText(kProgramFacts);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    std::perror("ostrivane: standard output");
+    return 1;
+  } catch (const CommandLineError& refused) {
+    std::fputs(refused.what(), stderr);
+    return kCommandLineErrorStatus;
+  }
+}
+
+// After the terminal is back: which file could not be opened, and where.
+void NoteFailedOpen(const FrameState& frame, HostFiles& files) {
+  if (!frame.firstReport) return;
+  std::string directory;
+  try {
+    directory = files.CurrentDirectory();
+  } catch (const HostFailureError&) {
+    directory = "the current directory";
+  }
+  if (const std::optional<std::string> note = FailedOpenNote(frame, directory, kInstalledPicturesDirectory)) {
+    std::fputs(note->c_str(), stderr);
+  }
+}
+
 int RunOnThisHost() {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
@@ -63,12 +104,15 @@ int RunOnThisHost() {
   Run run(facts, console, keys, input, files, session);
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
-  return RunProgram(run, RunQuestionnaire);
+  const int status = RunProgram(run, RunQuestionnaire);
+  NoteFailedOpen(run.frame, files);
+  return status;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
   InstallSignalHandlers();
   try {
     return RunOnThisHost();

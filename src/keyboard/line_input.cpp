@@ -31,7 +31,7 @@ class LineKeys {
   std::string_view TypedTextAhead() {
     if (!redirected_) return {};
     const std::string_view text = keyboard_.TakeTypedText();
-    if (!text.empty()) keyboard_.SetAfterCarriageReturn(false);
+    if (!text.empty()) keyboard_.SetHeldLineEnd(Keyboard::HeldLineEnd::None);
     return text;
   }
 
@@ -44,12 +44,19 @@ class LineKeys {
 
  private:
   // Files of this host end their lines with LF alone: an LF ends the line
-  // as a CR does, unless it is the second half of a CR LF.
+  // as a CR does, unless it is the second half of a CR LF. A line end that
+  // belongs to the key before the line, or the LF of a CR LF, comes to the
+  // editor as the LF key, which leaves an empty line as it is.
   std::uint8_t AsTypedCharacter(std::uint8_t byte) {
-    const bool pairedLineFeed = byte == kLineFeed && keyboard_.afterCarriageReturn();
-    keyboard_.SetAfterCarriageReturn(byte == kCarriageReturn);
+    using Held = Keyboard::HeldLineEnd;
+    const Held held = keyboard_.heldLineEnd();
+    const bool lineEnd = byte == kCarriageReturn || byte == kLineFeed;
+    const bool heldLineFeed = byte == kLineFeed && held == Held::AfterCarriageReturn;
+    const bool answerKeysLineEnd = lineEnd && held == Held::AfterAnswerKey;
+    keyboard_.SetHeldLineEnd(byte == kCarriageReturn ? Held::AfterCarriageReturn : Held::None);
     if (byte == kNul) return kNulStandIn;
-    if (byte == kLineFeed && !pairedLineFeed) return kCarriageReturn;
+    if (heldLineFeed || answerKeysLineEnd) return kLineFeed;
+    if (byte == kLineFeed) return kCarriageReturn;
     return byte;
   }
 

@@ -53,7 +53,8 @@ void SetQuestionColour(Run& run, std::uint16_t site) {
   run.screen.SetColours(kQuestionColour);
 }
 
-// Only y, Y, n or N ends the wait; every other key is dropped unseen.
+// Only y, Y, n or N ends the wait; every other key is dropped unseen. In an
+// answers file the letter may stand on a line of its own.
 ByteString WaitForYesOrNo(Run& run) {
   EnterServiceCall(run, call_site::kYesNoKeyWait);
   const ByteString yes = "Y";
@@ -62,6 +63,7 @@ ByteString WaitForYesOrNo(Run& run) {
   do {
     AssignString(outsideUsAnswer, UpperCase(run.keyboard.PollKey()));
   } while (CompareStrings(outsideUsAnswer, yes) != 0 && CompareStrings(outsideUsAnswer, no) != 0);
+  run.keyboard.LetLineEndFollowAnswerKey();
   return outsideUsAnswer;
 }
 

@@ -298,6 +298,11 @@ KeyForms ControlByteForms(std::uint8_t byte) {
 
 constexpr char32_t kFirstNonControl = 0xA0;  // below: ASCII and the C1 controls
 
+// A character the PC has no byte for is refused as Ctrl-G is, the key its
+// editor answers with the bell: a line input rings, the Y/N question drops
+// it as any other key, and a wait for any key takes it.
+constexpr KeyEvent kRefusedCharacter{0x07, 0x22};
+
 // A typed character outside ASCII: its CP437 byte, typed on the keypad as
 // the PC would (scan code 0). A glyph that CP437 keeps among its control
 // bytes (section sign 15h, note 0Dh...) would act as an editing key, so it
@@ -305,8 +310,7 @@ constexpr char32_t kFirstNonControl = 0xA0;  // below: ASCII and the C1 controls
 KeyForms TypedCharacterForms(char32_t codePoint) {
   if (codePoint < kFirstNonControl) return {};
   const std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
-  if (!byte || *byte < kFirstGlyphByte) return {};
-  const KeyEvent event{*byte, 0};
+  const KeyEvent event = !byte || *byte < kFirstGlyphByte ? kRefusedCharacter : KeyEvent{*byte, 0};
   return {event, event, kNoForm, kNoForm};
 }
 

@@ -278,9 +278,13 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Nothing("overlong UTF-8", "\xc0\xaf"),
       Nothing("UTF-8 surrogate", "\xed\xa0\x80"),
       Nothing("C1 control NEL", "\xc2\x85"),
-      Nothing("euro sign, not in CP437", "\xe2\x82\xac"),
-      Nothing("heart, a CP437 control byte", "\xe2\x99\xa5"),
-      Nothing("section sign, a CP437 control byte", "\xc2\xa7"),
+      // A character CP437 lacks comes as Ctrl-G, which the editor rings for.
+      Character("euro sign, not in CP437", "\xe2\x82\xac", 0x07, 0x22),
+      Character("CJK ideograph, not in CP437", "\xe4\xb8\xad", 0x07, 0x22),
+      Character("emoji, four bytes, not in CP437", "\xf0\x9f\x98\x80", 0x07, 0x22),
+      Character("heart, a CP437 control byte", "\xe2\x99\xa5", 0x07, 0x22),
+      Character("section sign, a CP437 control byte", "\xc2\xa7", 0x07, 0x22),
+      Nothing("Alt-euro sign", Alt("\xe2\x82\xac")),
       Nothing("Alt-e-acute", Alt("\xc3\xa9")),
       Nothing("Alt-Ctrl-A", Alt("\x01")),
       // Several keys in one read.
