@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "base/control_bytes.h"
+#include "base/control_bytes.h"  // kFirstGlyphByte
 
 namespace ostrivane {
 
@@ -121,17 +121,12 @@ void ScreenWriter::FitItem(std::size_t length) {
 
 void ScreenWriter::WriteCells(std::string_view bytes) {
   screen_.PrepareScreen();
-  if (echoMode_) {
-    for (char byte : bytes) WriteEchoByte(static_cast<std::uint8_t>(byte));
-    return;
-  }
-  while (!bytes.empty()) {
-    const std::size_t glyphCount = FirstControlByte(bytes);
-    screen_.PutGlyphs(bytes.substr(0, glyphCount));
-    bytes.remove_prefix(glyphCount);
-    if (bytes.empty()) break;
-    WriteCellByte(static_cast<std::uint8_t>(bytes.front()));
-    bytes.remove_prefix(1);
+  for (char byte : bytes) {
+    if (echoMode_) {
+      WriteEchoByte(static_cast<std::uint8_t>(byte));
+    } else {
+      WriteCellByte(static_cast<std::uint8_t>(byte));
+    }
   }
 }
 
@@ -186,22 +181,12 @@ void ScreenWriter::Tab() {
 
 // --- to redirected standard output ------------------------------------------
 
-// Text without line ends or other control bytes, the usual case, goes out
-// as it stands: a scripted run prints little else.
+// One write for the whole text.
 void ScreenWriter::WriteRedirected(std::string_view bytes) {
-  if (FirstControlByte(bytes) == bytes.size()) {
-    const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
-    outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
-    output_.WriteStandardOutput(bytes);
-    return;
-  }
-  WriteRedirectedControls(bytes);
-}
-
-void ScreenWriter::WriteRedirectedControls(std::string_view bytes) {
-  redirectedBytes_.clear();
-  for (char byte : bytes) AppendRedirected(redirectedBytes_, static_cast<std::uint8_t>(byte));
-  output_.WriteStandardOutput(redirectedBytes_);
+  std::string out;
+  out.reserve(bytes.size());
+  for (char byte : bytes) AppendRedirected(out, static_cast<std::uint8_t>(byte));
+  output_.WriteStandardOutput(out);
 }
 
 void ScreenWriter::AppendRedirected(std::string& out, std::uint8_t byte) {

@@ -59,7 +59,6 @@ class ScreenWriter {
   void PerformControl(std::uint8_t byte);
   void Tab();
   void WriteRedirected(std::string_view bytes);
-  void WriteRedirectedControls(std::string_view bytes);
   void AppendRedirected(std::string& out, std::uint8_t byte);
   void WriteTeletype(std::string_view bytes);
 
@@ -69,7 +68,6 @@ class ScreenWriter {
   bool echoMode_ = false;
   bool echoPrefixPending_ = false;
   int outputColumn_ = 1;
-  std::string redirectedBytes_;  // reused, so a redirected write costs no allocation
 };
 
 }  // namespace ostrivane

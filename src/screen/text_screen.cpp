@@ -131,23 +131,6 @@ void TextScreen::PutGlyph(std::uint8_t byte) {
   ++cursorColumn_;
 }
 
-// Each stretch that fits on the current row goes in as one block; the
-// result equals one PutGlyph a byte.
-void TextScreen::PutGlyphs(std::string_view glyphs) {
-  while (!glyphs.empty()) {
-    WrapIfPending();
-    const std::size_t room = static_cast<std::size_t>(screenColumns_ - cursorColumn_ + 1);
-    const std::size_t count = std::min(room, glyphs.size());
-    std::uint8_t* cell = textMemory_.data() + CellOffset(cursorRow_, cursorColumn_);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell[2 * i] = static_cast<std::uint8_t>(glyphs[i]);
-      cell[2 * i + 1] = attribute_;
-    }
-    cursorColumn_ += static_cast<int>(count);
-    glyphs.remove_prefix(count);
-  }
-}
-
 void TextScreen::PutCharacter(std::uint8_t byte) {
   WrapIfPending();
   textMemory_[CellOffset(cursorRow_, cursorColumn_)] = byte;

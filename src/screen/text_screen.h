@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 
 namespace ostrivane {
 
@@ -53,10 +52,9 @@ class TextScreen {
   void ShowCursor(CursorShape shape);  // cursorVisible true, insertShape from shape
   void HideCursor();
 
-  // Glyphs at the cursor in the current attribute. A glyph at the pending
-  // wrap column (screenColumns + 1) first ends the line.
+  // A glyph at the cursor in the current attribute. At the pending wrap
+  // column (screenColumns + 1) the line ends first.
   void PutGlyph(std::uint8_t byte);
-  void PutGlyphs(std::string_view glyphs);
   // The same, keeping the attribute the cell already has.
   void PutCharacter(std::uint8_t byte);
   void EraseLeft();  // the cell before the cursor blank, the cursor onto it

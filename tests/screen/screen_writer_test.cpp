@@ -355,9 +355,8 @@ TEST_F(RedirectedTest, ByteValuesPassUnchangedExceptLineEnds) {
   EXPECT_EQ(output.bells, 0);
 }
 
-// Plain text is told apart from text with controls a word at a time; a
-// line end anywhere in a text of any length, among the glyph bytes nearest
-// to a control and the highest ones, must still come out as CR LF.
+// A line end anywhere in a text of any length, among the glyph bytes
+// nearest to a control and the highest ones, comes out as CR LF.
 TEST_F(RedirectedTest, ALineEndAtAnyPlaceOfAnyLengthComesOutAsAPair) {
   for (const char fill : {'\x20', '\x7F', '\x80', '\xFF'}) {
     for (const char lineEnd : {'\n', '\r'}) {
@@ -563,7 +562,7 @@ TEST_F(ScreenWriterTest, RedirectedConsoleTextGoesToStandardOutputAndTheCursorFo
   EXPECT_EQ(Cursor(), (Position{24, 1}));
 }
 
-// --- WriteText's block path equals byte-by-byte WriteChar -------------------
+// --- a whole text equals its bytes written one at a time --------------------
 
 struct ScreenPair {
   RecordingOutput blockOutput, byteOutput;
@@ -587,7 +586,7 @@ std::string RandomText(std::mt19937& random) {
   return text;
 }
 
-TEST(ScreenWriterBlockPath, EqualsWritingByteByByte) {
+TEST(ScreenWriterWholeText, EqualsWritingByteByByte) {
   std::mt19937 random(20240601);
   std::uniform_int_distribution<int> row(1, 25);
   std::uniform_int_distribution<int> column(1, 81);
@@ -622,7 +621,7 @@ TEST(ScreenWriterBlockPath, EqualsWritingByteByByte) {
   }
 }
 
-TEST(ScreenWriterBlockPath, RedirectedTextEqualsWritingByteByByte) {
+TEST(ScreenWriterWholeText, RedirectedTextEqualsWritingByteByByte) {
   std::mt19937 random(7);
   for (int round = 0; round < 500; ++round) {
     ScreenPair pair;
