@@ -72,18 +72,12 @@ class EchoModeHold {
   ScreenWriter& writer_;
 };
 
-void CatchUpNow(ScreenWriter& writer, LineEcho& echo, EditLine& line) {
+void CatchUp(ScreenWriter& writer, LineEcho& echo, EditLine& line) {
   const EditChanges& changes = line.changes();
   for (int i = 0; i < changes.bells; ++i) writer.RingBell();
   if (changes.toggleKeyLegend) writer.screen().ToggleKeyLegend();
   echo.Update(line, changes);
   line.ClearChanges();
-}
-
-// Unseen typing mostly changes nothing the screen needs to hear of; the
-// cursor that moves with each key matters only when the line is shown.
-inline void CatchUp(ScreenWriter& writer, LineEcho& echo, EditLine& line) {
-  if (echo.shown() || line.HasChanges()) CatchUpNow(writer, echo, line);
 }
 
 ByteString EditOneLine(ScreenWriter& writer, LineKeys& keys, bool shown, bool maskEcho) {
