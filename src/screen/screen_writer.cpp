@@ -4,7 +4,7 @@
 #include <array>
 #include <limits>
 
-#include "base/control_bytes.h"  // kFirstGlyphByte
+#include "base/control_bytes.h"
 
 namespace ostrivane {
 
@@ -181,8 +181,17 @@ void ScreenWriter::Tab() {
 
 // --- to redirected standard output ------------------------------------------
 
-// One write for the whole text.
+// A long redirected answer stream sends every prompt, typed line and "Redo
+// from start" through here; text without control bytes, nearly all of it,
+// goes out as it stands instead of byte by byte (bench/run: the stream
+// figures). One write for the whole text either way.
 void ScreenWriter::WriteRedirected(std::string_view bytes) {
+  if (FirstControlByte(bytes) == bytes.size()) {
+    const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
+    outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
+    output_.WriteStandardOutput(bytes);
+    return;
+  }
   std::string out;
   out.reserve(bytes.size());
   for (char byte : bytes) AppendRedirected(out, static_cast<std::uint8_t>(byte));
