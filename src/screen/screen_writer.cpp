@@ -245,7 +245,7 @@ void ScreenWriter::WriteTeletype(std::string_view bytes) {
     } else if (byte == kBell) {
       output_.RingBell();
     } else {
-      screen_.PutCharacter(byte);
+      screen_.PutGlyphKeepingAttribute(byte);
     }
   }
 }

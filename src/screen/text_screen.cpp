@@ -131,7 +131,7 @@ void TextScreen::PutGlyph(std::uint8_t byte) {
   ++cursorColumn_;
 }
 
-void TextScreen::PutCharacter(std::uint8_t byte) {
+void TextScreen::PutGlyphKeepingAttribute(std::uint8_t byte) {
   WrapIfPending();
   textMemory_[CellOffset(cursorRow_, cursorColumn_)] = byte;
   ++cursorColumn_;

@@ -56,7 +56,7 @@ class TextScreen {
   // column (screenColumns + 1) the line ends first.
   void PutGlyph(std::uint8_t byte);
   // The same, keeping the attribute the cell already has.
-  void PutCharacter(std::uint8_t byte);
+  void PutGlyphKeepingAttribute(std::uint8_t byte);
   void EraseLeft();  // the cell before the cursor blank, the cursor onto it
   void HomeCursor();  // the window's top left
   void StepCursor(CursorDirection direction);
