@@ -44,7 +44,7 @@ void CloseQuietly(HostFiles& files, HostFiles::Handle handle) {
 
 }  // namespace
 
-Channels::Channels(HostFiles& files, TextScreen& screen) : files_(files), screen_(screen) {}
+Channels::Channels(HostFiles& files, ScreenWriter& screen) : files_(files), screen_(screen) {}
 
 Channels::~Channels() {
   for (const auto& channel : open_) CloseQuietly(files_, channel->handle);

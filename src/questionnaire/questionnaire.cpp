@@ -86,7 +86,7 @@ void AskQuestion(Run& run, int row) {
   options.maskEcho = row == kPasswordRow;
   ByteString answer;
   EnterServiceCall(run, call_site::ForQuestion(row, call_site::kLineInput));
-  LineInput(run.screen, run.keyboard, run.facts, ByteString(question.prompt), options, answer);
+  LineInput(run.writer, run.keyboard, run.facts, ByteString(question.prompt), options, answer);
   SelectApplicationFile(run, call_site::ForQuestion(row, call_site::kSelectAnswer));
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintLabel), ByteString(question.label), Separator::KeepLine);
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintAnswer), answer, Separator::EndLine);

@@ -40,7 +40,7 @@ class ScriptedChannels : public ::testing::Test {
 
   ScriptedFiles files;
   RecordedScreen recorded;
-  Channels channels{files, recorded.screen};
+  Channels channels{files, recorded.writer};
 };
 
 // --- The open, step by step -------------------------------------------------------
@@ -90,7 +90,7 @@ TEST_F(ScriptedChannels, EachStepOfTheOpenRaisesByItsOwnRow) {
     ScriptedFiles stepFiles;
     for (const auto& [operation, failure] : c.failures) stepFiles.FailNext(operation, failure);
     {
-      Channels own(stepFiles, recorded.screen);
+      Channels own(stepFiles, recorded.writer);
       EXPECT_EQ(RaisedBy([&] { own.OpenChannel("BBSAPP.TXT", 1); }), c.expected);
       EXPECT_EQ(own.channel(1), nullptr);
     }
@@ -152,7 +152,7 @@ TEST_F(ScriptedChannels, ARefusedWriteOutDuringAPrintKeepsTheChannel) {
     SCOPED_TRACE(c.what);
     ScriptedFiles own;
     own.characterDevice = c.characterDevice;
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("BBSAPP.TXT", 1);
     run.SelectChannel(1);
     run.PrintItem(std::string(512, 'a'), Separator::KeepLine);
@@ -212,7 +212,7 @@ TEST_F(ScriptedChannels, AFailedCloseStillClosesAndReleases) {
   for (const FailedClose& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedFiles own;
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("FIRST.TXT", 1);
     run.OpenChannel("SECOND.TXT", 2);
     run.SelectChannel(1);
@@ -254,7 +254,7 @@ TEST_F(ScriptedChannels, AbandonPrintGivesTheTargetBackToTheScreen) {
 TEST_F(ScriptedChannels, TheDestructorClosesWithoutWriting) {
   ScriptedFiles own;
   {
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("FIRST.TXT", 1);
     run.OpenChannel("SECOND.TXT", 2);
     run.SelectChannel(1);

@@ -53,7 +53,7 @@ std::vector<std::string> EntriesOf(const std::filesystem::path& directory) {
 // A run's channels over the scratch directory as the current directory.
 class ChannelsOnDisk : public ::testing::Test {
  protected:
-  ChannelsOnDisk() : here(scratch.path()), channels(files, recorded.screen) {}
+  ChannelsOnDisk() : here(scratch.path()), channels(files, recorded.writer) {}
 
   void Print(const ByteString& text, Separator separator = Separator::KeepLine, int number = 1) {
     channels.SelectChannel(number);
@@ -212,7 +212,7 @@ TEST_F(ChannelsOnDisk, ANewFileIsReadableByItsOwnerOnly) {
   // umask 0 shows the mode the file is created with.
   const int status = RunInChild([&] {
     ::umask(0);
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.CloseAllChannels();
     return 0;
@@ -264,7 +264,7 @@ class ApplicationFileTest : public ChannelsOnDisk {
   // As the questionnaire writes it, in a run of its own: the header alone,
   // then label and answer per line, and the closing at the end.
   void WriteApplication(const std::vector<LabelledLine>& lines) {
-    Channels run(files, recorded.screen);
+    Channels run(files, recorded.writer);
     run.OpenChannel("BBSAPP.TXT", 1);
     run.SelectChannel(1);
     run.PrintItem(kHeader, Separator::EndLine);
@@ -348,7 +348,7 @@ TEST_F(ChannelsOnDisk, TheOpenChecksItsNameAndNumberInOrder) {
   };
   for (const OpenCheck& check : checks) {
     SCOPED_TRACE(check.what);
-    Channels fresh(files, recorded.screen);
+    Channels fresh(files, recorded.writer);
     fresh.OpenChannel("BBSAPP.TXT", 1);
     EXPECT_EQ(RaisedBy([&] { fresh.OpenChannel(check.name, check.number); }), check.expected);
     EXPECT_EQ(fresh.channel(2), nullptr);
@@ -477,7 +477,7 @@ class ChannelsUnprivileged : public ChannelsOnDisk {
   int OpenUnprivileged(const ByteString& name) {
     return RunInChild([&] {
       if (::geteuid() == 0 && !testing::BecomeNobody()) return testing::kChildSetUpFailed;
-      Channels own(files, recorded.screen);
+      Channels own(files, recorded.writer);
       const auto raised = RaisedBy([&] { own.OpenChannel(name, 1); });
       return static_cast<int>(raised.value_or(0));
     });
@@ -511,7 +511,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitIsDiskFullAndKeepsWhatWasTaken) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return testing::kChildSetUpFailed;
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.SelectChannel(1);
     const auto raised = RaisedBy([&] { own.PrintItem(printed, Separator::EndLine); });
@@ -527,7 +527,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitAtTheCloseIsDiskFullAndTheChannelIsGone) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{700, 700};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return testing::kChildSetUpFailed;
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.SelectChannel(1);
     own.PrintItem(std::string(898, 'q'), Separator::EndLine);
@@ -543,7 +543,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitAtTheCloseIsDiskFullAndTheChannelIsGone) {
 
 // A read-only file system, mounted where only a child sees it.
 int OpenOnReadOnlyMount(const std::filesystem::path& mountPoint, const ByteString& name, PosixFiles& files,
-                        TextScreen& screen) {
+                        ScreenWriter& screen) {
   return RunInChild([&] {
     if (::unshare(CLONE_NEWNS) != 0) return kChildSkip;
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kChildSkip;
@@ -559,10 +559,10 @@ int OpenOnReadOnlyMount(const std::filesystem::path& mountPoint, const ByteStrin
 
 TEST_F(ChannelsOnDisk, AReadOnlyFileSystemIsPermissionDenied) {
   std::filesystem::create_directory(scratch / "RO");
-  const int existing = OpenOnReadOnlyMount(scratch / "RO", "BBSAPP.TXT", files, recorded.screen);
+  const int existing = OpenOnReadOnlyMount(scratch / "RO", "BBSAPP.TXT", files, recorded.writer);
   if (existing == kChildSkip) GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
   EXPECT_EQ(existing, 70) << "an existing file";
-  EXPECT_EQ(OpenOnReadOnlyMount(scratch / "RO", "NEW.TXT", files, recorded.screen), 70) << "a new file";
+  EXPECT_EQ(OpenOnReadOnlyMount(scratch / "RO", "NEW.TXT", files, recorded.writer), 70) << "a new file";
 }
 
 }  // namespace

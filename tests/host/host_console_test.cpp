@@ -16,6 +16,7 @@
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -130,7 +131,8 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
     void RingBell() override {}
   } output;
   const ConsoleFacts facts;
-  TextScreen screen(output, facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, output, facts);
   screen.ScreenStartUp();
   {
     TerminalDevice device(TerminalChoice{sockets[0], -1, false});
@@ -141,7 +143,7 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
       screen.MoveCursor(row, 1);
       for (int column = 1; column <= 80; ++column) {
         screen.SetColours((row + column) % 16, column % 8);
-        screen.WriteText(std::string(1, static_cast<char>(0x21 + (row * 80 + column) % 200)));
+        writer.WriteText(std::string(1, static_cast<char>(0x21 + (row * 80 + column) % 200)));
         if (row == 25 && column == 79) break;  // the last cell would scroll the screen
       }
     }
@@ -154,7 +156,7 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
     EXPECT_TRUE(WritesReceived(sockets[1]).empty()) << "an unchanged screen writes nothing";
 
     screen.MoveCursor(12, 40);
-    screen.WriteText("x");
+    writer.WriteText("x");
     display.Flush(screen);
     const std::vector<std::string> change = WritesReceived(sockets[1]);
     ASSERT_EQ(change.size(), 1u);
@@ -190,19 +192,20 @@ class OnTerminal : public ::testing::Test {
   termios original_{};
   NoOutput modelOutput_;
   ConsoleFacts facts_;
-  TextScreen screen_{modelOutput_, facts_};
+  TextScreen screen_;
+  ScreenWriter writer_{screen_, modelOutput_, facts_};
 };
 
 TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
   TerminalDisplay display(device, RendererOptions{});
   screen_.ClearScreen();
-  screen_.WriteText("Hello");
+  writer_.WriteText("Hello");
   display.Flush(screen_);
   EXPECT_NE(ReadAll(master_).find("Hello"), std::string::npos);
   display.Flush(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
-  screen_.WriteText("!");
+  writer_.WriteText("!");
   display.Flush(screen_);
   std::string change = ReadAll(master_);
   EXPECT_NE(change.find('!'), std::string::npos);
@@ -214,7 +217,7 @@ TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
   TerminalDisplay display(device, RendererOptions{});
   HostConsole console(display, slave_);
   screen_.ClearScreen();
-  screen_.WriteText("Hello");
+  writer_.WriteText("Hello");
   display.Flush(screen_);
   ReadAll(master_);
   console.WriteStandardOutput("report\r\n");
@@ -236,7 +239,7 @@ TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
   TerminalDisplay display(device, RendererOptions{});
   screen_.ClearScreen();
-  screen_.WriteText("Bye");
+  writer_.WriteText("Bye");
   display.End(screen_);
   std::string ending = ReadAll(master_);
   EXPECT_NE(ending.find("Bye"), std::string::npos);
@@ -246,7 +249,7 @@ TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
-  screen_.WriteText(" again");
+  writer_.WriteText(" again");
   display.Flush(screen_);
   display.End(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");

@@ -14,6 +14,7 @@
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -82,7 +83,8 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
   RecordingConsole console;
   NoKeys keys;
   ChunkedInput source(input, readSize);
-  TextScreen screen(console, facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, console, facts);
   Keyboard keyboard(keys, source, facts);
   screen.ClearScreen();
   Outcome outcome;
@@ -93,7 +95,7 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
     }
     for (int question = 0; question < 20; ++question) {
       ByteString answer = "unset";
-      LineInput(screen, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
+      LineInput(writer, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
       outcome.answers.push_back(answer);
     }
   } catch (const RunEnding& ending) {

@@ -311,7 +311,7 @@ class ScreenScript {
         {3, &ScreenScript::ClearScreen},   {3, &ScreenScript::ScrollWindow},
         {3, &ScreenScript::NewLine},       {5, &ScreenScript::ShowCursor},
         {5, &ScreenScript::HideCursor},    {3, &ScreenScript::ToggleEcho},
-        {1, &ScreenScript::ToggleLegend},  {3, &ScreenScript::WriteTeletype},
+        {1, &ScreenScript::ToggleLegend},  {3, &ScreenScript::WriteConsoleText},
         {5, &ScreenScript::PokeMemory},    {2, &ScreenScript::LoadPicture},
         {1, &ScreenScript::Invalidate},    {1, &ScreenScript::RestoreScreen},
     };
@@ -336,6 +336,7 @@ class ScreenScript {
 
  private:
   TextScreen& screen() { return s_.screen; }
+  ScreenWriter& writer() { return s_.writer; }
 
   std::uint8_t RandomByte() {
     const int kind = Uniform(0, 9);
@@ -350,8 +351,8 @@ class ScreenScript {
     return text;
   }
 
-  void WriteText() { screen().WriteText(RandomText()); }
-  void WriteChar() { screen().WriteChar(RandomByte()); }
+  void WriteText() { writer().WriteText(RandomText()); }
+  void WriteChar() { writer().WriteChar(RandomByte()); }
   void MoveCursor() {
     const std::optional<int> row = Uniform(0, 5) == 0 ? std::nullopt : std::optional(Uniform(1, 25));
     const std::optional<int> column =
@@ -361,16 +362,16 @@ class ScreenScript {
   void SetColours() { screen().SetColours(Uniform(0, 31), Uniform(0, 15)); }
   void ClearScreen() { screen().ClearScreen(); }
   void ScrollWindow() { screen().ScrollWindow(); }
-  void NewLine() { screen().NewLine(); }
+  void NewLine() { writer().NewLine(); }
   void ShowCursor() {
     constexpr CursorShape kShapes[] = {CursorShape::Underline, CursorShape::HalfBlock,
                                        CursorShape::TerminalDefault};
     screen().ShowCursor(kShapes[Uniform(0, 2)]);
   }
   void HideCursor() { screen().HideCursor(); }
-  void ToggleEcho() { screen().SetEchoMode(!screen().echoMode()); }
+  void ToggleEcho() { writer().SetEchoMode(!writer().echoMode()); }
   void ToggleLegend() { screen().ToggleKeyLegend(); }
-  void WriteTeletype() { screen().WriteTeletype(RandomText()); }
+  void WriteConsoleText() { writer().WriteConsoleText(RandomText()); }
   void PokeMemory() {
     const auto memory = screen().textMemory();
     const int start = Uniform(0, 3999);

@@ -110,7 +110,7 @@ TEST_F(RendererTest, FirstRenderClearsTheTerminalAndDrawsEveryCell) {
 TEST_F(RendererTest, UnchangedScreenGivesNothing) {
   TerminalRenderer renderer({});
   screen.MoveCursor(7, 12);
-  screen.WriteText("Hello");
+  s.writer.WriteText("Hello");
   renderer.Render(screen);
   EXPECT_EQ(renderer.Render(screen), "");
   screen.ShowCursor(CursorShape::Underline);
@@ -165,12 +165,12 @@ TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
     ScreenUnderTest fresh;
     TerminalRenderer renderer({});
     fresh.screen.MoveCursor(5, 10);
-    fresh.screen.WriteText("Name: ");
+    fresh.writer.WriteText("Name: ");
     if (cursorShown) fresh.screen.ShowCursor(CursorShape::Underline);
     renderer.Render(fresh.screen);
-    fresh.screen.WriteText("a");
+    fresh.writer.WriteText("a");
     EXPECT_EQ(renderer.Render(fresh.screen), "a") << "cursor shown: " << cursorShown;
-    fresh.screen.WriteText("\x82");
+    fresh.writer.WriteText("\x82");
     EXPECT_EQ(renderer.Render(fresh.screen), "é") << "cursor shown: " << cursorShown;
   }
 }
@@ -178,7 +178,7 @@ TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
 TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
   TerminalRenderer renderer({});
   screen.MoveCursor(4, 1);
-  screen.WriteText("abcdefgh");
+  s.writer.WriteText("abcdefgh");
   renderer.Render(screen);
   s.PutCell(4, 2, 'B', 0x07);
   s.PutCell(4, 4, 'D', 0x07);
@@ -291,7 +291,7 @@ TEST_F(RendererTest, SwitchingShapesWhileShownSendsOnlyTheShape) {
 TEST_F(RendererTest, PendingWrapShowsTheCursorOnTheLastColumn) {
   TerminalRenderer renderer({});
   screen.MoveCursor(3, 1);
-  screen.WriteText(std::string(80, 'x'));
+  s.writer.WriteText(std::string(80, 'x'));
   ASSERT_EQ(screen.cursorColumn(), 81);
   const std::string out = renderer.Render(screen);
   const std::string place = "\x1b[3;80H";
@@ -338,7 +338,7 @@ TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
 
 TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
   screen.MoveCursor(2, 1);
-  screen.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
+  s.writer.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
   for (const bool cp437Output : {false, true}) {
     TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output});
     const std::string out = renderer.Render(screen);
@@ -350,8 +350,8 @@ TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
 
 TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
   screen.MoveCursor(1, 1);
-  screen.WriteText("A\x82\xE0\xB0\xFF");
-  screen.WriteText(std::string(1, '\0'));
+  s.writer.WriteText("A\x82\xE0\xB0\xFF");
+  s.writer.WriteText(std::string(1, '\0'));
   TerminalRenderer renderer({ColourDepth::Colours16, true});
   const std::string text = TextOf(renderer.Render(screen));
   EXPECT_EQ(text.substr(0, 6), std::string("A\x82\xE0\xB0\xFF ", 6));
@@ -361,7 +361,7 @@ TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
   TerminalRenderer renderer({});
   renderer.Render(screen);
   screen.MoveCursor(5, 7);
-  screen.WriteText("Z");
+  s.writer.WriteText("Z");
   const std::string out = renderer.Ending(screen);
   EXPECT_EQ(TextOf(out), "Z");
   const std::string tail = "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
@@ -374,7 +374,7 @@ TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
   TerminalRenderer renderer({});
   renderer.Render(screen);
   renderer.Ending(screen);
-  screen.WriteText("q");
+  s.writer.WriteText("q");
   const std::string out = renderer.Render(screen);
   EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0U) << out;
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
