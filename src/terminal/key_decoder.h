@@ -2,9 +2,11 @@
 // Terminal input as the key events a PC keyboard would queue. Pure: the host
 // reads the bytes and keeps the time; the decoder only answers what they mean.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct KeyDecoderOptions {
   // The terminal's character set is code page 437: bytes 80h-FFh are typed
   // characters as they stand, not UTF-8.
   bool cp437Input = false;
+  // Another single-byte charset: the cell byte that each byte 80h-FFh
+  // types, 0 for none. Unset: UTF-8.
+  std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes;
 };
 
 struct DecodedKey {

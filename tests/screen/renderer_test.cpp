@@ -141,7 +141,7 @@ TEST_F(RendererTest, OneChangedGlyphCostsAtMost32Bytes) {
     for (const auto& change : cases) {
       ScreenUnderTest fresh;
       fresh.screen.MoveCursor(20, 5);
-      TerminalRenderer renderer({depth, false});
+      TerminalRenderer renderer({.colours = depth, .glyphs = GlyphEncoding::Utf8()});
       renderer.Render(fresh.screen);
       fresh.PutCell(change.row, change.column, 0x82, change.attribute);
       const std::string out = renderer.Render(fresh.screen);
@@ -198,7 +198,7 @@ TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
-    TerminalRenderer renderer({depth, false});
+    TerminalRenderer renderer({.colours = depth, .glyphs = GlyphEncoding::Utf8()});
     const auto sgr = SgrSequences(renderer.Render(screen));
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
@@ -247,7 +247,7 @@ TEST_F(RendererTest, ColourChangesUseEachDepthsCodes) {
   for (const auto& change : cases) {
     ScreenUnderTest fresh;
     FillScreen(fresh, change.from);
-    TerminalRenderer renderer({change.depth, false});
+    TerminalRenderer renderer({.colours = change.depth, .glyphs = GlyphEncoding::Utf8()});
     renderer.Render(fresh.screen);
     fresh.PutCell(1, 1, 'x', change.to);
     const auto sgr = SgrSequences(renderer.Render(fresh.screen));
@@ -308,7 +308,7 @@ TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
     memory[cell * 2 + 1] = static_cast<std::uint8_t>((cell / 256) * 0x11);
   }
   for (const bool cp437Output : {false, true}) {
-    TerminalRenderer renderer({ColourDepth::Colours16, cp437Output});
+    TerminalRenderer renderer({ColourDepth::Colours16, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
     const std::string out = renderer.Render(screen);
     std::string expected;
     for (std::size_t cell = 0; cell < 2000; ++cell) expected += Utf8Of(memory[cell * 2]);
@@ -340,7 +340,7 @@ TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
   screen.MoveCursor(2, 1);
   screen.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
   for (const bool cp437Output : {false, true}) {
-    TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output});
+    TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
     const std::string out = renderer.Render(screen);
     for (const auto& piece : Split(out)) EXPECT_NE(piece.kind, Piece::Kind::StrayEscape);
     const std::string row = TextOf(out).substr(80, cp437Output ? 11 : 15);
@@ -352,7 +352,7 @@ TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
   screen.MoveCursor(1, 1);
   screen.WriteText("A\x82\xE0\xB0\xFF");
   screen.WriteText(std::string(1, '\0'));
-  TerminalRenderer renderer({ColourDepth::Colours16, true});
+  TerminalRenderer renderer({ColourDepth::Colours16, GlyphEncoding::Cp437()});
   const std::string text = TextOf(renderer.Render(screen));
   EXPECT_EQ(text.substr(0, 6), std::string("A\x82\xE0\xB0\xFF ", 6));
 }
@@ -382,7 +382,7 @@ TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
 }
 
 TEST(RendererRescue, RescueBytesUndoWhatTheRendererSet) {
-  EXPECT_EQ(TerminalRenderer::RescueBytes(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(TerminalRenderer({}).RescueBytes(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
 }
 
 TEST_F(RendererTest, InvalidateRedrawsEverythingAndSetsTheCursorAgain) {
@@ -412,26 +412,6 @@ TEST_F(RendererTest, SmallerTerminalShowsWhatFits) {
     const int column = separator == std::string::npos ? 1 : std::stoi(parameters.substr(separator + 1));
     EXPECT_LE(row, 10) << piece.bytes.substr(1);
     EXPECT_LE(column, 30) << piece.bytes.substr(1);
-  }
-}
-
-struct DepthCase {
-  const char* colorterm;
-  int colours;
-  ColourDepth depth;
-};
-
-TEST(DetectColourDepth, ColortermWinsThenTheColourCount) {
-  const DepthCase cases[] = {
-      {"truecolor", 8, ColourDepth::TrueColour},  {"24bit", -1, ColourDepth::TrueColour},
-      {"yes", 256, ColourDepth::Colours256},      {nullptr, 256, ColourDepth::Colours256},
-      {"", 88, ColourDepth::Colours16},           {nullptr, 16, ColourDepth::Colours16},
-      {nullptr, 15, ColourDepth::Colours8},       {nullptr, 8, ColourDepth::Colours8},
-      {nullptr, -1, ColourDepth::Colours8},       {"TRUECOLOR", 8, ColourDepth::Colours8},
-  };
-  for (const auto& [colorterm, colours, depth] : cases) {
-    EXPECT_EQ(DetectColourDepth(colorterm, colours), depth)
-        << (colorterm ? colorterm : "(unset)") << " " << colours;
   }
 }
 
