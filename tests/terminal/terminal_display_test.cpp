@@ -526,6 +526,8 @@ struct AsciiCase {
   std::string term;
 };
 
+void PrintTo(const AsciiCase& c, std::ostream* out) { *out << c.name; }
+
 class AsciiLocale : public FlushProtocol, public ::testing::WithParamInterface<AsciiCase> {};
 
 TEST_P(AsciiLocale, SendsNoByteAbove7FhAndDrawsTheFramesFromTheLineDrawingSet) {

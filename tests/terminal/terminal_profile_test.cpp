@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ TerminalFacts With(TerminalFacts facts, void (*change)(TerminalFacts&)) {
   return facts;
 }
 
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
 class Colours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(Colours, FollowTerminfoColortermAndNoColor) {
@@ -111,6 +114,8 @@ struct CharsetCase {
   std::string codeset;
   OutputCharset charset;
 };
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
 
 class Charset : public ::testing::TestWithParam<CharsetCase> {};
 
