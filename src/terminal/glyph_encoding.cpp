@@ -66,8 +66,9 @@ char LineDrawingByte(const LineDrawingSet& set, char name) {
 }
 
 char LineDrawingName(std::uint8_t byte) {
-  if (byte < kFirstLineDrawingGlyph || byte - kFirstLineDrawingGlyph >= kLineDrawingNames.size()) return 0;
-  return kLineDrawingNames[byte - kFirstLineDrawingGlyph];
+  if (byte < kFirstLineDrawingGlyph) return 0;
+  const std::size_t at = byte - kFirstLineDrawingGlyph;
+  return at < kLineDrawingNames.size() ? kLineDrawingNames[at] : 0;
 }
 
 }  // namespace
