@@ -441,12 +441,13 @@ TEST(TerminalDisplay, DrawsOnTheTerminalWhenStandardInputIsAFile) {
   ExpectTerminalGivenBack(t, kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
 }
 
-// Builds a CP437 locale in the test's directory and points the run at it;
-// false when this system cannot build one.
-bool UseCp437Locale(const fs::path& dir, TerminalOptions& options) {
-  std::string command = "localedef -f IBM437 -i en_US '" + (dir / "en_US.IBM437").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 && !fs::exists(dir / "en_US.IBM437")) return false;
-  options.locale = "en_US.IBM437";
+// Builds a locale of this charset in the test's directory and points the
+// run at it; false when this system cannot build one.
+bool UseBuiltLocale(const fs::path& dir, const std::string& charmap, TerminalOptions& options) {
+  const std::string name = "en_US." + charmap;
+  std::string command = "localedef -f " + charmap + " -i en_US '" + (dir / name).string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !fs::exists(dir / name)) return false;
+  options.locale = name;
   options.environment.push_back("LOCPATH=" + dir.string());
   // glibc keeps the search list of a LOCPATH locale for good; the
   // sanitizers' leak check would end the program with status 1.
@@ -454,6 +455,8 @@ bool UseCp437Locale(const fs::path& dir, TerminalOptions& options) {
   options.environment.push_back("LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string());
   return true;
 }
+
+bool UseCp437Locale(const fs::path& dir, TerminalOptions& options) { return UseBuiltLocale(dir, "IBM437", options); }
 
 std::size_t CountBytesIn(std::string_view bytes, unsigned low, unsigned high) {
   return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [&](char c) {
@@ -551,6 +554,26 @@ TEST_P(AsciiLocale, SendsNoByteAbove7FhAndDrawsTheFramesFromTheLineDrawingSet) {
 INSTANTIATE_TEST_SUITE_P(Terminals, AsciiLocale,
                          ::testing::Values(AsciiCase{"Xterm", "xterm"}, AsciiCase{"Vt100ByShiftOut", "vt100"}),
                          [](const ::testing::TestParamInfo<AsciiCase>& info) { return info.param.name; });
+
+TEST_F(FlushProtocol, Latin1LocaleSendsItsOwnGlyphsAndLinesForTheRest) {
+  if (!UseBuiltLocale(dir_.path(), "ISO-8859-1", options_)) {
+    GTEST_SKIP() << "no ISO 8859-1 locale can be built here (localedef failed)";
+  }
+  options_.term = "xterm";
+  TerminalSession t = StartDriver("all-glyphs", options_);
+  ASSERT_TRUE(WaitForAck(t, "ready"));
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  // The emulator reads UTF-8 only, so the bytes tell: the frames go out in
+  // the line-drawing set, the rest in the charset.
+  EXPECT_NE(t.received().find("\x1b(0"), std::string::npos);
+  EXPECT_NE(t.received().find("\x1b(B"), std::string::npos);
+  // é ü ñ ¿ « ± § in ISO 8859-1, as the cell bytes' glyphs.
+  for (char byte : {'\xE9', '\xFC', '\xF1', '\xBF', '\xAB', '\xB1', '\xA7'}) {
+    EXPECT_NE(t.received().find(byte), std::string::npos) << "byte " << (byte & 0xFF);
+  }
+  EXPECT_EQ(CountBytesIn(t.received(), 0x80, 0x9F), 0U);
+}
 
 TEST_F(FlushProtocol, NoColorSendsNoColourButKeepsBlink) {
   options_.environment.push_back("NO_COLOR=1");
