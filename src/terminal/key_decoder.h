@@ -24,7 +24,7 @@ struct KeyDecoderOptions {
   bool cp437Input = false;
   // Another single-byte charset: the cell byte that each byte 80h-FFh
   // types, 0 for none. Unset: UTF-8.
-  std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes;
+  std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes = nullptr;
 };
 
 struct DecodedKey {

@@ -16,7 +16,7 @@ enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colou
 
 struct TerminalProfile {
   ColourDepth colours = ColourDepth::TrueColour;
-  GlyphEncoding glyphs;  // the output charset
+  GlyphEncoding glyphs = GlyphEncoding::Utf8();  // the output charset
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);

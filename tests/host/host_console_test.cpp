@@ -135,7 +135,7 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
   {
     TerminalDevice device(TerminalChoice{sockets[0], -1, false});
     // 256 colours: a 24-bit colour change alone may pass the 32 bytes of one glyph.
-    TerminalDisplay display(device, TerminalProfile{.colours = ColourDepth::Colours256, .glyphs = GlyphEncoding::Utf8()});
+    TerminalDisplay display(device, TerminalProfile{.colours = ColourDepth::Colours256});
     // A full screen in every colour pair, far more than one small write.
     for (int row = 1; row <= 25; ++row) {
       screen.MoveCursor(row, 1);

@@ -416,7 +416,7 @@ std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
 class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
-    TerminalRenderer renderer({.colours = GetParam().depth, .glyphs = GlyphEncoding::Utf8()});
+    TerminalRenderer renderer({.colours = GetParam().depth});
     if (GetParam().geometry.told) {
       renderer.SetTerminalSize(GetParam().geometry.rows, GetParam().geometry.columns);
     }
@@ -462,7 +462,7 @@ TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
   const auto pictures = PeerPictures();
   ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing";
   ScreenUnderTest s;
-  TerminalRenderer renderer({.colours = depth, .glyphs = GlyphEncoding::Utf8()});
+  TerminalRenderer renderer({.colours = depth});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
   Emulator emulator(geometry.rows, geometry.columns, depth);
   for (std::size_t i = 0; i < pictures.size(); ++i) {

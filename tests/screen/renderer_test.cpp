@@ -143,7 +143,7 @@ TEST_F(RendererTest, OneChangedGlyphCostsAtMost32Bytes) {
     for (const auto& change : cases) {
       ScreenUnderTest fresh;
       fresh.screen.MoveCursor(20, 5);
-      TerminalRenderer renderer({.colours = depth, .glyphs = GlyphEncoding::Utf8()});
+      TerminalRenderer renderer({.colours = depth});
       renderer.Render(fresh.screen);
       fresh.PutCell(change.row, change.column, 0x82, change.attribute);
       const std::string out = renderer.Render(fresh.screen);
@@ -200,7 +200,7 @@ TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
-    TerminalRenderer renderer({.colours = depth, .glyphs = GlyphEncoding::Utf8()});
+    TerminalRenderer renderer({.colours = depth});
     const auto sgr = SgrSequences(renderer.Render(screen));
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
@@ -249,7 +249,7 @@ TEST_F(RendererTest, ColourChangesUseEachDepthsCodes) {
   for (const auto& change : cases) {
     ScreenUnderTest fresh;
     FillScreen(fresh, change.from);
-    TerminalRenderer renderer({.colours = change.depth, .glyphs = GlyphEncoding::Utf8()});
+    TerminalRenderer renderer({.colours = change.depth});
     renderer.Render(fresh.screen);
     fresh.PutCell(1, 1, 'x', change.to);
     const auto sgr = SgrSequences(renderer.Render(fresh.screen));
