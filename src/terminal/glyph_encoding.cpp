@@ -20,9 +20,9 @@ constexpr std::uint8_t kFirstPrintable = 0x20;
 constexpr std::uint8_t kFirstC1 = 0x80;
 constexpr std::uint8_t kLastC1 = 0x9F;
 
-// The VT100 line-drawing name of each box, block and shade glyph from B0h
-// to DFh; double and mixed lines take the single line of the same shape.
-// A blank: no line-drawing form.
+// The VT100 line-drawing name (terminfo's acsc letters; 0 is the solid
+// block) of each shade, box and block glyph from B0h to DFh. Double and
+// mixed lines take the single line of the same shape.
 constexpr std::string_view kLineDrawingNames =
     "aaaxuuukkuxkjjjk"   // B0h-BFh
     "mvwtqnttmlvwtqnv"   // C0h-CFh
