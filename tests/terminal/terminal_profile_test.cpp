@@ -224,6 +224,7 @@ TEST(TypedBytes, AreReadInTheOutputCharset) {
   EXPECT_EQ(Decode("a\xE9\xFC", latin1), (std::vector<KeyEvent>{{'a', 0x1E}, {0x82, 0}, {0x81, 0}}));
   EXPECT_EQ(Decode("\x85\x9B" "2J\xA7", latin1), (std::vector<KeyEvent>{{'2', 0x03}, {'J', 0x24}}))
       << "C1 bytes and a glyph CP437 keeps below 20h type nothing";
+  EXPECT_TRUE(Decode("\x1b\xE9", latin1).empty()) << "Alt with é has no PC key";
   EXPECT_TRUE(Decode("\xC3\xA9", latin1).empty()) << "UTF-8 é read as Latin-1 is Ã©: the PC has neither";
 
   const KeyDecoderOptions ascii = KeyDecoderOptionsFor(GlyphEncoding::Narrow(AsciiGlyphs(), {}));
