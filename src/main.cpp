@@ -23,6 +23,7 @@
 #include "host/standard_input.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
 #include "questionnaire/failed_open_note.h"
 #include "questionnaire/questionnaire.h"
@@ -91,10 +92,13 @@ int RunOnThisHost() {
   TerminalDisplay display(device);
   HostConsole console(display);
   TerminalHostSession session(display, console);
+  // The keys are spelt in the charset the display writes in; a run without a
+  // keyboard need not load the locale at all.
   KeyDecoderOptions decoding;
-  // The locale says how a terminal's keys are spelt; the display has read it
-  // already, and a run without a keyboard need not load it at all.
-  decoding.cp437Input = device.hasKeyboard() && (display.present() ? display.cp437() : LocaleUsesCp437());
+  if (device.hasKeyboard()) {
+    decoding = KeyDecoderOptionsFor(display.present() ? display.profile().glyphs
+                                                      : GlyphsFromFacts(ReadTerminalFacts(-1)));
+  }
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
   StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },

@@ -732,8 +732,12 @@ Step DecodeSs3(Bytes bytes, bool endOfInput) {
   return DecodeGenericSequence(bytes, endOfInput, true);
 }
 
-Step DecodeTypedCharacter(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
+Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool endOfInput) {
   if (options.cp437Input) return KeyStep(SameForms({bytes[0], 0}), kNoModifiers, 1);
+  if (options.typedHighBytes) {
+    const std::uint8_t cell = (*options.typedHighBytes)[bytes[0] - 0x80];
+    return cell != 0 ? KeyStep(SameForms({cell, 0}), kNoModifiers, 1) : Dropped(1);
+  }
   const Utf8Char typed = ReadUtf8(bytes);
   switch (typed.state) {
     case Utf8Char::State::Partial: return PartialAtEnd(typed.length, endOfInput);

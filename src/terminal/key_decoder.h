@@ -4,9 +4,11 @@
 // The terminal's answers to the display's queries come in among the keys;
 // the decoder takes them out as TerminalReply, and they are never keys.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -23,6 +25,9 @@ struct KeyDecoderOptions {
   // The terminal's character set is code page 437: bytes 80h-FFh are typed
   // characters as they stand, not UTF-8.
   bool cp437Input = false;
+  // Another single-byte charset: the cell byte that each byte 80h-FFh
+  // types, 0 for none. Unset: UTF-8.
+  std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes = nullptr;
 };
 
 struct DecodedKey {

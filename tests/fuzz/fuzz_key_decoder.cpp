@@ -1,6 +1,6 @@
 // Any byte stream as terminal input. The first byte picks the character set
-// (bit 0: code page 437, else UTF-8) and seeds how the stream is cut into
-// reads; the rest is what the terminal sent.
+// (bit 0: code page 437; else bit 1: ISO 8859-1; else UTF-8) and seeds how
+// the stream is cut into reads; the rest is what the terminal sent.
 //
 // What must hold: every event is one a PC keyboard can queue; each decoding
 // step takes at least one byte and never more than it was given; how the
@@ -9,14 +9,19 @@
 // and a plain key typed then arrives at once, whatever came before (no state
 // swallows the keys after it); and nothing loops.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <span>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "keyboard/keyboard.h"
+#include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_profile.h"
 
 namespace ostrivane {
 namespace {
@@ -140,6 +145,19 @@ Decoded InShortReads(Bytes stream, KeyDecoderOptions options, Cuts cuts, bool pa
   return {std::move(events), decoder.TakeReplies()};
 }
 
+// ISO 8859-1 as the terminal's single-byte charset.
+std::shared_ptr<const std::array<std::uint8_t, 128>> Latin1TypedBytes() {
+  static const auto typed = [] {
+    std::array<std::string, 256> glyphs;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t point = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+      if (point < 0x100) glyphs[byte] = std::string(1, static_cast<char>(point));
+    }
+    return KeyDecoderOptionsFor(GlyphEncoding::Narrow(glyphs, {})).typedHighBytes;
+  }();
+  return typed;
+}
+
 }  // namespace
 }  // namespace ostrivane
 
@@ -148,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   KeyDecoderOptions options;
   options.cp437Input = (data[0] & 1) != 0;
+  if ((data[0] & 3) == 2) options.typedHighBytes = Latin1TypedBytes();
   const Bytes stream(data + 1, size - 1);
   const Cuts cuts(data[0] >> 1);
 

@@ -47,7 +47,7 @@ class ConsoleOnPipe : public ::testing::Test {
     }
   }
   TerminalDevice device_{TerminalChoice{}};
-  TerminalDisplay display_{device_, RendererOptions{}};
+  TerminalDisplay display_{device_, TerminalProfile{}};
   int fds_[2] = {-1, -1};
 };
 
@@ -137,7 +137,7 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
   {
     TerminalDevice device(TerminalChoice{sockets[0], -1, false});
     // 256 colours: a 24-bit colour change alone may pass the 32 bytes of one glyph.
-    TerminalDisplay display(device, RendererOptions{ColourDepth::Colours256, false});
+    TerminalDisplay display(device, TerminalProfile{.colours = ColourDepth::Colours256});
     // A full screen in every colour pair, far more than one small write.
     for (int row = 1; row <= 25; ++row) {
       screen.MoveCursor(row, 1);
@@ -198,7 +198,7 @@ class OnTerminal : public ::testing::Test {
 
 TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   screen_.ClearScreen();
   writer_.WriteText("Hello");
   display.Flush(screen_);
@@ -214,7 +214,7 @@ TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
 
 TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   HostConsole console(display, slave_);
   screen_.ClearScreen();
   writer_.WriteText("Hello");
@@ -229,7 +229,7 @@ TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
 
 TEST_F(OnTerminal, TheBellIsOneBelByte) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   HostConsole console(display, STDOUT_FILENO);
   console.RingBell();
   EXPECT_EQ(ReadAll(master_), "\a");
@@ -237,7 +237,7 @@ TEST_F(OnTerminal, TheBellIsOneBelByte) {
 
 TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   screen_.ClearScreen();
   writer_.WriteText("Bye");
   display.End(screen_);
@@ -270,12 +270,6 @@ TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
-}
-
-TEST(Cp437Codeset, NamesOfCodePage437) {
-  for (const char* name : {"CP437", "cp437", "IBM437", "ibm437", "IBM-437"}) EXPECT_TRUE(IsCp437Codeset(name)) << name;
-  for (const char* name : {"UTF-8", "ANSI_X3.4-1968", "CP850", "", "CP4370"}) EXPECT_FALSE(IsCp437Codeset(name)) << name;
-  EXPECT_FALSE(IsCp437Codeset(nullptr));
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ const char* DepthName(ColourDepth depth) {
     case ColourDepth::Colours256: return "Colours256";
     case ColourDepth::Colours16: return "Colours16";
     case ColourDepth::Colours8: return "Colours8";
+    case ColourDepth::NoColour: return "NoColour";
   }
   return "?";
 }
@@ -183,8 +184,10 @@ bool IsPlainColour(const VTermColor& colour) {
 // Nothing when the emulator's colour is what the depth makes of a PC colour.
 const char* ColourMismatch(const Emulator& emulator, ColourDepth depth, const VTermColor& seen,
                            int pcColour) {
+  if (depth == ColourDepth::NoColour) return IsPlainColour(seen) ? "a colour where there are none" : nullptr;
   if (!IsPlainColour(seen)) return "the terminal's default colour";
   switch (depth) {
+    case ColourDepth::NoColour: break;
     case ColourDepth::TrueColour:
       if (!VTERM_COLOR_IS_RGB(&seen)) return "an indexed colour";
       break;
@@ -414,7 +417,7 @@ std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
 class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
-    TerminalRenderer renderer({GetParam().depth, false});
+    TerminalRenderer renderer({.colours = GetParam().depth});
     if (GetParam().geometry.told) {
       renderer.SetTerminalSize(GetParam().geometry.rows, GetParam().geometry.columns);
     }
@@ -460,7 +463,7 @@ TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
   const auto pictures = PeerPictures();
   ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing";
   ScreenUnderTest s;
-  TerminalRenderer renderer({depth, false});
+  TerminalRenderer renderer({.colours = depth});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
   Emulator emulator(geometry.rows, geometry.columns, depth);
   for (std::size_t i = 0; i < pictures.size(); ++i) {
