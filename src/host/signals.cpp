@@ -9,6 +9,8 @@
 #include <cassert>
 #include <cerrno>
 
+#include "host/set_up_failure.h"
+
 namespace ostrivane {
 namespace {
 
@@ -147,7 +149,7 @@ void Install(int sig, void (*handler)(int), int flags) {
   action.sa_handler = handler;
   action.sa_mask = FlagSignalSet();
   action.sa_flags = flags;
-  if (sigaction(sig, &action, nullptr) < 0) throw SignalSetUpFailure(errno, "sigaction");
+  if (sigaction(sig, &action, nullptr) < 0) throw HostSetUpFailure(errno, "sigaction");
 }
 
 // Only what a resize or continue needs goes on after the handler; the rest
@@ -175,7 +177,7 @@ void InstallSignalHandlers() {
   if (wakePipe[0] >= 0) return;
   if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) < 0) {
     wakePipe[0] = wakePipe[1] = -1;
-    throw SignalSetUpFailure(errno, "pipe2");
+    throw HostSetUpFailure(errno, "pipe2");
   }
   flagSignals = BuildFlagSignalSet();
   for (int sig : kIgnoredSignals) Install(sig, SIG_IGN, 0);

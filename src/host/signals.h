@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <string_view>
-#include <system_error>
 
 struct termios;
 
@@ -18,18 +17,14 @@ struct PendingSignals {
   int termination = 0;        // a signal that ends the run (SIGTERM, SIGHUP, SIGUSR1...), else 0
 };
 
-// The handlers could not be set up (no descriptor left for the wake pipe).
-struct SignalSetUpFailure : std::system_error {
-  SignalSetUpFailure(int errorCode, const char* call) : std::system_error(errorCode, std::generic_category(), call) {}
-};
-
 // Installs the handlers once for the process: SIGPIPE and SIGXFSZ ignored;
 // every signal whose default action ends the process (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...) a
 // termination; crash signals restore the terminal, then take their default
 // action; SIGTSTP restores the terminal before the stop. SIGINT and the
 // termination signals interrupt a blocking call (EINTR). Throws
-// SignalSetUpFailure.
+// HostSetUpFailure (host/set_up_failure.h) when no descriptor is left for
+// the wake pipe.
 void InstallSignalHandlers();
 // Readable whenever a signal has arrived since the last TakePendingSignals.
 int SignalWakeFd();
