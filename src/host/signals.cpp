@@ -127,6 +127,11 @@ void OnStopSignal(int) {
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
   sigprocmask(SIG_BLOCK, &stop, nullptr);
   SetStopAction(&OnStopSignal);
+  // As after SIGCONT, raw mode back and a redraw, also when no stop came (the
+  // kernel drops a stop signal to a process group that no shell watches).
+  continuedFlag = 1;
+  continueCount = continueCount + 1;
+  WakeUp();
   errno = savedErrno;
 }
 

@@ -197,10 +197,15 @@ void TerminalDevice::WriteAll(std::string_view bytes) {
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
   if (keyboardFd_ < 0 || into.empty()) return 0;
+  // Raw mode never blocks a read, but the terminal may not be in it: a stop
+  // signal gave it back, and the continue has not yet been seen. A terminal
+  // in line mode is readable only once a whole line is in.
+  pollfd keyboard{keyboardFd_, POLLIN, 0};
+  if (poll(&keyboard, 1, 0) <= 0 || (keyboard.revents & POLLIN) == 0) return 0;
   for (;;) {
     ssize_t n = read(keyboardFd_, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR || Ending()) return 0;
   }
 }
 
