@@ -1,7 +1,8 @@
 #pragma once
 // The terminal the run draws on and the one it reads keys from: chosen at
-// start-up, the keyboard's in raw mode from then to the ending, and given back with exactly
-// the settings they had. The only place that changes terminal settings.
+// start-up, the keyboard's in raw mode from then to the ending, and given
+// back with exactly the settings they had. The only place that changes
+// terminal settings.
 
 #include <sys/types.h>
 
