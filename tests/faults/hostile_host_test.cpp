@@ -182,8 +182,21 @@ INSTANTIATE_TEST_SUITE_P(Handles, ClosedStandardHandles,
 
 // --- Resource limits ---------------------------------------------------------------
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Standard input, output and error take three of the four descriptors.
 TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own for its checks";
   FileRun run;
   ChildSetup setup;
   setup.openFileLimit = 4;
@@ -199,6 +212,7 @@ TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
 // One descriptor more than the start needs: the first picture cannot be
 // opened, and that is reported as the run's error.
 TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own for its checks";
   FileRun run;
   ChildSetup setup;
   setup.openFileLimit = 5;
@@ -207,18 +221,6 @@ TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
   EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
   EXPECT_NE(run.Transcript().find("File not found"), std::string::npos) << run.Describe();
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // A header that asks for 65,535 bytes from below the text memory: the
 // loader keeps only what lands in it, and allocates nothing by the header.
