@@ -24,7 +24,9 @@ class HostFiles {
   // as given (so a new file gets the name as the program gives it).
   virtual std::string FindExisting(const std::string& path) = 0;
 
-  virtual Handle OpenForReading(const std::string& path) = 0;  // others may not write meanwhile, where the host can say so
+  // Others may not write meanwhile, where the host can say so. Only an
+  // ordinary file opens; anything else fails as a unit that is not valid.
+  virtual Handle OpenForReading(const std::string& path) = 0;
   // At byte 0, nothing cut; a missing file is created (empty, ordinary, mode
   // 0600 before the umask) by the same call, so no name is looked up twice.
   // A link in the file's place, or anything but an ordinary file with one

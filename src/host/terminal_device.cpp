@@ -59,7 +59,7 @@ int PollTimeout(std::optional<Clock::time_point> deadline) {
 // small enough for a pipe or terminal with any room at all to take whole.
 constexpr std::size_t kPartWhileEnding = 256;
 
-bool Ending() { return TerminationSignalSoFar() != 0; }
+bool EndingOnASignal() { return TerminationSignalSoFar() != 0; }
 
 bool WritableNow(int fd) {
   pollfd target{fd, POLLOUT, 0};
@@ -72,7 +72,7 @@ bool WaitWritable(int fd) {
   for (;;) {
     int ready = poll(&target, 1, -1);
     if (ready > 0) return (target.revents & POLLOUT) != 0;
-    if (ready < 0 && (errno != EINTR || Ending())) return false;
+    if (ready < 0 && (errno != EINTR || EndingOnASignal())) return false;
   }
 }
 
@@ -109,8 +109,8 @@ ConsoleFacts ProcessConsoleFacts() {
 
 bool WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    if (Ending() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
-    const std::size_t part = Ending() ? std::min(bytes.size(), kPartWhileEnding) : bytes.size();
+    if (EndingOnASignal() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
+    const std::size_t part = EndingOnASignal() ? std::min(bytes.size(), kPartWhileEnding) : bytes.size();
     ssize_t written = write(fd, bytes.data(), part);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -205,7 +205,7 @@ std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
   for (;;) {
     ssize_t n = read(keyboardFd_, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR || Ending()) return 0;
+    if (errno != EINTR || EndingOnASignal()) return 0;
   }
 }
 
