@@ -103,7 +103,7 @@ std::vector<SignalCase> EndingSignals() {
   return cases;
 }
 
-class EndingSignal : public ::testing::TestWithParam<SignalCase> {
+class SignalOnTerminal : public ::testing::TestWithParam<SignalCase> {
  protected:
   // The run ended as the signal says, and the terminal is the user's again.
   void ExpectEndedAndTerminalGivenBack(TerminalRun& run) {
@@ -123,14 +123,14 @@ class EndingSignal : public ::testing::TestWithParam<SignalCase> {
   }
 };
 
-TEST_P(EndingSignal, AtAKeyWaitGivesTheTerminalBack) {
+TEST_P(SignalOnTerminal, AtAKeyWaitGivesTheTerminalBack) {
   TerminalRun run;
   ASSERT_TRUE(run.AtKeyWait());
   ASSERT_NO_FATAL_FAILURE(ExpectEndedAndTerminalGivenBack(run));
   if (!GetParam().crash) EXPECT_EQ(run.directory().Application(), ApplicationAt({Progress::kYesNo}));
 }
 
-TEST_P(EndingSignal, InALineInputGivesTheTerminalBackOnAFreshLine) {
+TEST_P(SignalOnTerminal, InALineInputGivesTheTerminalBackOnAFreshLine) {
   TerminalRun run;
   ASSERT_TRUE(run.InLineInput());
   ASSERT_NO_FATAL_FAILURE(ExpectEndedAndTerminalGivenBack(run));
@@ -141,7 +141,7 @@ TEST_P(EndingSignal, InALineInputGivesTheTerminalBackOnAFreshLine) {
   EXPECT_EQ(run.session().cursorRow(), kFirstQuestionRow + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(EndingSignals()),
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminal, ::testing::ValuesIn(EndingSignals()),
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                            return NameOf(info.param.signal);
                          });
