@@ -222,17 +222,9 @@ TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
   EXPECT_NE(run.Transcript().find("File not found"), std::string::npos) << run.Describe();
 }
 
-// A header that asks for 65,535 bytes from below the text memory: the
-// loader keeps only what lands in it, and allocates nothing by the header.
-TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
-  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
-  FileRun run;
-  const ImageHeader header{ImageHeader::kSignature, 0xB000, 0, 0xFFFF};
-  const auto bytes = EncodeImageHeader(header);
-  WriteWholeFile(run.directory / "introjvq.bsv", std::string(bytes.begin(), bytes.end()) + std::string(100, 'x'));
-  // The least a plain run starts with, and a little room: no room for 64 KB more.
-  ChildSetup setup;
-  setup.addressSpaceLimit = 0;
+// The least address space, in steps of 64 KB, in which a plain run starts,
+// loads its first picture and ends at the end of its (empty) input.
+std::optional<rlim_t> LeastAddressSpaceToStart() {
   for (rlim_t limit = 2 << 20; limit <= 64 << 20; limit += 64 << 10) {
     RunDirectory probe;
     WriteWholeFile(probe / "answers.txt", "");
@@ -242,12 +234,23 @@ TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
     trial.addressSpaceLimit = limit;
     Child child(probe, trial);
     const std::optional<ExitStatus> status = child.WaitForExit();
-    if (status && status->exitedWithZero() && ReadWholeFile(probe / "stderr.txt").empty()) {
-      setup.addressSpaceLimit = limit + (16 << 10);
-      break;
-    }
+    if (status && status->exitedWithZero() && ReadWholeFile(probe / "stderr.txt").empty()) return limit;
   }
-  ASSERT_NE(setup.addressSpaceLimit, 0u) << "the program does not start with 64 MB of address space";
+  return std::nullopt;
+}
+
+// A header that asks for 65,535 bytes from below the text memory: the
+// loader keeps only what lands in it, and allocates nothing by the header.
+TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+  const std::optional<rlim_t> least = LeastAddressSpaceToStart();
+  ASSERT_TRUE(least) << "the program does not start with 64 MB of address space";
+  FileRun run;
+  const ImageHeader header{ImageHeader::kSignature, 0xB000, 0, 0xFFFF};
+  const auto bytes = EncodeImageHeader(header);
+  WriteWholeFile(run.directory / "introjvq.bsv", std::string(bytes.begin(), bytes.end()) + std::string(100, 'x'));
+  ChildSetup setup;
+  setup.addressSpaceLimit = *least + (16 << 10);  // a little room, but none for 64 KB more
   run.Start(setup);
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
   EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
