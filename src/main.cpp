@@ -19,7 +19,9 @@
 #include "host/host_console.h"
 #include "host/host_session.h"
 #include "host/posix_files.h"
+#include "host/set_up_failure.h"
 #include "host/signals.h"
+#include "host/standard_handles.h"
 #include "host/standard_input.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
@@ -116,10 +118,16 @@ int RunOnThisHost() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
-  InstallSignalHandlers();
   try {
+    OpenClosedStandardHandles();
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
+    InstallSignalHandlers();
     return RunOnThisHost();
+  } catch (const HostSetUpFailure& failure) {
+    // Before the run began: nothing to end, and no ending of the run has a
+    // status other than 0.
+    std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
+    return 0;
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "ostrivane: internal fault: %s\n", fault.what());
   } catch (...) {

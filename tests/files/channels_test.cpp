@@ -198,6 +198,29 @@ TEST_F(ChannelsOnDisk, ALinkLeftInTheFilesPlaceIsRefusedNotFollowed) {
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "BBSAPP.TXT"));
 }
 
+// Nothing is looked up by name after the open: a link that takes the
+// file's place before the first write-out leads nowhere.
+TEST_F(ChannelsOnDisk, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
+  WriteWholeFile(scratch / "BBSAPP.TXT", "old application, longer than the new one");
+  WriteWholeFile(scratch / "VICTIM.TXT", "victim");
+  channels.OpenChannel("BBSAPP.TXT", 1);
+  std::filesystem::rename(scratch / "BBSAPP.TXT", scratch / "OPENED.TXT");
+  std::filesystem::create_symlink(scratch / "VICTIM.TXT", scratch / "BBSAPP.TXT");
+  Print(std::string(600, 'x'), Separator::EndLine);  // a write-out, with the cut before it
+  channels.CloseAllChannels();
+  EXPECT_EQ(ReadWholeFile(scratch / "VICTIM.TXT"), "victim");
+  EXPECT_EQ(ReadWholeFile(scratch / "OPENED.TXT"), std::string(600, 'x') + "\r\n");
+}
+
+// A second name for the file would take the application where the user
+// never looks; refused before a byte is written.
+TEST_F(ChannelsOnDisk, AHardLinkedFileIsRefused) {
+  WriteWholeFile(scratch / "VICTIM.TXT", "victim");
+  std::filesystem::create_hard_link(scratch / "VICTIM.TXT", scratch / "BBSAPP.TXT");
+  EXPECT_EQ(RaisedBy([&] { channels.OpenChannel("BBSAPP.TXT", 1); }), 75);
+  EXPECT_EQ(ReadWholeFile(scratch / "VICTIM.TXT"), "victim");
+}
+
 TEST_F(ChannelsOnDisk, AnExistingFileKeepsItsMode) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0640));
@@ -231,10 +254,14 @@ TEST_F(ChannelsOnDisk, TakesBothSeparatorsAndDirectoriesPastTheOldLengthLimit) {
   EXPECT_EQ(ReadWholeFile(scratch / outer / inner / "BBSAPP.TXT"), "deep\r\n");
 }
 
-TEST_F(ChannelsOnDisk, WritesToACharacterDevice) {
-  channels.OpenChannel("/dev/null", 1);
-  Print(std::string(2000, 'x'), Separator::EndLine);
-  EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), std::nullopt);
+// Only disk files take the application: a device by its path is refused
+// before a byte reaches it.
+TEST_F(ChannelsOnDisk, RefusesACharacterDeviceAsAccessDenied) {
+  for (const ByteString name : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedBy([&] { channels.OpenChannel(name, 1); }), 75);
+    EXPECT_EQ(channels.channel(1), nullptr);
+  }
 }
 
 // --- The application file: its exact bytes through the channel ----------------
@@ -454,16 +481,6 @@ TEST_F(ChannelsOnDisk, ARunningProgramOfThatNameIsPermissionDenied) {
   if (!running) GTEST_SKIP() << "the scratch directory does not let a program run from it";
   if (!raised) GTEST_SKIP() << "this kernel lets a running program's file be opened for writing (no ETXTBSY)";
   EXPECT_EQ(raised, 70);
-}
-
-TEST_F(ChannelsOnDisk, AShortWriteOnAFullDeviceRaisesADeviceError) {
-  channels.OpenChannel("/dev/full", 1);
-  EXPECT_EQ(RaisedBy([&] { Print(std::string(600, 'x')); }), 57);
-  EXPECT_EQ(channels.channel(1), nullptr);
-  channels.OpenChannel("/dev/full", 1);
-  Print("x", Separator::EndLine);
-  EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), 57);
-  EXPECT_EQ(channels.channel(1), nullptr);
 }
 
 // Permissions bind only an unprivileged user: as root these run as nobody,

@@ -38,8 +38,7 @@ class OneFileHost final : public HostFiles {
     ++opens_;
     return kImageHandle;
   }
-  Handle OpenForWriting(const std::string&) override { Refuse(); }
-  Handle Create(const std::string&) override { Refuse(); }
+  Handle OpenOrCreateForWriting(const std::string&) override { Refuse(); }
   std::size_t Read(Handle handle, std::span<std::uint8_t> into) override {
     FUZZ_CHECK(handle == kImageHandle && opens_ > closes_);
     const std::size_t count = std::min(into.size(), bytes_.size() - position_);

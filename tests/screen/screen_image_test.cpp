@@ -302,8 +302,7 @@ class FailingReads : public HostFiles {
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
   std::string FindExisting(const std::string& path) override { return files_.FindExisting(path); }
   Handle OpenForReading(const std::string& path) override { return files_.OpenForReading(path); }
-  Handle OpenForWriting(const std::string& path) override { return files_.OpenForWriting(path); }
-  Handle Create(const std::string& path) override { return files_.Create(path); }
+  Handle OpenOrCreateForWriting(const std::string& path) override { return files_.OpenOrCreateForWriting(path); }
   std::size_t Read(Handle, std::span<std::uint8_t>) override { throw HostFailureError(failure_); }
   std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override { return files_.Write(handle, bytes); }
   void Truncate(Handle handle) override { files_.Truncate(handle); }
