@@ -4,7 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/ensure-packages.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS=8 on a shared machine
 
 # Each skipped test with the reason it gave, so that a run without the
 # shared test data says what it left unchecked.

@@ -21,6 +21,7 @@
 
 #include "base/console_facts.h"
 #include "base/run_ending.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 #include "recording_console.h"
@@ -125,10 +126,10 @@ inline constexpr int kChildSetUpFailed = 240;
 // A screen whose output goes to standard output, so what a print sends to
 // the screen can be read back byte for byte.
 struct RecordedScreen {
-  RecordedScreen() : screen(console, facts) {}
   RecordingConsole console;
   ConsoleFacts facts{true, true, false};
   TextScreen screen;
+  ScreenWriter writer{screen, console, facts};
 };
 
 }  // namespace ostrivane::testing

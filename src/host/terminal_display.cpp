@@ -1,56 +1,25 @@
 #include "host/terminal_display.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <string>
-#include <string_view>
+
+#include "host/terminal_facts_reader.h"
 
 namespace ostrivane {
-namespace {
-
-// terminfo's header defines macros that clash with ordinary names; its one
-// use lives at the end of this file.
-int TerminfoColours(int fd);
-
-}  // namespace
-
-bool LocaleUsesCp437() {
-  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return false;
-  bool cp437 = IsCp437Codeset(nl_langinfo_l(CODESET, locale));
-  freelocale(locale);
-  return cp437;
-}
-
-bool IsCp437Codeset(const char* codeset) {
-  static constexpr std::string_view kNames[] = {"CP437", "IBM437", "IBM-437", "437"};
-  if (codeset == nullptr) return false;
-  std::string name(codeset);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
-}
-
-RendererOptions RendererOptionsFromEnvironment(int displayFd) {
-  RendererOptions options;
-  options.depth = DetectColourDepth(std::getenv("COLORTERM"), displayFd >= 0 ? TerminfoColours(displayFd) : -1);
-  options.cp437Output = LocaleUsesCp437();
-  return options;
-}
 
 TerminalDisplay::TerminalDisplay(TerminalDevice& device)
-    : TerminalDisplay(device, device.hasDisplay() ? RendererOptionsFromEnvironment(device.displayFd())
-                                                  : RendererOptions{}) {}
+    : TerminalDisplay(device, device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd()))
+                                                  : TerminalProfile{}) {}
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device, RendererOptions options)
-    : device_(device), renderer_(options), seen_(DisplaySignalCountsSoFar()) {
-  device_.SetRescueBytes(TerminalRenderer::RescueBytes());
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile)
+    : device_(device),
+      renderer_(std::move(profile)),
+      rescueBytes_(renderer_.RescueBytes()),
+      seen_(DisplaySignalCountsSoFar()) {
+  device_.SetRescueBytes(rescueBytes_);
   TakeTerminalSize();
 }
+
+TerminalDisplay::~TerminalDisplay() { device_.SetRescueBytes({}); }
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
@@ -91,21 +60,4 @@ void TerminalDisplay::TakeTerminalSize() {
   renderer_.SetTerminalSize(size ? size->rows : 0, size ? size->columns : 0);
 }
 
-}  // namespace ostrivane
-
-#include <term.h>
-
-namespace ostrivane {
-namespace {
-
-int TerminfoColours(int fd) {
-  int failure = 0;
-  if (setupterm(nullptr, fd, &failure) != 0) return -1;  // 0 is OK
-  char capability[] = "colors";
-  int colours = tigetnum(capability);
-  del_curterm(cur_term);
-  return colours;
-}
-
-}  // namespace
 }  // namespace ostrivane

@@ -10,25 +10,18 @@
 
 namespace ostrivane {
 
-// The colour depth from COLORTERM and the terminal's terminfo entry (read
-// for the display's terminal, without curses' screen handling), and CP437
-// output when the locale's character set is CP437.
-RendererOptions RendererOptionsFromEnvironment(int displayFd);
-// Whether a character set name (nl_langinfo(CODESET)) is code page 437.
-bool IsCp437Codeset(const char* codeset);
-// Whether the locale's character set is code page 437 (loads the locale).
-bool LocaleUsesCp437();
-
 class TerminalDisplay {
  public:
+  // The profile from the display terminal's facts.
   explicit TerminalDisplay(TerminalDevice& device);
-  TerminalDisplay(TerminalDevice& device, RendererOptions options);
+  TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
+  ~TerminalDisplay();
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   bool present() const { return device_.hasDisplay(); }
-  // The terminal's character set is CP437 (so are its keys).
-  bool cp437() const { return renderer_.options().cp437Output; }
+  // What the terminal gets; its keys are read in the same charset.
+  const TerminalProfile& profile() const { return renderer_.profile(); }
   TerminalDevice& device() { return device_; }
 
   // Draws what changed since the last flush; writes nothing when nothing
@@ -51,6 +44,7 @@ class TerminalDisplay {
 
   TerminalDevice& device_;
   TerminalRenderer renderer_;
+  const std::string rescueBytes_;  // the signal path reads it: never changed
   DisplaySignalCounts seen_;
   bool ended_ = false;
 };

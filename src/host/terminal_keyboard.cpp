@@ -60,11 +60,26 @@ void TerminalKeyboard::DiscardTypeAhead() {
   queue_.clear();
   decoder_.Reset();
   if (device_.keyboardFd() < 0) return;
-  tcflush(device_.keyboardFd(), TCIFLUSH);
-  std::array<std::uint8_t, kReadChunk> sink;
-  for (int chunk = 0; chunk < kMaxChunksPerLook && device_.ReadAvailable(sink) > 0; ++chunk) {
+  // Read and decoded rather than flushed, so that an answer of the terminal
+  // among the keys still reaches the display; only a flood beyond one
+  // look's worth is flushed unread.
+  std::array<std::uint8_t, kReadChunk> buffer;
+  bool flood = true;
+  for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
+    const std::size_t count = device_.ReadAvailable(buffer);
+    if (count > 0) lastByteTime_ = Clock::now();
+    decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count));
+    HandOverReplies();
+    if (count < buffer.size()) {
+      flood = false;
+      break;
+    }
   }
+  if (flood) tcflush(device_.keyboardFd(), TCIFLUSH);
+  decoder_.Reset();
 }
+
+void TerminalKeyboard::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
 
 bool TerminalKeyboard::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
@@ -86,6 +101,13 @@ bool TerminalKeyboard::PartialMatchTimedOut() const {
 
 void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
   queue_.insert(queue_.end(), events.begin(), events.end());
+  HandOverReplies();
+}
+
+void TerminalKeyboard::HandOverReplies() {
+  for (const TerminalReply& reply : decoder_.TakeReplies()) {
+    if (replyHandler_) replyHandler_(reply);
+  }
 }
 
 void TerminalKeyboard::TakeSignals() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "screen/text_screen.h"
+#include "terminal/terminal_profile.h"
 
 namespace ostrivane {
 
@@ -18,20 +19,10 @@ namespace ostrivane {
 // colour kAnsiOfPcColour[n] (the swap of red and blue is its own inverse).
 inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colours8 };
-
-struct RendererOptions {
-  ColourDepth depth = ColourDepth::TrueColour;
-  bool cp437Output = false;  // the locale's character set is CP437: cell bytes go out as they are
-};
-
-// COLORTERM truecolor/24bit wins; else terminfo's colour count (256, 16, else 8).
-ColourDepth DetectColourDepth(const char* colorterm, int terminfoColours);
-
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(RendererOptions options);
-  const RendererOptions& options() const { return options_; }
+  explicit TerminalRenderer(TerminalProfile profile);
+  const TerminalProfile& profile() const { return profile_; }
 
   // The bytes that bring the terminal from what it last showed to the
   // screen's cells and cursor; empty when nothing changed. The first call,
@@ -50,7 +41,7 @@ class TerminalRenderer {
   void SetTerminalSize(int rows, int columns);
 
   // What the signal path writes when the run cannot end in order.
-  static std::string_view RescueBytes();
+  std::string RescueBytes() const;
 
  private:
   // Implementation state; see renderer.cpp.
@@ -68,13 +59,13 @@ class TerminalRenderer {
   void MoveCursor(std::string& out, const TextScreen& screen, Position to);
   std::optional<std::string> RewriteGap(const TextScreen& screen, Position to) const;
   void SetPen(std::string& out, std::uint8_t attribute);
-  void AppendGlyph(std::string& out, std::uint8_t byte) const;
+  void AppendGlyph(std::string& out, std::uint8_t byte);
   void UpdateCursor(std::string& out, const TextScreen& screen);
   Position CursorTarget(const TextScreen& screen) const;
   int VisibleRows(const TextScreen& screen) const;
   int VisibleColumns(const TextScreen& screen) const;
 
-  RendererOptions options_;
+  TerminalProfile profile_;
   bool valid_ = false;
   int terminalRows_ = 0;     // 0: unknown
   int terminalColumns_ = 0;  // 0: unknown
@@ -83,6 +74,7 @@ class TerminalRenderer {
   int frameColumns_ = 0;
   int frameRows_ = 0;
   bool autowrapOff_ = false;
+  bool inLineDrawing_ = false;  // between the line-drawing set's enter and exit
   PenKind penKind_ = PenKind::Unknown;
   std::uint8_t pen_ = 0;
   std::optional<int> terminalCursorRow_;

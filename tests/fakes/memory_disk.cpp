@@ -46,7 +46,7 @@ void MemoryDisk::Record(const std::string& call, const std::string& operation) {
   HostFailure what = failure->second;
   failures_.erase(failure);
   // A host tells, with a failure on an open file, what kind of unit it is.
-  if (operation != "open" && operation != "create") what.diskUnit = !characterDevice;
+  if (operation != "open") what.diskUnit = !characterDevice;
   Raise(call, what);
 }
 
@@ -65,21 +65,16 @@ std::size_t MemoryDisk::UsedBytes() const {
   return used;
 }
 
-HostFiles::Handle MemoryDisk::OpenExisting(const std::string& call, const std::string& path) {
+HostFiles::Handle MemoryDisk::OpenForReading(const std::string& path) {
+  const std::string call = "open to read " + path;
   Record(call, "open");
   if (!files_.contains(path)) Raise(call, FailureOfKind(HostFailure::Kind::FileNotFound));
   open_[nextHandle_] = OpenFile{path};
   return nextHandle_++;
 }
 
-HostFiles::Handle MemoryDisk::OpenForReading(const std::string& path) { return OpenExisting("open to read " + path, path); }
-
-HostFiles::Handle MemoryDisk::OpenForWriting(const std::string& path) { return OpenExisting("open " + path, path); }
-
-HostFiles::Handle MemoryDisk::Create(const std::string& path) {
-  const std::string call = "create " + path;
-  Record(call, "create");
-  if (files_.contains(path)) Raise(call, FailureOfKind(HostFailure::Kind::AccessDenied));
+HostFiles::Handle MemoryDisk::OpenOrCreateForWriting(const std::string& path) {
+  Record("open " + path, "open");
   files_[path];
   open_[nextHandle_] = OpenFile{path};
   return nextHandle_++;

@@ -38,9 +38,9 @@ class MemoryDisk final : public HostFiles {
   std::optional<std::string> File(const std::string& name) const;
   std::set<Handle> OpenHandles() const;
 
-  // The next call of this operation ("open" (either kind), "create", "read",
-  // "write", "truncate", "seek", "close") fails so; several failures of one
-  // operation come in turn.
+  // The next call of this operation ("open" (either kind), "read", "write",
+  // "truncate", "seek", "close") fails so; several failures of one operation
+  // come in turn.
   void FailNext(const std::string& operation, HostFailure failure) { failures_.emplace_back(operation, failure); }
   // The next write takes only this many bytes.
   void AcceptOnly(std::size_t count) { acceptOnly_ = count; }
@@ -50,8 +50,7 @@ class MemoryDisk final : public HostFiles {
   std::string CurrentDirectory() override { return kDirectory; }
   std::string FindExisting(const std::string& path) override { return path; }
   Handle OpenForReading(const std::string& path) override;
-  Handle OpenForWriting(const std::string& path) override;
-  Handle Create(const std::string& path) override;  // refused when the file is there, as an exclusive create is
+  Handle OpenOrCreateForWriting(const std::string& path) override;  // a missing file is created empty
   std::size_t Read(Handle handle, std::span<std::uint8_t> into) override;
   std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override;
   void Truncate(Handle handle) override;
@@ -60,7 +59,7 @@ class MemoryDisk final : public HostFiles {
   bool IsCharacterDevice(Handle) override { return characterDevice; }
 
   // Every call in order, with its path or byte count, " failed" after one
-  // that raised: "open /disk/BBSAPP.TXT", "open to read ...", "create ...",
+  // that raised: "open /disk/BBSAPP.TXT", "open to read ...",
   // "read 4000", "write 512", "truncate", "seek", "close".
   std::vector<std::string> calls;
   bool characterDevice = false;  // every open file is a device, not a disk file
@@ -75,7 +74,6 @@ class MemoryDisk final : public HostFiles {
   static std::string PathOf(const std::string& name);
   void Record(const std::string& call, const std::string& operation);
   [[noreturn]] void Raise(const std::string& call, HostFailure failure);
-  Handle OpenExisting(const std::string& call, const std::string& path);
   OpenFile& Opened(Handle handle);
   std::size_t UsedBytes() const;
 

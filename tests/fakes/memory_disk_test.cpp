@@ -82,23 +82,22 @@ class DiskContract : public ::testing::TestWithParam<bool> {
   std::unique_ptr<Disk> disk_;
 };
 
-TEST_P(DiskContract, AMissingFileIsNotFoundForReadingAndForWriting) {
+TEST_P(DiskContract, AMissingFileIsNotFoundForReadingAndCreatedEmptyForWriting) {
   EXPECT_EQ(FailureOf([&] { files().OpenForReading(Path("MISSING.TXT")); }), Kind::FileNotFound);
-  EXPECT_EQ(FailureOf([&] { files().OpenForWriting(Path("MISSING.TXT")); }), Kind::FileNotFound);
   EXPECT_EQ(disk_->Contents("MISSING.TXT"), std::nullopt);
+  files().Close(files().OpenOrCreateForWriting(Path("NEW.TXT")));
+  EXPECT_EQ(disk_->Contents("NEW.TXT"), "");
 }
 
-TEST_P(DiskContract, CreateMakesAnEmptyFileAndRefusesANameThatIsTaken) {
-  files().Close(files().Create(Path("NEW.TXT")));
-  EXPECT_EQ(disk_->Contents("NEW.TXT"), "");
+TEST_P(DiskContract, OpeningAnExistingFileForWritingKeepsItsBytes) {
   disk_->Put("OLD.TXT", "kept");
-  EXPECT_EQ(FailureOf([&] { files().Create(Path("OLD.TXT")); }), Kind::AccessDenied);
+  files().Close(files().OpenOrCreateForWriting(Path("OLD.TXT")));
   EXPECT_EQ(disk_->Contents("OLD.TXT"), "kept");
 }
 
 TEST_P(DiskContract, WritesStartAtByteZeroCutOnlyWhenToldAndAppendAfterTheEnd) {
   disk_->Put("APP.TXT", "an older and longer application");
-  const HostFiles::Handle handle = files().OpenForWriting(Path("APP.TXT"));
+  const HostFiles::Handle handle = files().OpenOrCreateForWriting(Path("APP.TXT"));
   EXPECT_EQ(files().Write(handle, Bytes("NEW")), 3u);
   EXPECT_EQ(disk_->Contents("APP.TXT"), "NEWolder and longer application");
   files().Truncate(handle);

@@ -20,7 +20,6 @@
 #include "base/run_ending.h"
 #include "host/posix_files.h"
 #include "memory_disk.h"
-#include "recording_console.h"
 
 namespace ostrivane {
 namespace {
@@ -84,9 +83,7 @@ class ScreenImageTest : public ::testing::Test {
 
   fs::path directory_;
   fs::path previous_;
-  testing::RecordingConsole console_;
-  ConsoleFacts facts_;
-  TextScreen screen_{console_, facts_};
+  TextScreen screen_;
   PosixFiles files_;
 };
 
@@ -173,7 +170,6 @@ void ExpectStateUnchangedByLoads(TextScreen& screen, HostFiles& files) {
   EXPECT_EQ(screen.windowBottom(), 24);
   EXPECT_FALSE(screen.cursorVisible());
   EXPECT_FALSE(screen.keyLegendOn());
-  EXPECT_FALSE(screen.echoMode());
 }
 
 TEST_F(ScreenImageTest, ChangesNoOtherScreenState) {
@@ -185,7 +181,7 @@ TEST_F(ScreenImageTest, ChangesNoOtherScreenState) {
   }
   {
     SCOPED_TRACE("a screen not yet prepared");
-    TextScreen fresh(console_, facts_);
+    TextScreen fresh;
     ExpectStateUnchangedByLoads(fresh, files_);
     EXPECT_FALSE(fresh.prepared());
   }

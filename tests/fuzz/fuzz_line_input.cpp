@@ -35,6 +35,7 @@
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 #include "recording_console.h"
@@ -190,12 +191,13 @@ struct Session {
 };
 
 // Question after question, as the questionnaire asks them, until the keys run out.
-Session AskUntilTheEnd(TextScreen& screen, Keyboard& keyboard, const Setting& setting) {
+Session AskUntilTheEnd(ScreenWriter& writer, Keyboard& keyboard, const Setting& setting) {
+  const TextScreen& screen = writer.screen();
   Session session;
   try {
     for (;;) {
       ByteString answer = "kept until a line is accepted";
-      LineInput(screen, keyboard, setting.facts, setting.prompt, setting.options, answer);
+      LineInput(writer, keyboard, setting.facts, setting.prompt, setting.options, answer);
       session.answers.push_back(answer);
       CheckScreenCursor(screen);
     }
@@ -217,7 +219,7 @@ Session AskUntilTheEnd(TextScreen& screen, Keyboard& keyboard, const Setting& se
     }
   }
   CheckScreenCursor(screen);
-  FUZZ_CHECK(!screen.echoMode() && !screen.cursorVisible());
+  FUZZ_CHECK(!writer.echoMode() && !screen.cursorVisible());
   return session;
 }
 
@@ -267,7 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckItemReader(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
 
   testing::RecordingConsole transcript;
-  TextScreen screen(transcript, setting.facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, transcript, setting.facts);
   screen.MoveCursor(setting.startRow, 1);
   const std::vector<TimedKey> keys = setting.facts.stdinRedirected ? std::vector<TimedKey>{} : KeysFrom(stream);
   // The screen is looked at whenever the editor asks for a key or a byte.
@@ -278,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   input.onRead = [&screen] { CheckScreenCursor(screen); };
   Keyboard keyboard(keyEvents, input, setting.facts);
 
-  const Session session = AskUntilTheEnd(screen, keyboard, setting);
+  const Session session = AskUntilTheEnd(writer, keyboard, setting);
   if (setting.facts.stdoutRedirected && !setting.options.stayOnLine && !setting.options.maskEcho) {
     CheckTranscript(transcript.standardOutput, setting, session);
   }

@@ -14,7 +14,6 @@
 #include "files/screen_image.h"
 #include "fuzz_check.h"
 #include "memory_disk.h"
-#include "recording_console.h"
 
 namespace ostrivane {
 namespace {
@@ -62,18 +61,19 @@ ExpectedLoad Expect(std::span<const std::uint8_t> file) {
   return expected;
 }
 
-// Every field of the screen but its memory.
+// Every field of the screen but its memory. The loader is handed the model
+// alone, so standard output, the bell and echo mode are out of its reach.
 struct ScreenState {
-  int cursorRow, cursorColumn, foreground, background, border, outputColumn;
+  int cursorRow, cursorColumn, foreground, background, border;
   std::uint8_t attribute;
-  bool cursorVisible, insertShape, keyLegendOn, echoMode, prepared;
+  bool cursorVisible, insertShape, keyLegendOn, prepared;
   friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };
 
 ScreenState StateOf(const TextScreen& screen) {
-  return {screen.cursorRow(),   screen.cursorColumn(), screen.foreground(),    screen.background(),
-          screen.border(),      screen.outputColumn(), screen.attribute(),     screen.cursorVisible(),
-          screen.insertShape(), screen.keyLegendOn(),  screen.echoMode(),      screen.prepared()};
+  return {screen.cursorRow(), screen.cursorColumn(), screen.foreground(),    screen.background(),
+          screen.border(),    screen.attribute(),    screen.cursorVisible(), screen.insertShape(),
+          screen.keyLegendOn(), screen.prepared()};
 }
 
 }  // namespace
@@ -82,9 +82,7 @@ ScreenState StateOf(const TextScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ostrivane;
   const std::span<const std::uint8_t> file(data, size);
-  testing::RecordingConsole console;
-  const ConsoleFacts facts;
-  TextScreen screen(console, facts);
+  TextScreen screen;
   screen.MoveCursor(7, 33);
   screen.SetColours(14, 1);
   const TextMemory pattern = Pattern();
@@ -111,6 +109,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(files.calls.back() == "close");
   for (std::size_t at = 1; at + 1 < files.calls.size(); ++at) FUZZ_CHECK(files.calls[at].starts_with("read "));
   FUZZ_CHECK(files.OpenHandles().empty());
-  FUZZ_CHECK(console.standardOutput.empty() && console.bells == 0);  // a load writes nothing and rings no bell
   return 0;
 }

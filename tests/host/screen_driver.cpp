@@ -17,12 +17,14 @@
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane::testing {
 namespace {
 
-void PaintAllGlyphs(TextScreen& screen) {
+void PaintAllGlyphs(ScreenWriter& writer) {
+  TextScreen& screen = writer.screen();
   screen.ClearScreen();
   auto memory = screen.textMemory();
   for (int row = 1; row <= screen.screenRows(); ++row) {
@@ -36,29 +38,30 @@ void PaintAllGlyphs(TextScreen& screen) {
   screen.MoveCursor(kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
 }
 
-void PaintPrompt(TextScreen& screen) {
+void PaintPrompt(ScreenWriter& writer) {
+  TextScreen& screen = writer.screen();
   screen.SetColours(kPromptAttribute);
   screen.ClearScreen();
   screen.MoveCursor(6, 1);
-  screen.WriteText(kPromptText);
+  writer.WriteText(kPromptText);
   screen.ShowCursor(CursorShape::Underline);
 }
 
 struct Scene {
   const char* name;
-  void (*paint)(TextScreen&);
+  void (*paint)(ScreenWriter&);
 };
 constexpr Scene kScenes[] = {{"all-glyphs", &PaintAllGlyphs}, {"prompt", &PaintPrompt}};
 
 class Driver {
  public:
   Driver(const ConsoleFacts& facts, TerminalDevice& device)
-      : facts_(facts), device_(device), display_(device_), console_(display_), screen_(console_, facts_) {
+      : facts_(facts), device_(device), display_(device_), console_(display_), writer_(screen_, console_, facts_) {
     screen_.ScreenStartUp();
   }
 
   void Run(const Scene& scene) {
-    scene.paint(screen_);
+    scene.paint(writer_);
     display_.Flush(screen_);
     Acknowledge("ready");
     while (Obey(NextByte())) {
@@ -117,6 +120,7 @@ class Driver {
   TerminalDisplay display_;
   HostConsole console_;
   TextScreen screen_;
+  ScreenWriter writer_;
   int commands_ = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #include "base/console_facts.h"
 #include "recording_console.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane::testing {
@@ -26,7 +27,8 @@ namespace ostrivane::testing {
 struct ScreenUnderTest {
   RecordingConsole console;
   ConsoleFacts facts;
-  TextScreen screen{console, facts};
+  TextScreen screen;
+  ScreenWriter writer{screen, console, facts};
 
   void PutCell(int row, int column, std::uint8_t glyph, std::uint8_t attribute) {
     const auto memory = screen.textMemory();

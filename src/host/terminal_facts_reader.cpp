@@ -1,0 +1,104 @@
+#include "host/terminal_facts_reader.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cstdlib>
+
+#include "terminal/cp437.h"
+#include "terminal/terminal_profile.h"
+
+namespace ostrivane {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string LocaleCodeset() {
+  locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return "ANSI_X3.4-1968";
+  std::string codeset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  return codeset;
+}
+
+// Each cell glyph through iconv from UTF-8 into the charset; strict, so a
+// glyph the charset lacks stays empty rather than becoming a look-alike.
+void ReadCodesetGlyphs(const std::string& codeset, TerminalFacts& facts) {
+  iconv_t convert = iconv_open(codeset.c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return;
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    char out[16];
+    char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    char* at = out;
+    std::size_t outLeft = sizeof out;
+    iconv(convert, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state for each glyph
+    const bool whole = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1) &&
+                       iconv(convert, nullptr, nullptr, &at, &outLeft) != static_cast<std::size_t>(-1) &&
+                       inLeft == 0;
+    if (whole) facts.codesetGlyphs[byte].assign(out, at);
+  }
+  iconv_close(convert);
+}
+
+// terminfo's header defines macros that clash with ordinary names; its use
+// lives at the end of this file.
+void ReadTerminfo(int fd, TerminalFacts& facts);
+
+}  // namespace
+
+TerminalFacts ReadTerminalFacts(int displayFd) {
+  TerminalFacts facts;
+  facts.term = Environment("TERM");
+  facts.colorterm = Environment("COLORTERM");
+  facts.noColor = Environment("NO_COLOR");
+  facts.sty = std::getenv("STY") != nullptr;
+  facts.tmux = std::getenv("TMUX") != nullptr;
+  facts.codeset = LocaleCodeset();
+  if (!IsUtf8Codeset(facts.codeset) && !IsCp437Codeset(facts.codeset)) ReadCodesetGlyphs(facts.codeset, facts);
+  if (displayFd >= 0 && !facts.term.empty()) ReadTerminfo(displayFd, facts);
+  return facts;
+}
+
+}  // namespace ostrivane
+
+#include <term.h>
+
+namespace ostrivane {
+namespace {
+
+std::string StringCapability(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  // (char*)-1: not a string capability; nullptr: absent.
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return "";
+  return value;
+}
+
+bool FlagCapability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+void ReadTerminfo(int fd, TerminalFacts& facts) {
+  int failure = 0;
+  if (setupterm(nullptr, fd, &failure) != 0) return;  // 0 is OK
+  facts.terminfoFound = true;
+  facts.colours = tigetnum(const_cast<char*>("colors"));
+  if (facts.colours < 0) facts.colours = -1;
+  // RGB is a flag in most entries, a number in a few.
+  facts.rgb = FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
+  facts.cursorAddressing = !StringCapability("cup").empty();
+  facts.setCursorStyle = StringCapability("Ss");
+  facts.resetCursorStyle = StringCapability("Se");
+  facts.acsChars = StringCapability("acsc");
+  facts.enterAcs = StringCapability("smacs");
+  facts.exitAcs = StringCapability("rmacs");
+  facts.enableAcs = StringCapability("enacs");
+  del_curterm(cur_term);
+}
+
+}  // namespace
+}  // namespace ostrivane
