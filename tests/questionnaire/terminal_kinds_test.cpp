@@ -10,7 +10,7 @@
 
 #include "program_fixture.h"
 #include "questionnaire/question_table.h"
-#include "terminal/sgr_bytes.h"
+#include "sgr_bytes.h"
 
 namespace ostrivane::testing {
 namespace {
