@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string_view>
@@ -24,6 +25,10 @@
 namespace {
 
 using namespace ostrivane;
+
+// How long the ending waits for answers to the start-up queries that have
+// not come yet, so that the shell does not read them as typed text.
+constexpr std::chrono::milliseconds kLateReplyWait{100};
 
 std::vector<std::string_view> EnvironmentEntries() {
   std::vector<std::string_view> entries;
@@ -56,6 +61,10 @@ int RunOnThisHost() {
   decoding.cp437Input = device.hasKeyboard() && (display.present() ? display.cp437() : LocaleUsesCp437());
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
+  keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
+  display.SetReplyWait([&keys, &display] {
+    keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
+  });
   StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },
                       [&session](const PendingSignals&) { session.FlushDisplay(); });
   PosixFiles files;

@@ -4,10 +4,14 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+
+#include "host/terminal_facts_reader.h"
+#include "terminal/cursor_shapes.h"
 
 namespace ostrivane {
 namespace {
@@ -15,6 +19,17 @@ namespace {
 // terminfo's header defines macros that clash with ordinary names; its one
 // use lives at the end of this file.
 int TerminfoColours(int fd);
+
+// The signal path reads the rescue bytes at any moment, so they live in
+// storage that outlives every object, and a change goes into the buffer
+// not in use before it is published.
+std::array<std::string, 2> rescueBuffers;
+std::size_t rescueInUse = 0;
+
+bool SameTerminal(int a, int b) {
+  const std::optional<dev_t> first = TerminalDeviceNumber(a);
+  return first && first == TerminalDeviceNumber(b);
+}
 
 }  // namespace
 
@@ -42,21 +57,85 @@ RendererOptions RendererOptionsFromEnvironment(int displayFd) {
   return options;
 }
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device)
-    : TerminalDisplay(device, device.hasDisplay() ? RendererOptionsFromEnvironment(device.displayFd())
-                                                  : RendererOptions{}) {}
+DisplayMode DisplayModeFor(const TerminalFacts& facts, const TerminalDevice& device) {
+  DisplayMode mode;
+  mode.lineMode = UsesLineMode(facts);
+  mode.askTerminal = AsksTerminal(facts) && device.hasDisplay() && device.hasKeyboard() &&
+                     SameTerminal(device.displayFd(), device.keyboardFd());
+  return mode;
+}
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device, RendererOptions options)
-    : device_(device), renderer_(options), seen_(DisplaySignalCountsSoFar()) {
-  device_.SetRescueBytes(TerminalRenderer::RescueBytes());
+DisplayChoice DisplayChoiceFor(const TerminalDevice& device) {
+  if (!device.hasDisplay()) return {};
+  const TerminalFacts facts = ReadTerminalFacts(device.displayFd());
+  DisplayChoice chosen{RendererOptionsFromEnvironment(device.displayFd()), DisplayModeFor(facts, device)};
+  chosen.options.cursorShapes = ChooseCursorShapes(facts);
+  return chosen;
+}
+
+TerminalDisplay::TerminalDisplay(TerminalDevice& device) : TerminalDisplay(device, DisplayChoiceFor(device)) {}
+
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, DisplayChoice choice)
+    : TerminalDisplay(device, std::move(choice.options), choice.mode) {}
+
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, RendererOptions options, DisplayMode mode)
+    : device_(device),
+      renderer_(std::move(options)),
+      mode_(mode),
+      lineRenderer_(renderer_),
+      seen_(DisplaySignalCountsSoFar()) {
+  if (!present()) mode_.askTerminal = false;
+  PublishRescueBytes();
   TakeTerminalSize();
+  if (mode_.askTerminal) device_.WriteAll(kStartUpQueries);
 }
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
   CatchUpWithSignals();
-  std::string bytes = renderer_.Render(screen);
-  if (!bytes.empty()) device_.WriteAll(bytes);
+  WriteFrame(mode_.lineMode ? lineRenderer_.Render(screen) : renderer_.Render(screen));
+}
+
+void TerminalDisplay::WriteFrame(std::string bytes) {
+  if (bytes.empty()) return;
+  if (answers_.synchronizedOutput()) {
+    bytes.insert(0, kBeginSynchronizedUpdate);
+    bytes += kEndSynchronizedUpdate;
+  }
+  device_.WriteAll(bytes);
+}
+
+void TerminalDisplay::TakeReply(const TerminalReply& reply) {
+  switch (answers_.Take(reply)) {
+    case TerminalAnswers::News::KittyKeyboard:
+      if (!present() || ended_ || mode_.lineMode) return;
+      device_.WriteAll(kPushDisambiguatedKeys);
+      keyboardPushed_ = true;
+      break;
+    case TerminalAnswers::News::CursorStyle:
+      if (!renderer_.options().cursorShapes.styleAskable) return;
+      if (const std::optional<std::string> style = CursorStyleSequence(*answers_.cursorStyle())) {
+        renderer_.SetCursorRestore(*style);
+      }
+      break;
+    case TerminalAnswers::News::SynchronizedOutput: break;
+    case TerminalAnswers::News::RoundEnded:
+    case TerminalAnswers::News::Nothing: return;
+  }
+  PublishRescueBytes();
+}
+
+void TerminalDisplay::PublishRescueBytes() {
+  std::string bytes;
+  if (!mode_.lineMode) {
+    if (answers_.synchronizedOutput()) bytes += kEndSynchronizedUpdate;
+    bytes += renderer_.RescueBytes();
+    if (keyboardPushed_) bytes += kPopKeyboardMode;
+  }
+  const std::size_t next = 1 - rescueInUse;
+  rescueBuffers[next] = std::move(bytes);
+  device_.SetRescueBytes(rescueBuffers[next]);
+  rescueInUse = next;
 }
 
 void TerminalDisplay::Bell() {
@@ -67,9 +146,23 @@ void TerminalDisplay::Invalidate() { renderer_.Invalidate(); }
 
 void TerminalDisplay::End(const TextScreen& screen) {
   if (ended_) return;
-  if (present()) {
-    CatchUpWithSignals();
-    device_.WriteAll(renderer_.Ending(screen));
+  if (!present()) {
+    ended_ = true;
+    device_.Restore();
+    return;
+  }
+  if (awaitingReplies() && replyWait_) replyWait_();
+  CatchUpWithSignals();
+  if (mode_.lineMode) {
+    device_.WriteAll(lineRenderer_.Ending(screen));
+  } else {
+    std::string bytes = renderer_.Ending(screen);
+    if (keyboardPushed_) bytes += kPopKeyboardMode;
+    WriteFrame(std::move(bytes));
+    // What the terminal could show of the last screen was a window of it:
+    // the whole text again below, with the terminal's own settings back
+    // but for the line ends, where the scrollback keeps it.
+    if (!renderer_.ShowedAllText(screen)) device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen, renderer_));
   }
   ended_ = true;
   device_.Restore();

@@ -3,10 +3,18 @@
 // and writes the bytes in one go. Without a display every call does nothing
 // and the screen lives in memory only.
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
+#include "terminal/line_mode.h"
 #include "terminal/renderer.h"
+#include "terminal/start_up_queries.h"
+#include "terminal/terminal_facts.h"
+#include "terminal/terminal_reply.h"
 
 namespace ostrivane {
 
@@ -19,10 +27,30 @@ bool IsCp437Codeset(const char* codeset);
 // Whether the locale's character set is code page 437 (loads the locale).
 bool LocaleUsesCp437();
 
+// How the display speaks to its terminal, beyond the renderer's options.
+struct DisplayMode {
+  bool lineMode = false;     // plain lines, no escape sequence (UsesLineMode)
+  bool askTerminal = false;  // send kStartUpQueries at once; the answers come through TakeReply
+};
+
+// The renderer's options and the display's mode that a terminal's facts
+// give; the queries only where the keyboard is that terminal, since its
+// answers arrive as typed bytes.
+DisplayMode DisplayModeFor(const TerminalFacts& facts, const TerminalDevice& device);
+
+struct DisplayChoice {
+  RendererOptions options;
+  DisplayMode mode;
+};
+// Everything chosen from the facts of the device's display terminal.
+DisplayChoice DisplayChoiceFor(const TerminalDevice& device);
+
 class TerminalDisplay {
  public:
+  // The options and mode from the environment and the terminal's terminfo.
   explicit TerminalDisplay(TerminalDevice& device);
-  TerminalDisplay(TerminalDevice& device, RendererOptions options);
+  TerminalDisplay(TerminalDevice& device, DisplayChoice choice);
+  TerminalDisplay(TerminalDevice& device, RendererOptions options, DisplayMode mode = {});
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
@@ -45,12 +73,31 @@ class TerminalDisplay {
   void End(const TextScreen& screen);
   bool ended() const { return ended_; }
 
+  // An answer to the start-up queries, as the keyboard found it: a kitty
+  // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
+  // later flush, the cursor style before the run is what the ending gives
+  // back.
+  void TakeReply(const TerminalReply& reply);
+  // The queries went out and the round has not ended yet.
+  bool awaitingReplies() const { return mode_.askTerminal && answers_.roundOpen(); }
+  // Called by End while the round is still open, so that late answers are
+  // read here and not by the shell after the run.
+  void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
+  bool lineMode() const { return mode_.lineMode; }
+
  private:
   void CatchUpWithSignals();
   void TakeTerminalSize();
+  void WriteFrame(std::string bytes);
+  void PublishRescueBytes();
 
   TerminalDevice& device_;
   TerminalRenderer renderer_;
+  DisplayMode mode_;
+  LineModeRenderer lineRenderer_;
+  TerminalAnswers answers_;
+  std::function<void()> replyWait_;
+  bool keyboardPushed_ = false;
   DisplaySignalCounts seen_;
   bool ended_ = false;
 };

@@ -57,13 +57,11 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
 }
 
 void TerminalKeyboard::DiscardTypeAhead() {
+  // Read rather than flushed: the terminal's answers among the bytes are
+  // not type-ahead.
+  ReadTypedBytes();
   queue_.clear();
   decoder_.Reset();
-  if (device_.keyboardFd() < 0) return;
-  tcflush(device_.keyboardFd(), TCIFLUSH);
-  std::array<std::uint8_t, kReadChunk> sink;
-  for (int chunk = 0; chunk < kMaxChunksPerLook && device_.ReadAvailable(sink) > 0; ++chunk) {
-  }
 }
 
 bool TerminalKeyboard::ReadTypedBytes() {
@@ -86,6 +84,28 @@ bool TerminalKeyboard::PartialMatchTimedOut() const {
 
 void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
   queue_.insert(queue_.end(), events.begin(), events.end());
+  HandOverReplies();
+}
+
+void TerminalKeyboard::HandOverReplies() {
+  for (const TerminalReply& reply : decoder_.TakeReplies()) {
+    if (replyHandler_) replyHandler_(reply);
+  }
+}
+
+void TerminalKeyboard::SetReplyHandler(std::function<void(const TerminalReply&)> handler) {
+  replyHandler_ = std::move(handler);
+}
+
+void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    ReadTypedBytes();
+    if (answered()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return;
+    if (device_.WaitForKeyboard(left) != Wake::Input) return;
+  }
 }
 
 void TerminalKeyboard::TakeSignals() {

@@ -12,6 +12,7 @@
 #include "host/terminal_device.h"
 #include "keyboard/key_sources.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_reply.h"
 
 namespace ostrivane {
 
@@ -28,6 +29,13 @@ class TerminalKeyboard final : public KeyEventSource {
   std::optional<KeyEvent> WaitForActivity() override;
   void DiscardTypeAhead() override;
 
+  // The terminal's answers to the start-up queries, handed over as the
+  // decoder finds them; they are never keys.
+  void SetReplyHandler(std::function<void(const TerminalReply&)> handler);
+  // Reads what the terminal sends until answered() holds, the limit passes
+  // or a signal comes; keys typed meanwhile are queued as ever.
+  void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
+
  private:
   using Clock = std::chrono::steady_clock;
 
@@ -37,6 +45,7 @@ class TerminalKeyboard final : public KeyEventSource {
   // The held start of a sequence got no following byte in time.
   bool PartialMatchTimedOut() const;
   void Queue(const std::vector<KeyEvent>& events);
+  void HandOverReplies();
   void TakeSignals();
   [[noreturn]] void HangUp() const;
   bool HungUp() const;
@@ -46,6 +55,7 @@ class TerminalKeyboard final : public KeyEventSource {
   KeyDecoder decoder_;
   std::function<void()> flushDisplay_;
   std::function<void()> redrawDisplay_;
+  std::function<void(const TerminalReply&)> replyHandler_;
   std::deque<KeyEvent> queue_;
   Clock::time_point lastByteTime_{};
 };

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "base/control_bytes.h"
 #include "terminal/cp437.h"
+#include "terminal/terminal_reply_scan.h"
 
 namespace ostrivane {
 
@@ -644,7 +646,12 @@ bool KeyDecoder::AwaitsTimeout() const {
   return mode_ == Mode::OverlongSequence || (mode_ == Mode::Keys && !pending_.empty());
 }
 
+std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
+
 void KeyDecoder::Reset() {
+  mode_ = Mode::Keys;
+  // An answer cut off by the read is not type-ahead: its rest is on the way.
+  if (pending_.size() >= 3 && ScanTerminalReply(pending_, false).outcome == ReplyScan::Outcome::NeedMore) return;
   pending_.clear();
   mode_ = Mode::Keys;
 }
@@ -660,6 +667,13 @@ void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {
     }
     if (mode_ == Mode::OverlongSequence) {
       start += SkipOverlongSequence(rest);
+      continue;
+    }
+    const ReplyScan reply = ScanTerminalReply(rest, endOfInput);
+    if (reply.outcome == ReplyScan::Outcome::NeedMore) break;
+    if (reply.outcome != ReplyScan::Outcome::NotAReply) {
+      if (reply.outcome == ReplyScan::Outcome::Reply) replies_.push_back(reply.reply);
+      start += reply.length;
       continue;
     }
     const DecodedKey key = DecodeKey(rest, options_, endOfInput);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/key_event.h"
+#include "terminal/terminal_reply.h"
 
 namespace ostrivane {
 
@@ -57,6 +58,9 @@ class KeyDecoder {
   bool AwaitsTimeout() const;
   // Forgets every byte held (type-ahead discarded).
   void Reset();
+  // The terminal's answers found among the bytes since the last call; they
+  // are never keys.
+  std::vector<TerminalReply> TakeReplies();
 
  private:
   enum class Mode : std::uint8_t { Keys, Paste, OverlongSequence };
@@ -68,6 +72,7 @@ class KeyDecoder {
   KeyDecoderOptions options_;
   Mode mode_ = Mode::Keys;
   std::vector<std::uint8_t> pending_;
+  std::vector<TerminalReply> replies_;
 };
 
 }  // namespace ostrivane
