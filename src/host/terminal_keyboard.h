@@ -35,6 +35,10 @@ class TerminalKeyboard final : public KeyEventSource {
   // Reads what the terminal sends until answered() holds, the limit passes
   // or a signal comes; keys typed meanwhile are queued as ever.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
+  // Keys handed out one a wait, the display flushed before each, however
+  // fast they came: a display of whole lines must see each line as typed
+  // before its Enter, and the line editor then echoes key by key.
+  void KeysOneAtATime(bool on) { keysOneAtATime_ = on; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -57,6 +61,7 @@ class TerminalKeyboard final : public KeyEventSource {
   std::function<void()> redrawDisplay_;
   std::function<void(const TerminalReply&)> replyHandler_;
   std::deque<KeyEvent> queue_;
+  bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};
 };
 

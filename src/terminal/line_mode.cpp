@@ -17,6 +17,18 @@ std::vector<std::string> AllRows(const TextScreen& screen) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
 
+bool IsAllBlank(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return IsBlank(static_cast<std::uint8_t>(byte)); });
+}
+
+std::string RowBytesUpTo(const TextScreen& screen, int row, int lastColumn) {
+  std::string bytes;
+  for (int column = 1; column <= std::min(lastColumn, screen.screenColumns()); ++column) {
+    bytes += static_cast<char>(screen.charAt(row, column));
+  }
+  return bytes;
+}
+
 }  // namespace
 
 bool UsesLineMode(const TerminalFacts& facts) {
@@ -24,8 +36,7 @@ bool UsesLineMode(const TerminalFacts& facts) {
 }
 
 std::string RowBytes(const TextScreen& screen, int row) {
-  std::string bytes;
-  for (int column = 1; column <= screen.screenColumns(); ++column) bytes += static_cast<char>(screen.charAt(row, column));
+  std::string bytes = RowBytesUpTo(screen, row, screen.screenColumns());
   while (!bytes.empty() && IsBlank(static_cast<std::uint8_t>(bytes.back()))) bytes.pop_back();
   return bytes;
 }
@@ -45,13 +56,9 @@ std::string ScreenAsPlainLines(const TextScreen& screen, const TerminalRenderer&
 
 LineModeRenderer::LineModeRenderer(const TerminalRenderer& glyphs) : glyphs_(glyphs) {}
 
-std::string LineModeRenderer::Render(const TextScreen& screen) {
-  std::optional<int> typingRow;
-  if (screen.cursorVisible()) typingRow = screen.cursorRow();
-  return Lines(screen, typingRow);
-}
+std::string LineModeRenderer::Render(const TextScreen& screen) { return Lines(screen, false); }
 
-std::string LineModeRenderer::Ending(const TextScreen& screen) { return Lines(screen, std::nullopt); }
+std::string LineModeRenderer::Ending(const TextScreen& screen) { return Lines(screen, true); }
 
 void LineModeRenderer::AppendText(std::string& out, std::string_view bytes) const {
   for (const char byte : bytes) glyphs_.AppendGlyph(out, static_cast<std::uint8_t>(byte));
@@ -76,7 +83,7 @@ int LineModeRenderer::ScrolledRows(const std::vector<std::string>& rows) const {
   return bestMatches > 0 ? best : 0;
 }
 
-std::string LineModeRenderer::Lines(const TextScreen& screen, std::optional<int> typingRow) {
+std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
   const std::vector<std::string> rows = AllRows(screen);
   const int count = static_cast<int>(rows.size());
   if (shown_.size() != rows.size()) shown_.assign(rows.size(), {});
@@ -87,67 +94,80 @@ std::string LineModeRenderer::Lines(const TextScreen& screen, std::optional<int>
     *openRow_ -= shift;
     if (*openRow_ < 1) openRow_.reset();
   }
-
-  int changed = 0;
-  int holdingText = 0;
-  for (int row = 0; row < count; ++row) {
-    if (rows[row].empty()) continue;
-    ++holdingText;
-    if (rows[row] != before[row]) ++changed;
-  }
-  // A new picture or a cleared and rewritten screen goes out as a page:
-  // every row, even one that happens to equal the row it replaced.
-  const bool page = changed * 2 > holdingText;
+  // A line is typed where the cursor shows; between two keys the cursor
+  // hides but the line goes on until the cursor leaves its row.
+  std::optional<int> typingRow;
+  if (!ending && (screen.cursorVisible() || openRow_ == screen.cursorRow())) typingRow = screen.cursorRow();
 
   std::string out;
-  int lastWritten = 0;  // 1-based; blank rows between two written rows keep the page's shape
-  const auto write = [&](int row, std::string_view bytes) {
-    if (lastWritten > 0) {
-      for (int blank = lastWritten + 1; blank < row; ++blank) {
-        if (rows[blank - 1].empty()) out += kLineEnd;
-      }
-    }
-    AppendText(out, bytes);
+  int lastWritten = 0;  // blank rows between two rows written keep the page's shape
+  if (openRow_ && openRow_ != typingRow) {
+    const int row = *openRow_;
+    const std::string typed = CloseTypedLine(out, rows[row - 1]);
+    shown_[row - 1] = typed;
+    before[row - 1] = typed;
     lastWritten = row;
-  };
+  }
+  if (openRow_ && openRow_ != typingRow) openRow_.reset();
+
+  // A new picture or a cleared and rewritten screen goes out as a page:
+  // every row, even one that happens to equal the row it replaced.
+  int changed = 0;
+  int holdingText = 0;
+  for (int row = 1; row <= count; ++row) {
+    if (rows[row - 1].empty() || row == typingRow) continue;
+    ++holdingText;
+    if (rows[row - 1] != before[row - 1]) ++changed;
+  }
+  const bool page = changed * 2 > holdingText;
+
   for (int row = 1; row <= count; ++row) {
     const std::string& text = rows[row - 1];
-    const bool typing = typingRow == row;
-    if (openRow_ == row && !typing) {
-      // The typed line is done: its text after the prompt, then the line end.
-      if (StartsWith(text, openPrefix_)) {
-        AppendText(out, std::string_view(text).substr(openPrefix_.size()));
-      } else {
-        out += kLineEnd;
-        AppendText(out, text);
-      }
-      out += kLineEnd;
-      lastWritten = row;
-      openRow_.reset();
-      shown_[row - 1] = text;
-      continue;
-    }
-    if (typing) {
+    if (row == typingRow) {
       if (openRow_ != row) {
-        if (openRow_) {
-          out += kLineEnd;  // a line left open on a row that scrolled away
-          openRow_.reset();
-        }
-        const int promptEnd = std::min(screen.cursorColumn() - 1, static_cast<int>(text.size()));
-        openPrefix_ = text.substr(0, static_cast<std::size_t>(std::max(promptEnd, 0)));
-        write(row, openPrefix_);
+        // The prompt is the row up to the cursor, with the blank it ends in.
+        openPrefix_ = RowBytesUpTo(screen, row, screen.cursorColumn() - 1);
+        AppendRow(out, rows, lastWritten, row, openPrefix_);
         openRow_ = row;
       }
       shown_[row - 1] = openPrefix_;
+      openText_ = text;
       continue;
     }
     if (!text.empty() && (page || text != before[row - 1])) {
-      write(row, text);
+      AppendRow(out, rows, lastWritten, row, text);
       out += kLineEnd;
     }
     shown_[row - 1] = text;
   }
   return out;
+}
+
+// The typed line is done: its text after the prompt, then the line end. A
+// row cleared or rewritten since the last look had the typed text as that
+// look saw it. Gives the row as the terminal now has it.
+std::string LineModeRenderer::CloseTypedLine(std::string& out, const std::string& text) const {
+  const bool rewritten = !StartsWith(text, openPrefix_) && StartsWith(openText_, openPrefix_);
+  const std::string& typed = rewritten ? openText_ : text;
+  if (StartsWith(typed, openPrefix_)) {
+    AppendText(out, std::string_view(typed).substr(openPrefix_.size()));
+  } else if (!StartsWith(openPrefix_, typed) || !IsAllBlank(std::string_view(openPrefix_).substr(typed.size()))) {
+    out += kLineEnd;  // not the prompt's row any more: the row as it stands
+    AppendText(out, typed);
+  }
+  out += kLineEnd;
+  return typed;
+}
+
+void LineModeRenderer::AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
+                                 std::string_view bytes) const {
+  if (lastWritten > 0) {
+    for (int blank = lastWritten + 1; blank < row; ++blank) {
+      if (rows[blank - 1].empty()) out += kLineEnd;
+    }
+  }
+  AppendText(out, bytes);
+  lastWritten = row;
 }
 
 }  // namespace ostrivane

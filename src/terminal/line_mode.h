@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/text_screen.h"
@@ -36,14 +37,18 @@ class LineModeRenderer {
   std::string Ending(const TextScreen& screen);
 
  private:
-  std::string Lines(const TextScreen& screen, std::optional<int> typingRow);
+  std::string Lines(const TextScreen& screen, bool ending);
   int ScrolledRows(const std::vector<std::string>& rows) const;
+  std::string CloseTypedLine(std::string& out, const std::string& text) const;
+  void AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
+                 std::string_view bytes) const;
   void AppendText(std::string& out, std::string_view bytes) const;
 
   const TerminalRenderer& glyphs_;
   std::vector<std::string> shown_;  // each row's bytes as the terminal has them
   std::optional<int> openRow_;      // the row whose prompt went out without its line end
   std::string openPrefix_;
+  std::string openText_;  // that row at the last look
 };
 
 }  // namespace ostrivane

@@ -13,6 +13,14 @@
 
 namespace ostrivane::testing {
 
+// A reply the emulated terminal gives, on top of the emulator's own, each
+// time the program writes the query: written back before the emulator sees
+// the bytes, as a terminal that knows the query answers in order.
+struct ExtraAnswer {
+  std::string query;
+  std::string reply;
+};
+
 struct TerminalOptions {
   int columns = 80;
   int rows = 25;
@@ -23,6 +31,9 @@ struct TerminalOptions {
   std::string locale = "C.UTF-8";        // LANG and LC_ALL
   std::optional<std::string> stdinFile;   // redirect standard input from this file
   std::optional<std::string> stdoutFile;  // redirect standard output to this file
+  std::vector<ExtraAnswer> extraAnswers;
+  // False: the terminal answers nothing (a line that loses what goes back).
+  bool emulatorAnswers = true;
 };
 
 struct Rgb {
