@@ -466,6 +466,24 @@ TEST_P(CrashSignal, PutsTheTerminalBackThenTakesTheDefaultAction) {
   EXPECT_TRUE(t.cursorVisible());
 }
 
+TEST_P(CrashSignal, TakesThePushedKeyboardModeOffToo) {
+  TerminalOptions options;
+  options.extraAnswers.push_back({"\x1b[?u", "\x1b[?0u"});
+  TerminalSession t = StartDriver("all-glyphs", options);
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) { return s.received().find("\x1b[>1u") != std::string::npos; }));
+  t.SendSignal(GetParam());
+  ASSERT_EQ(t.WaitForExit(), 128 + GetParam());
+  const std::string& received = t.received();
+  const std::size_t pop = received.rfind("\x1b[<u");
+  ASSERT_NE(pop, std::string::npos) << "the rescue pops what was pushed";
+  EXPECT_GT(pop, received.rfind("\x1b[>1u"));
+  EXPECT_EQ(received.find("\x1b[0 q"), std::string::npos) << "no DECSCUSR 0 on its own";
+  EXPECT_NE(received.find("\x1b[1 q", received.rfind("\x1b[>1u")), std::string::npos)
+      << "the style the emulator reported: blinking block";
+  EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
+  EXPECT_TRUE(t.cursorVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Crashes, CrashSignal, ::testing::Values(SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
