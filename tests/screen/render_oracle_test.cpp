@@ -65,6 +65,7 @@ constexpr Geometry kGeometries[] = {
     {"ExactTold", 25, 80, true},
     {"Larger", 30, 100, false},
     {"SmallerTold", 20, 60, true},
+    {"OneRowShortTold", 24, 80, true},
 };
 
 const char* DepthName(ColourDepth depth) {
