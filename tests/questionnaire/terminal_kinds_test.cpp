@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "key_prompt.h"
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
 #include "questionnaire/question_table.h"
@@ -157,7 +158,9 @@ TEST_P(CursorStyleBefore, ComesBackAtEveryEnding) {
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->cursorShape(), GetParam().look);
   const std::string& received = session->received();
-  const std::string ending = received.substr(received.rfind("\x1b[4 q") + 1);
+  const std::size_t lastUnderline = received.rfind("\x1b[4 q");
+  ASSERT_NE(lastUnderline, std::string::npos);
+  const std::string ending = received.substr(lastUnderline + 1);
   EXPECT_NE(ending.find(GetParam().before), std::string::npos) << "the style the terminal reported";
   EXPECT_EQ(ending.find("\x1b[0 q"), std::string::npos);
 }
@@ -180,12 +183,11 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   const std::string first = PictureAsLines(ImageCells(PicturePath("introjvq.bsv")));
   ASSERT_TRUE(ReceivedHolds(*session, first)) << session->received().substr(0, 400);
   session->Type("x");
-  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine())) << session->received().substr(first.size());
+  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
   session->Type("n");
   const Application application = PlainApplication();
   for (int question = 1; question <= 13; ++question) {
-    ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question)))
-        << "question " << question << ": " << session->received().substr(session->received().size() - 200);
+    ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question))) << "question " << question;
     session->Type(application.answers[static_cast<std::size_t>(question - 1)] + "\r");
   }
   ASSERT_EQ(session->WaitForExit(), 0);
@@ -197,8 +199,7 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   for (int question = 1; question <= 13; ++question) {
     const std::string& answer = application.answers[static_cast<std::size_t>(question - 1)];
     const std::string shown = question == kPasswordRow ? std::string(answer.size(), '*') : answer;
-    EXPECT_EQ(Count(received, QuestionPrompt(question) + shown + "\r\n"), 1U)
-        << "question " << question << ": " << received.substr(received.find(QuestionPrompt(question)), 300);
+    EXPECT_EQ(Count(received, QuestionPrompt(question) + shown + "\r\n"), 1U) << "question " << question;
   }
   for (const std::string& line : ClosingLines()) {
     if (!line.empty()) EXPECT_NE(received.find(line + "\r\n"), std::string::npos) << line;
@@ -221,10 +222,25 @@ TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
   ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(1), 2));
   const std::string& received = session->received();
   EXPECT_NE(received.find(QuestionPrompt(1) + "one, two\r\n\r\nRedo from start\r\n" + QuestionPrompt(1)), std::string::npos)
-      << received.substr(received.size() > 300 ? received.size() - 300 : 0);
+      << "the answer on the prompt's line, the empty row, the message, the prompt again";
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
+  ProgramDirectory dir;
+  std::filesystem::remove(dir / "introjvq.bsv");
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReceivedHolds(*session, "Hit any key to return to system"));
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  const std::string& received = session->received();
+  EXPECT_NE(received.find("File not found in module VELMOTH  at address 1F3A:0046"), std::string::npos) << received;
+  EXPECT_EQ(received.find('\x1b'), std::string::npos);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
