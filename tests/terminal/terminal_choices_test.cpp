@@ -239,5 +239,27 @@ TEST(AsksTerminal, NotTheLinuxConsoleNorALineModeTerminal) {
   EXPECT_FALSE(AsksTerminal(facts));
 }
 
+// With disambiguated keys pushed, a terminal spells some keys as CSI code ;
+// modifiers u; each must be the key it was before the push.
+TEST(DisambiguatedKeys, DecodeAsTheKeysTheyWereBeforeThePush) {
+  struct Pair {
+    const char* name;
+    std::string pushed;
+    std::string legacy;
+  };
+  const Pair pairs[] = {
+      {"Esc", "\x1b[27u", "\x1b"},          {"CtrlC", "\x1b[99;5u", "\x03"},
+      {"CtrlT", "\x1b[116;5u", "\x14"},     {"AltQ", "\x1b[113;3u", "\x1bq"},
+      {"CtrlEnd", "\x1b[1;5F", "\x1b[1;5F"}, {"ShiftA", "A", "A"},
+  };
+  for (const Pair& pair : pairs) {
+    const DecodedKey pushed = DecodeKey(Bytes(pair.pushed), {}, true);
+    const DecodedKey legacy = DecodeKey(Bytes(pair.legacy), {}, true);
+    EXPECT_EQ(pushed.outcome, DecodedKey::Outcome::Event) << pair.name;
+    EXPECT_EQ(pushed.event, legacy.event) << pair.name;
+    EXPECT_EQ(pushed.length, pair.pushed.size()) << pair.name;
+  }
+}
+
 }  // namespace
 }  // namespace ostrivane
