@@ -106,6 +106,18 @@ TEST_F(LineModeTest, ScrollingRepeatsNothing) {
   EXPECT_EQ(lines.Render(s.screen), "line 25\r\n");
 }
 
+TEST_F(LineModeTest, ATypedLineAtTheBottomScrollsUpWithoutComingAgain) {
+  for (int row = 1; row <= 23; ++row) Print(row, "line " + std::to_string(row));
+  Prompt(24, "Last? ");
+  lines.Render(s.screen);
+  Echo("yes");
+  lines.Render(s.screen);
+  Enter();  // at the window's bottom: the rows move up
+  ASSERT_EQ(s.screen.cursorRow(), 24);
+  Prompt(24, "Next? ");
+  EXPECT_EQ(lines.Render(s.screen), "yes\r\nNext? ");
+}
+
 TEST_F(LineModeTest, NoByteIsAControlButTheLineEnds) {
   const auto memory = s.screen.textMemory();
   for (std::size_t cell = 0; cell < 2000; ++cell) memory[cell * 2] = static_cast<std::uint8_t>(cell % 256);
