@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <termios.h>
 
 #include <algorithm>
 #include <array>
