@@ -138,7 +138,9 @@ TEST_P(ScanReply, FindsTheAnswerAtTheFront) {
   }
   if (c.outcome == ReplyScan::Outcome::NotAReply) return;
   EXPECT_EQ(scan.length, c.length);
-  if (c.outcome == ReplyScan::Outcome::Reply) EXPECT_EQ(scan.reply, c.reply);
+  if (c.outcome == ReplyScan::Outcome::Reply) {
+    EXPECT_EQ(scan.reply, c.reply);
+  }
 }
 
 using Kind = TerminalReply::Kind;
