@@ -1,6 +1,8 @@
 // The figures a user feels at a terminal: what a wait costs, what a key and
-// a picture send, how soon a lone Esc answers, and the memory of a run.
+// a picture send, how soon a lone Esc answers (also on a terminal that
+// speaks the kitty keyboard protocol), and the memory of a run.
 
+#include <array>
 #include <thread>
 
 #include "command_runner.h"
@@ -19,6 +21,7 @@ constexpr auto kIdleWindow = 3s;
 constexpr std::string_view kAnswerStart = "abc";
 constexpr std::string_view kTypedCharacters = "defghijklmnopqrstuvw";  // twenty
 constexpr std::string_view kEsc = "\x1b";
+constexpr std::string_view kKittyEsc = "\x1b[27u";
 
 double Milliseconds(Clock::duration duration) {
   return std::chrono::duration<double, std::milli>(duration).count();
@@ -143,23 +146,94 @@ bool LineErased(const TerminalSession& session, int row) {
   return text.starts_with(kFirstPrompt) && text.find(kAnswerStart) == std::string::npos;
 }
 
-Samples OstrivaneEscLatency(const BenchSetup& setup) {
-  SessionPointer session = StartOstrivane(setup);
-  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
+// The program at its first line input: Esc (as `esc` spells it) typed
+// again and again, each time after the answer was typed anew.
+Samples EscLatency(TerminalSession& session, const BenchSetup& setup, std::string_view esc) {
+  const int row = OstrivaneAtLineInput(session, setup, kAnswerStart);
   const std::string typedLine = WithTyped(kFirstPrompt, kAnswerStart);
   Samples latency;
   for (int run = 0; run < setup.runs; ++run) {
     if (run > 0) {
-      session->Type(kAnswerStart);
-      Expect(*session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
+      session.Type(kAnswerStart);
+      Expect(session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine); }, "the typed text");
     }
-    Settle(*session, 100ms);
+    Settle(session, 100ms);
     const auto start = Clock::now();
-    session->Type(kEsc);
-    Expect(*session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
+    session.Type(esc);
+    Expect(session, [row](const TerminalSession& s) { return LineErased(s, row); }, "the erased line", 3s);
     latency.Add(Milliseconds(Clock::now() - start));
   }
   return latency;
+}
+
+Samples OstrivaneEscLatency(const BenchSetup& setup) {
+  SessionPointer session = StartOstrivane(setup);
+  return EscLatency(*session, setup, kEsc);
+}
+
+// A terminal that speaks the kitty keyboard protocol: it answers CSI ? u
+// with its flags (none pushed yet) and CSI c with its attributes, ahead of
+// the emulator's own answer to CSI c, and notes whether the program pushed
+// the disambiguate flag (CSI > 1 u).
+struct Exchange {
+  std::string_view query;
+  std::string_view answer;
+  bool pushes = false;
+};
+
+constexpr std::array<Exchange, 3> kKittyExchanges{{
+    {"\x1b[?u", "\x1b[?0u"},
+    {"\x1b[c", "\x1b[?62;22c"},
+    {"\x1b[>1u", "", true},
+}};
+
+class KittyTerminal {
+ public:
+  std::string Answer(std::string_view written) {
+    seen_ += written;
+    std::string answer;
+    std::size_t at = 0;
+    std::size_t keep = seen_.size();
+    for (; (at = seen_.find('\x1b', at)) != std::string::npos; ++at) {
+      const std::string_view rest = std::string_view(seen_).substr(at);
+      bool cut = false;
+      for (const Exchange& exchange : kKittyExchanges) {
+        if (rest.starts_with(exchange.query)) {
+          answer += exchange.answer;
+          if (exchange.pushes) pushed_ = true;
+        } else if (exchange.query.starts_with(rest)) {
+          cut = true;  // the read ended inside it
+        }
+      }
+      if (cut) {
+        keep = at;
+        break;
+      }
+    }
+    seen_.erase(0, keep);
+    return answer;
+  }
+  bool pushed() const { return pushed_; }
+
+ private:
+  std::string seen_;
+  bool pushed_ = false;
+};
+
+struct KittyEscLatency {
+  Samples latency;
+  bool pushed = false;
+};
+
+// Esc as such a terminal sends it once the flag is pushed.
+KittyEscLatency OstrivaneKittyEscLatency(const BenchSetup& setup) {
+  auto terminal = std::make_shared<KittyTerminal>();
+  SessionPointer session =
+      StartOstrivane(setup, {}, [terminal](std::string_view written) { return terminal->Answer(written); });
+  KittyEscLatency result;
+  result.latency = EscLatency(*session, setup, kKittyEsc);
+  result.pushed = terminal->pushed();
+  return result;
 }
 
 // A peer's box ends at Esc; the time until it answers on the terminal.
@@ -318,6 +392,17 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
   };
   report.Add({"a lone Esc at a line input, until the line shows erased", MedianAndSpread(ours, 1, " ms"), "≤ 30 ms",
               ours.median() <= 30 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 1, " ms"), RatiosTo(ours, peers)});
+
+  const KittyEscLatency kitty = OstrivaneKittyEscLatency(setup);
+  report.Add({"a lone Esc at a line input on a kitty-protocol terminal, until the line shows erased",
+              MedianAndSpread(kitty.latency, 1, " ms"), "at once (< 5 ms)",
+              kitty.latency.median() < 5 ? Verdict::Met : Verdict::Missed, "—", "—"});
+  report.Note(std::string("Esc on a kitty-protocol terminal: the pseudo-terminal answers CSI ? u with CSI ? 0 u and "
+                          "CSI c with CSI ? 62;22 c (the emulator's own answer to CSI c follows) and sends Esc as "
+                          "CSI 27 u. ") +
+              (kitty.pushed ? "The program pushed the disambiguate flag (CSI > 1 u) before the line input."
+                            : "The program pushed no flag (CSI > 1 u) in these runs; CSI 27 u was sent all the same, "
+                              "so the figure is the key decoder's time to the Esc key."));
 }
 
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {

@@ -66,9 +66,12 @@ void Expect(TerminalSession& session, const std::function<bool(const TerminalSes
   if (!session.WaitUntil(condition, limit)) throw std::runtime_error(what + " did not show in time");
 }
 
-std::unique_ptr<TerminalSession> StartOstrivane(const BenchSetup& setup, std::vector<std::string> prefix) {
+std::unique_ptr<TerminalSession> StartOstrivane(const BenchSetup& setup, std::vector<std::string> prefix,
+                                                TerminalAnswer answer) {
   prefix.push_back(setup.ostrivane);
-  return std::make_unique<TerminalSession>(prefix, SubjectOptions(setup));
+  testing::TerminalOptions options = SubjectOptions(setup);
+  options.answer = std::move(answer);
+  return std::make_unique<TerminalSession>(prefix, std::move(options));
 }
 
 void WaitForFirstPicture(TerminalSession& session, const BenchSetup& setup) {

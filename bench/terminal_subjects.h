@@ -4,6 +4,7 @@
 // input boxes.
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,8 @@ namespace ostrivane::bench {
 using testing::TerminalSession;
 using namespace std::chrono_literals;
 
+using TerminalAnswer = std::function<std::string(std::string_view written)>;
+
 // 80x25, xterm-256color, 24-bit colour, UTF-8, started in the scratch directory.
 testing::TerminalOptions SubjectOptions(const BenchSetup& setup, std::vector<std::string> environment = {});
 
@@ -28,7 +31,9 @@ void Settle(TerminalSession& session, std::chrono::milliseconds quiet = 200ms);
 void Expect(TerminalSession& session, const std::function<bool(const TerminalSession&)>& condition,
             const std::string& what, std::chrono::milliseconds limit = 10s);
 
-std::unique_ptr<TerminalSession> StartOstrivane(const BenchSetup& setup, std::vector<std::string> prefix = {});
+// `answer`: what the terminal says to the program's queries beyond what the emulator says.
+std::unique_ptr<TerminalSession> StartOstrivane(const BenchSetup& setup, std::vector<std::string> prefix = {},
+                                                TerminalAnswer answer = {});
 void WaitForFirstPicture(TerminalSession& session, const BenchSetup& setup);
 // Keys typed before the key wait began are dropped, so the key is typed
 // again until the second picture shows.

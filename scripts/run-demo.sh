@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the program and starts the questionnaire in build/demo, which holds
-# the two pictures; BBSAPP.TXT lands there.
+# Builds the program without the test suite (so without the test toolchain)
+# and starts the questionnaire in build-demo/demo, which holds the two
+# pictures; BBSAPP.TXT lands there.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/ensure-packages.sh"
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target ostrivane pictures >/dev/null
-demo="$top/build/demo"
+"$top/scripts/ensure-packages.sh" --build
+build="$top/build-demo"
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTRIVANE_TESTS=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target ostrivane pictures >/dev/null
+demo="$build/demo"
 cd "$demo"
 status=0
-"$top/build/ostrivane" || status=$?
+"$build/ostrivane" || status=$?
 echo
 if [ -f "$demo/BBSAPP.TXT" ]; then
   echo "The application was written to $demo/BBSAPP.TXT"

@@ -4,7 +4,7 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/ensure-packages.sh"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS=8 on a shared machine
 
 run_suite() {
   local dir="$1"; shift

@@ -1,26 +1,36 @@
-// The process entry: the host's stand-ins for the PC are set up, the run is
-// built over them, and the questionnaire runs once inside the frame.
+// The process entry: the command line is read, the host's stand-ins for the
+// PC are set up, the run is built over them, and the questionnaire runs once
+// inside the frame.
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/run_ending.h"
+#include "build_facts.h"
+#include "frame/command_line.h"
 #include "frame/run.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
 #include "host/posix_files.h"
+#include "host/set_up_failure.h"
 #include "host/signals.h"
+#include "host/standard_handles.h"
 #include "host/standard_input.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
+#include "questionnaire/failed_open_note.h"
 #include "questionnaire/questionnaire.h"
+#include "questionnaire/settings.h"
 
 namespace {
 
@@ -49,16 +59,53 @@ void WaitForStandardInput(HostSession& session) {
   }
 }
 
+constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, TemporaryAkaAddress,
+                                     kInstalledPicturesDirectory};
+
+// --help and --version are answered on standard output; any other argument
+// is refused before a file is read or written. Nothing for the questionnaire.
+std::optional<int> AnswerCommandLine(int argc, char** argv) {
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    const Invocation invocation = ReadCommandLine(arguments);
+    if (invocation == Invocation::Questionnaire) return std::nullopt;
+    const std::string text = invocation == Invocation::Help ? HelpText(kProgramFacts) : VersionText(kProgramFacts);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
+    std::perror("ostrivane: standard output");
+    return 1;
+  } catch (const CommandLineError& refused) {
+    std::fputs(refused.what(), stderr);
+    return kCommandLineErrorStatus;
+  }
+}
+
+// After the terminal is back: which file could not be opened, and where.
+void NoteFailedOpen(const FrameState& frame, HostFiles& files) {
+  if (!frame.firstReport) return;
+  std::string directory;
+  try {
+    directory = files.CurrentDirectory();
+  } catch (const HostFailureError&) {
+    directory = "the current directory";
+  }
+  if (const std::optional<std::string> note = FailedOpenNote(frame, directory, kInstalledPicturesDirectory)) {
+    std::fputs(note->c_str(), stderr);
+  }
+}
+
 int RunOnThisHost() {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
   TerminalDisplay display(device);
   HostConsole console(display);
   TerminalHostSession session(display, console);
+  // The keys are spelt in the charset the display writes in; a run without a
+  // keyboard need not load the locale at all.
   KeyDecoderOptions decoding;
-  // The locale says how a terminal's keys are spelt; the display has read it
-  // already, and a run without a keyboard need not load it at all.
-  decoding.cp437Input = device.hasKeyboard() && (display.present() ? display.cp437() : LocaleUsesCp437());
+  if (device.hasKeyboard()) {
+    decoding = KeyDecoderOptionsFor(display.present() ? display.profile().glyphs
+                                                      : GlyphsFromFacts(ReadTerminalFacts(-1)));
+  }
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
@@ -73,15 +120,24 @@ int RunOnThisHost() {
   Run run(facts, console, keys, input, files, session);
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
-  return RunProgram(run, RunQuestionnaire);
+  const int status = RunProgram(run, RunQuestionnaire);
+  NoteFailedOpen(run.frame, files);
+  return status;
 }
 
 }  // namespace
 
-int main() {
-  InstallSignalHandlers();
+int main(int argc, char** argv) {
   try {
+    OpenClosedStandardHandles();
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
+    InstallSignalHandlers();
     return RunOnThisHost();
+  } catch (const HostSetUpFailure& failure) {
+    // Before the run began: nothing to end, and no ending of the run has a
+    // status other than 0.
+    std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
+    return 0;
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "ostrivane: internal fault: %s\n", fault.what());
   } catch (...) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "pc_colours.h"
 #include "terminal/renderer.h"
 
 namespace ostrivane::bsvtool {
@@ -31,8 +32,9 @@ struct ControlSequence {
 };
 
 struct Pen {
-  int foreground = 7;  // PC colour 0-7; bold makes it bright
-  int background = 0;
+  int foreground = 7;  // PC colour 0-7, bold makes it bright; 0-15 from a 24-bit colour
+  int background = 0;  // 8-15 only from a 24-bit colour under iCE colours
+  bool trueColourForeground = false;  // the nearest to a 24-bit colour, which bold leaves alone
   bool bold = false;
   bool blink = false;  // with iCE colours: a bright background
   bool reverse = false;
@@ -41,7 +43,7 @@ struct Pen {
 // Bit 7 is the blink bit on a PC screen and the background's intensity bit
 // under iCE colours; so reverse video swaps whole 4-bit colours only there.
 std::uint8_t AttributeOf(const Pen& pen, bool iceColours) {
-  int foreground = pen.foreground | (pen.bold ? 8 : 0);
+  int foreground = pen.foreground | (pen.bold && !pen.trueColourForeground ? 8 : 0);
   if (iceColours) {
     int background = pen.background | (pen.blink ? 8 : 0);
     if (pen.reverse) std::swap(foreground, background);
@@ -49,7 +51,7 @@ std::uint8_t AttributeOf(const Pen& pen, bool iceColours) {
   }
   int background = pen.background;
   if (pen.reverse) {
-    background = pen.foreground;
+    background = pen.foreground & 7;
     foreground = pen.background | (pen.bold ? 8 : 0);
   }
   return static_cast<std::uint8_t>((pen.blink ? 0x80 : 0) | background << 4 | foreground);
@@ -63,7 +65,7 @@ class Canvas {
   void CarriageReturn() { column_ = 1; }
   void LineFeed() { MoveTo(row_ + 1, 1); }
   void Backspace() { MoveTo(row_, column_ - 1); }
-  void Tab() { MoveTo(row_, ((column_ - 1) / kTabWidth + 1) * kTabWidth + 1); }
+  void Tab() { MoveTo(row_, NextTabStop(column_)); }
   void SaveCursor() { saved_ = {row_, column_}; }
   void RestoreCursor() { MoveTo(saved_.first, saved_.second); }
   void Perform(const ControlSequence& sequence);
@@ -78,20 +80,33 @@ class Canvas {
   void CursorDown(const ControlSequence& s) { MoveTo(row_ + s.Count(), column_); }
   void CursorForward(const ControlSequence& s) { MoveTo(row_, column_ + s.Count()); }
   void CursorBack(const ControlSequence& s) { MoveTo(row_, column_ - s.Count()); }
+  void CursorNextLine(const ControlSequence& s) { MoveTo(row_ + s.Count(), 1); }
+  void CursorPrecedingLine(const ControlSequence& s) { MoveTo(row_ - s.Count(), 1); }
+  void CursorCharacterAbsolute(const ControlSequence& s) { MoveTo(row_, s.Count()); }
+  void LinePositionAbsolute(const ControlSequence& s) { MoveTo(s.Count(), column_); }
+  void CursorForwardTabulation(const ControlSequence& s);
   void SaveCursorSequence(const ControlSequence&) { SaveCursor(); }
   void RestoreCursorSequence(const ControlSequence&) { RestoreCursor(); }
   void EraseInDisplay(const ControlSequence& sequence);
   void EraseInLine(const ControlSequence& sequence);
+  void InsertLine(const ControlSequence& sequence);
+  void DeleteLine(const ControlSequence& sequence);
+  void InsertCharacter(const ControlSequence& sequence);
+  void DeleteCharacter(const ControlSequence& sequence);
+  void EraseCharacter(const ControlSequence& s) { Erase(row_, column_, std::min(width_, column_ + s.Count() - 1)); }
+  void TrueColour(const ControlSequence& sequence);
 
   void MoveTo(int row, int column);
   void Erase(int row, int fromColumn, int toColumn);
   void EraseRows(int fromRow, int toRow);
+  void CopyRow(int fromRow, int toRow);
+  static int NextTabStop(int column) { return ((column - 1) / kTabWidth + 1) * kTabWidth + 1; }
 
   struct Action {
     std::uint8_t final;
     void (Canvas::*perform)(const ControlSequence&);
   };
-  static const std::array<Action, 11> kActions;
+  static const std::array<Action, 22> kActions;
 
   ScreenCells cells_ = BlankScreen();
   int width_;
@@ -103,7 +118,7 @@ class Canvas {
   int height_ = 0;
 };
 
-const std::array<Canvas::Action, 11> Canvas::kActions = {{
+const std::array<Canvas::Action, 22> Canvas::kActions = {{
     {'m', &Canvas::SelectGraphicRendition},
     {'H', &Canvas::CursorPosition},
     {'f', &Canvas::CursorPosition},
@@ -115,6 +130,17 @@ const std::array<Canvas::Action, 11> Canvas::kActions = {{
     {'u', &Canvas::RestoreCursorSequence},
     {'J', &Canvas::EraseInDisplay},
     {'K', &Canvas::EraseInLine},
+    {'E', &Canvas::CursorNextLine},
+    {'F', &Canvas::CursorPrecedingLine},
+    {'G', &Canvas::CursorCharacterAbsolute},
+    {'I', &Canvas::CursorForwardTabulation},
+    {'d', &Canvas::LinePositionAbsolute},
+    {'L', &Canvas::InsertLine},
+    {'M', &Canvas::DeleteLine},
+    {'@', &Canvas::InsertCharacter},
+    {'P', &Canvas::DeleteCharacter},
+    {'X', &Canvas::EraseCharacter},
+    {'t', &Canvas::TrueColour},
 }};
 
 void Canvas::Put(std::uint8_t glyph) {
@@ -147,6 +173,7 @@ void Canvas::SelectGraphicRendition(const ControlSequence& sequence) {
   for (std::size_t index = 0; index < count; ++index) {
     const int code = sequence.Parameter(index, 0);
     if (code == 38 || code == 48) return;  // extended colours: the rest are their parameters
+    if ((code >= 30 && code <= 39) || code == 0) pen_.trueColourForeground = false;
     if (code >= 30 && code <= 37) pen_.foreground = kAnsiOfPcColour[code - 30];
     if (code >= 40 && code <= 47) pen_.background = kAnsiOfPcColour[code - 40];
     switch (code) {
@@ -200,6 +227,75 @@ void Canvas::EraseInLine(const ControlSequence& sequence) {
     case 0: Erase(row_, column_, width_); break;
     case 1: Erase(row_, 1, column_); break;
     case 2: Erase(row_, 1, width_); break;
+    default: break;
+  }
+}
+
+void Canvas::CursorForwardTabulation(const ControlSequence& sequence) {
+  for (int count = sequence.Count(); count > 0 && column_ < width_; --count) Tab();
+}
+
+// The canvas keeps only the screen's rows: lines pushed below the last row
+// are gone, and lines pulled up from below it come blank.
+void Canvas::CopyRow(int fromRow, int toRow) {
+  const std::size_t from = CellIndex(fromRow, 1);
+  std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(from), width_ * 2,
+              cells_.begin() + static_cast<std::ptrdiff_t>(CellIndex(toRow, 1)));
+}
+
+// Insert and delete line act from the cursor's row to the bottom; the
+// cursor stays where it is, as on a VT emulator.
+void Canvas::InsertLine(const ControlSequence& sequence) {
+  if (row_ > kScreenRows) return;
+  const int count = std::min(sequence.Count(), kScreenRows - row_ + 1);
+  for (int row = kScreenRows; row >= row_ + count; --row) CopyRow(row - count, row);
+  EraseRows(row_, row_ + count - 1);
+}
+
+void Canvas::DeleteLine(const ControlSequence& sequence) {
+  if (row_ > kScreenRows) return;
+  const int count = std::min(sequence.Count(), kScreenRows - row_ + 1);
+  for (int row = row_; row + count <= kScreenRows; ++row) CopyRow(row + count, row);
+  EraseRows(kScreenRows - count + 1, kScreenRows);
+}
+
+// Insert and delete character shift the rest of the cursor's line; the
+// cells that open up are blank in the pen's colours.
+void Canvas::InsertCharacter(const ControlSequence& sequence) {
+  if (row_ > kScreenRows) return;
+  const int count = std::min(sequence.Count(), width_ - column_ + 1);
+  for (int column = width_; column >= column_ + count; --column) {
+    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(CellIndex(row_, column - count)), 2,
+                cells_.begin() + static_cast<std::ptrdiff_t>(CellIndex(row_, column)));
+  }
+  Erase(row_, column_, column_ + count - 1);
+}
+
+void Canvas::DeleteCharacter(const ControlSequence& sequence) {
+  if (row_ > kScreenRows) return;
+  const int count = std::min(sequence.Count(), width_ - column_ + 1);
+  for (int column = column_; column + count <= width_; ++column) {
+    std::copy_n(cells_.begin() + static_cast<std::ptrdiff_t>(CellIndex(row_, column + count)), 2,
+                cells_.begin() + static_cast<std::ptrdiff_t>(CellIndex(row_, column)));
+  }
+  Erase(row_, width_ - count + 1, width_);
+}
+
+// The art editors' 24-bit colour: CSI 0;r;g;b t sets the background, CSI
+// 1;r;g;b t the foreground, each as the nearest PC colour. A background
+// gets a bright colour only under iCE colours, where it has the bit.
+void Canvas::TrueColour(const ControlSequence& sequence) {
+  if (sequence.parameters.size() != 4) return;
+  const Rgb colour{sequence.Parameter(1, 0), sequence.Parameter(2, 0), sequence.Parameter(3, 0)};
+  switch (sequence.Parameter(0, 0)) {
+    case 0:
+      pen_.background = NearestPcColour(colour, iceColours_ ? 16 : 8);
+      pen_.blink = pen_.blink && !iceColours_;
+      break;
+    case 1:
+      pen_.foreground = NearestPcColour(colour, 16);
+      pen_.trueColourForeground = true;
+      break;
     default: break;
   }
 }

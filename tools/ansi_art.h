@@ -20,8 +20,10 @@ struct ConvertedArt {
 
 // The art is drawn as an art viewer draws it: on a canvas that grows as tall
 // as the art needs, wrapping at once after the last column, with LF going to
-// column 1 of the next row. Sequences that a PC text screen cannot show are
-// skipped whole. Throws BadInput when the SAUCE record says the art is wider
+// column 1 of the next row; the cursor and editing functions act as on a VT
+// emulator, and 24-bit colours (CSI 0;r;g;b t, CSI 1;r;g;b t) come as the
+// nearest PC colour. Sequences that a PC text screen cannot show are skipped
+// whole. Throws BadInput when the SAUCE record says the art is wider
 // than the screen.
 ConvertedArt ConvertAnsiArt(std::span<const std::uint8_t> fileBytes);
 

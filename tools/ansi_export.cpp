@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "sauce.h"
 #include "terminal/cp437.h"
 #include "terminal/renderer.h"
 
@@ -56,6 +57,10 @@ std::string WriteAnsiArt(const ScreenCells& cells, AnsiEncoding encoding) {
     }
   }
   if (encoding == AnsiEncoding::Cp437) out += "\x1b[0m";
+  // Text that spells the SAUCE signature where a record would begin would
+  // be read back as one. One more reset moves that place four bytes on,
+  // where the signature cannot stand again.
+  if (FindSauce({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()})) out += "\x1b[0m";
   return out;
 }
 

@@ -18,21 +18,14 @@
 #include "ansi_art.h"
 #include "ansi_export.h"
 #include "bsv_format.h"
+#include "bsvtool_arguments.h"
+#include "build_facts.h"
 
 namespace ostrivane::bsvtool {
 namespace {
 
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
-
-constexpr std::string_view kUsage =
-    "usage: bsvtool from-ans IN.ans OUT.bsv   turn ANSI art into a full-screen image\n"
-    "       bsvtool to-ans [--cp437] IN.bsv   write the image as ANSI to standard output\n"
-    "                                         (UTF-8 where the locale is UTF-8, else CP437;\n"
-    "                                         --cp437 for art editors and from-ans)\n"
-    "       bsvtool info IN.bsv               print the header and what the image covers\n";
-
-struct UsageError {};
 
 // Failures of the tool's own reading and writing; like bad input, status 1.
 // The message names the file.
@@ -130,42 +123,37 @@ int Info(const std::vector<std::string>& arguments, bool /*cp437*/) {
   return 0;
 }
 
-struct Command {
-  std::string_view name;
-  std::size_t files;
-  bool takesCp437Option;
-  int (*run)(const std::vector<std::string>& files, bool cp437);
-};
+using CommandRunner = int (*)(const std::vector<std::string>& files, bool cp437);
 
-constexpr Command kCommands[] = {
-    {"from-ans", 2, false, FromAnsi},
-    {"to-ans", 1, true, ToAnsi},
-    {"info", 1, false, Info},
-};
-
-int Run(int argc, char** argv) {
-  if (argc < 2) throw UsageError{};
-  const std::string_view name = argv[1];
-  const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                    [&](const Command& c) { return c.name == name; });
-  if (command == std::end(kCommands)) throw UsageError{};
-  std::vector<std::string> files;
-  bool cp437 = false;
-  for (int index = 2; index < argc; ++index) {
-    const std::string_view argument = argv[index];
-    if (argument == "--cp437" && command->takesCp437Option) {
-      cp437 = true;
-    } else if (argument.starts_with('-')) {
-      throw UsageError{};
-    } else {
-      files.emplace_back(argument);
-    }
+CommandRunner RunnerOf(Command command) {
+  switch (command) {
+    case Command::FromAnsi: return FromAnsi;
+    case Command::ToAnsi: return ToAnsi;
+    case Command::Info: return Info;
   }
-  if (files.size() != command->files) throw UsageError{};
+  return Info;
+}
+
+int WriteAnswer(std::string_view text) {
   try {
-    return command->run(files, cp437);
+    WriteStandardOutput(text);
+    return 0;
+  } catch (const FileFailure& failure) {
+    std::fprintf(stderr, "bsvtool: %s\n", failure.what());
+    return kExitBadInput;
+  }
+}
+
+int Run(const ToolCall& call) {
+  switch (call.kind) {
+    case ToolCall::Kind::Help: return WriteAnswer(kUsage);
+    case ToolCall::Kind::Version: return WriteAnswer("bsvtool " + std::string(kProgramVersion) + "\n");
+    case ToolCall::Kind::Run: break;
+  }
+  try {
+    return RunnerOf(call.command)(call.files, call.cp437);
   } catch (const BadInput& failure) {  // always about the file read
-    std::fprintf(stderr, "bsvtool: %s: %s\n", files.front().c_str(), failure.what());
+    std::fprintf(stderr, "bsvtool: %s: %s\n", call.files.front().c_str(), failure.what());
   } catch (const FileFailure& failure) {
     std::fprintf(stderr, "bsvtool: %s\n", failure.what());
   }
@@ -177,12 +165,9 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   using namespace ostrivane::bsvtool;
-  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
+  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    return Run(argc, argv);
+    return Run(ReadArguments(arguments));
   } catch (const UsageError&) {
     std::fwrite(kUsage.data(), 1, kUsage.size(), stderr);
     return kExitUsage;

@@ -30,7 +30,7 @@ auto Transfer(Call call) {
 }
 
 [[noreturn]] void RaiseForOutputOpen(OutputOpenStep step, const HostFailureError& failure) {
-  // Only a first open that found no file raises nothing; that case creates the file instead.
+  // Only a first open that found no file raises nothing, and the open creates the file then.
   RaiseError(ErrorForOutputOpen(step, failure.failure()).value_or(error_number::kTooManyFiles));
 }
 
@@ -44,7 +44,7 @@ void CloseQuietly(HostFiles& files, HostFiles::Handle handle) {
 
 }  // namespace
 
-Channels::Channels(HostFiles& files, TextScreen& screen) : files_(files), screen_(screen) {}
+Channels::Channels(HostFiles& files, ScreenWriter& screen) : files_(files), screen_(screen) {}
 
 Channels::~Channels() {
   for (const auto& channel : open_) CloseQuietly(files_, channel->handle);
@@ -83,21 +83,12 @@ void Channels::OpenChannel(const ByteString& name, int number, ChannelMode mode)
 
 HostFiles::Handle Channels::OpenForOutput(const std::string& hostPath) {
   try {
-    return files_.OpenForWriting(hostPath);
+    return files_.OpenOrCreateForWriting(hostPath);
   } catch (const HostFailureError& failure) {
-    if (ErrorForOutputOpen(OutputOpenStep::FirstOpen, failure.failure())) {
-      RaiseForOutputOpen(OutputOpenStep::FirstOpen, failure);
-    }
-  }
-  try {
-    files_.Close(files_.Create(hostPath));
-  } catch (const HostFailureError& failure) {
-    RaiseForOutputOpen(OutputOpenStep::Create, failure);
-  }
-  try {
-    return files_.OpenForWriting(hostPath);
-  } catch (const HostFailureError& failure) {
-    RaiseForOutputOpen(OutputOpenStep::OpenAfterCreate, failure);
+    // One open stands for the open and the create: a file that cannot be
+    // found although it was to be created reads by the create's row.
+    const bool createFailed = failure.failure().kind == HostFailure::Kind::FileNotFound;
+    RaiseForOutputOpen(createFailed ? OutputOpenStep::Create : OutputOpenStep::FirstOpen, failure);
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "base/byte_string.h"
 #include "files/host_files.h"
-#include "screen/text_screen.h"
+#include "screen/screen_writer.h"
 
 namespace ostrivane {
 
@@ -31,7 +31,7 @@ struct FileChannel {
 
 class Channels {
  public:
-  Channels(HostFiles& files, TextScreen& screen);
+  Channels(HostFiles& files, ScreenWriter& screen);
   ~Channels();  // closes the handles of channels still open, without writing out
 
   void OpenChannel(const ByteString& name, int number, ChannelMode mode = ChannelMode::Output);
@@ -57,7 +57,7 @@ class Channels {
   void Forget(int number);   // frees the number; the handle is the caller's
 
   HostFiles& files_;
-  TextScreen& screen_;
+  ScreenWriter& screen_;
   std::vector<std::unique_ptr<FileChannel>> open_;
   int targetNumber_ = 0;  // 0: the screen
 };

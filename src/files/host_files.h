@@ -24,9 +24,14 @@ class HostFiles {
   // as given (so a new file gets the name as the program gives it).
   virtual std::string FindExisting(const std::string& path) = 0;
 
-  virtual Handle OpenForReading(const std::string& path) = 0;  // others may not write meanwhile, where the host can say so
-  virtual Handle OpenForWriting(const std::string& path) = 0;  // at byte 0, nothing cut; FileNotFound when missing
-  virtual Handle Create(const std::string& path) = 0;          // a new empty ordinary file, mode 0600 before the umask
+  // Others may not write meanwhile, where the host can say so. Only an
+  // ordinary file opens; anything else fails as a unit that is not valid.
+  virtual Handle OpenForReading(const std::string& path) = 0;
+  // At byte 0, nothing cut; a missing file is created (empty, ordinary, mode
+  // 0600 before the umask) by the same call, so no name is looked up twice.
+  // A link in the file's place, or anything but an ordinary file with one
+  // name, is refused as access denied before a byte goes anywhere.
+  virtual Handle OpenOrCreateForWriting(const std::string& path) = 0;
   virtual std::size_t Read(Handle handle, std::span<std::uint8_t> into) = 0;          // fewer bytes at the end
   virtual std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) = 0;  // may take fewer (disk full)
   virtual void Truncate(Handle handle) = 0;  // cut the file at its current position

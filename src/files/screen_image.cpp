@@ -1,7 +1,7 @@
 #include "files/screen_image.h"
 
 #include <algorithm>
-#include <vector>
+#include <array>
 
 #include "base/failure_mapping.h"
 #include "base/run_error.h"
@@ -61,18 +61,31 @@ ImageHeader ReadHeader(OpenImageFile& file) {
   return DecodeImageHeader(bytes);
 }
 
-// Reads all `length` data bytes in one read, so that a file that holds fewer
-// raises 54 wherever its header points; only the bytes that fall inside the
-// text memory are kept. Gives the number of data bytes the file held.
+// Reads and drops up to `count` bytes through a small buffer of its own;
+// gives how many the file held.
+std::size_t Skip(OpenImageFile& file, std::size_t count) {
+  std::array<std::uint8_t, 4096> sink;
+  std::size_t skipped = 0;
+  while (skipped < count) {
+    const std::size_t part = std::min(sink.size(), count - skipped);
+    const std::size_t read = file.Read(std::span(sink.data(), part));
+    skipped += read;
+    if (read < part) break;
+  }
+  return skipped;
+}
+
+// Reads all `length` data bytes, so that a file that holds fewer raises 54
+// wherever its header points; only the bytes that fall inside the text
+// memory are kept, and they go straight there. Nothing is allocated by what
+// a header says. Gives the number of data bytes the file held.
 std::size_t ReadData(OpenImageFile& file, const ImageHeader& header, std::span<std::uint8_t> memory) {
   const ImagePlacement place = PlaceInTextMemory(header);
-  if (place.coversAllOf(header)) return file.Read(memory.subspan(place.memoryStart, place.count));
-  std::vector<std::uint8_t> data(header.length);
-  const std::size_t read = file.Read(data);
-  const std::size_t kept = read > place.dataStart ? std::min(read - place.dataStart, place.count) : 0;
-  std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(place.dataStart), kept,
-              memory.begin() + static_cast<std::ptrdiff_t>(place.memoryStart));
-  return read;
+  const std::size_t before = Skip(file, place.dataStart);
+  if (before < place.dataStart) return before;
+  const std::size_t kept = file.Read(memory.subspan(place.memoryStart, place.count));
+  if (kept < place.count) return before + kept;
+  return before + kept + Skip(file, header.length - place.dataStart - place.count);
 }
 
 }  // namespace

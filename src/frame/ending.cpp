@@ -1,7 +1,6 @@
 #include "frame/ending.h"
 
 #include "base/messages.h"
-#include "frame/console_text.h"
 #include "frame/error_report.h"
 
 namespace ostrivane {
@@ -13,7 +12,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 // target and the screen.
 void AbandonOperation(Run& run) {
   run.channels.AbandonPrint();
-  run.screen.SetEchoMode(false);
+  run.writer.SetEchoMode(false);
   run.screen.HideCursor();
 }
 
@@ -35,13 +34,13 @@ bool ShowsKeyPrompt(const Run& run) {
 }
 
 void KeyPrompt(Run& run) {
-  WriteConsoleText(run, kLineEnd);
-  WriteConsoleText(run, *LookupMessage(message::kHitAnyKey));
+  run.writer.WriteConsoleText(kLineEnd);
+  run.writer.WriteConsoleText(*LookupMessage(message::kHitAnyKey));
   ShowNow(run);
   run.host.PauseBeforeKeyWait();
   run.keyboard.DiscardTypeAhead();
   run.keyboard.ReadKey();  // any key, a break included; not echoed
-  WriteConsoleText(run, kLineEnd);
+  run.writer.WriteConsoleText(kLineEnd);
 }
 
 int TerminateProgram(Run& run, int status) {
@@ -66,7 +65,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       const FailureLocation location = LocationToReport(run);
       run.frame.pendingErrorCode = ending.code();
       AbandonOperation(run);
-      WriteConsoleText(run, ErrorReport(ending.code(), location));
+      run.writer.WriteConsoleText(ErrorReport(ending.code(), location));
       ShowNow(run);
       break;
     }
@@ -74,7 +73,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       run.keyboard.DiscardTypeAhead();
       run.frame.pendingErrorCode = message::kBreak;
       AbandonOperation(run);
-      WriteConsoleText(run, *LookupMessage(message::kBreak));
+      run.writer.WriteConsoleText(*LookupMessage(message::kBreak));
       ShowNow(run);
       break;
     case RunEnding::Kind::InputExhausted:

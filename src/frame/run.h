@@ -14,6 +14,7 @@
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "screen/console_output.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -45,15 +46,16 @@ struct Run {
         console(consoleOutput),
         files(hostFiles),
         host(hostSession),
-        screen(console, facts),
+        writer(screen, console, facts),
         keyboard(keyEvents, standardInput, facts),
-        channels(files, screen) {}
+        channels(files, writer) {}
 
   ConsoleFacts facts;
   ConsoleOutput& console;
   HostFiles& files;
   HostSession& host;
   TextScreen screen;
+  ScreenWriter writer;
   Keyboard keyboard;
   Channels channels;
   FrameState frame;

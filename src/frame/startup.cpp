@@ -1,6 +1,5 @@
 #include "frame/startup.h"
 
-#include "frame/console_text.h"
 #include "frame/run.h"
 
 namespace ostrivane {
@@ -24,7 +23,7 @@ std::optional<ByteString> No87Echo(std::span<const std::string_view> environment
 void StartUp(Run& run, std::span<const std::string_view> environment) {
   run.screen.ScreenStartUp();
   if (auto echo = No87Echo(environment)) {
-    WriteConsoleText(run, *echo);
+    run.writer.WriteConsoleText(*echo);
     run.host.FlushStandardOutput();
     run.host.FlushDisplay();
   }

@@ -31,7 +31,6 @@ class HostConsole : public ConsoleOutput {
   void FlushStandardOutput();
 
  private:
-  [[gnu::noinline]] void WriteThroughFullBuffers(std::string_view bytes);
   TerminalDisplay& display_;
   int fd_;
   bool sharesDisplayTerminal_;

@@ -1,5 +1,7 @@
 #include "host/host_session.h"
 
+#include "host/signals.h"
+
 namespace ostrivane {
 
 TerminalHostSession::TerminalHostSession(TerminalDisplay& display, HostConsole& console)
@@ -13,8 +15,23 @@ void TerminalHostSession::FlushStandardOutput() { console_.FlushStandardOutput()
 
 void TerminalHostSession::RestoreTerminal() {
   console_.FlushStandardOutput();
-  if (screen_ != nullptr) display_.End(*screen_);
+  if (screen_ != nullptr) {
+    display_.End(*screen_);
+    StartAFreshLine();
+  }
   display_.device().Restore();  // the keyboard's terminal too, when it is not the display's
+}
+
+}  // namespace ostrivane
+
+namespace ostrivane {
+
+// A run ended by a signal may stop in the middle of a typed answer; the
+// shell's prompt that follows must not land on it.
+void TerminalHostSession::StartAFreshLine() {
+  if (freshLineStarted_ || TerminationSignalSoFar() == 0 || !display_.present()) return;
+  freshLineStarted_ = true;
+  if (screen_->cursorColumn() != 1) display_.device().WriteAll("\r\n");
 }
 
 }  // namespace ostrivane

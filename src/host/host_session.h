@@ -19,9 +19,12 @@ class TerminalHostSession final : public HostSession {
   void RestoreTerminal() override;
 
  private:
+  void StartAFreshLine();
+
   TerminalDisplay& display_;
   HostConsole& console_;
   const TextScreen* screen_ = nullptr;
+  bool freshLineStarted_ = false;
 };
 
 }  // namespace ostrivane

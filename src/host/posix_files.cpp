@@ -11,7 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "base/run_ending.h"
 #include "base/strings.h"
+#include "host/signals.h"
 
 namespace ostrivane {
 namespace {
@@ -28,9 +30,8 @@ struct ErrnoRow {
 // ENOENT and the full-disk codes depend on the call and are decided apart.
 const std::array<ErrnoRow, 16> kErrnoTable{{
     {EACCES, Kind::AccessDenied, false, std::nullopt},
-    // Only an exclusive create meets a name that is taken: a link left in
-    // the file's place, which is refused rather than followed.
-    {EEXIST, Kind::AccessDenied, false, std::nullopt},
+    // A symbolic link in the application file's place, refused rather than followed.
+    {ELOOP, Kind::AccessDenied, false, std::nullopt},
     {EPERM, Kind::AccessDenied, false, std::nullopt},
     {EISDIR, Kind::AccessDenied, false, std::nullopt},
     {ETXTBSY, Kind::AccessDenied, true, std::nullopt},
@@ -113,12 +114,45 @@ void LockWholeFile(int fd, short lockType) {
   throw HostFailureError(SharingViolation(errorCode));
 }
 
+// Opened without blocking, so that a FIFO or a device in a file's place
+// cannot hold the run in open(2); the descriptor blocks again once it is
+// known to be an ordinary file. A termination signal ends the open.
 int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (fd >= 0) return fd;
     if (errno != EINTR) ThrowForPath(errno, (flags & O_CREAT) ? HostCall::Create : HostCall::Open, path);
+    if (const int signal = TerminationSignalSoFar()) throw RunEnding::Termination(signal);
   }
+}
+
+void BlockAgain(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return;
+  const int errorCode = errno;
+  ::close(fd);
+  ThrowForUnit(errorCode, HostCall::Open, false);
+}
+
+// What DOS would have had no disk file for: a FIFO, a socket, a device.
+[[noreturn]] void RefuseAsNoDiskFile(int fd) {
+  ::close(fd);
+  HostFailure failure;
+  failure.deviceFailure = 1;  // unit not valid
+  failure.diskUnit = false;
+  throw HostFailureError(failure);
+}
+
+// The password must never go where a link points: a symbolic link (which
+// O_NOFOLLOW already refuses), a second name for the file, a FIFO or a
+// device in the file's place. A non-blocking open of a FIFO without a
+// reader, or of a socket, fails with ENXIO: also no file to write to.
+[[noreturn]] void RefuseAsLinked(int fd, int errorCode) {
+  if (fd >= 0) ::close(fd);
+  HostFailure failure;
+  failure.kind = Kind::AccessDenied;
+  failure.hostErrno = errorCode;
+  throw HostFailureError(failure);
 }
 
 // DOS letters compare without case; other bytes exactly.
@@ -192,24 +226,36 @@ std::string PosixFiles::FindExisting(const std::string& path) {
 HostFiles::Handle PosixFiles::OpenForReading(const std::string& path) {
   const int fd = OpenPath(path, O_RDONLY);
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-    // DOS refuses to open a directory as a file; POSIX would only refuse the read.
+  if (::fstat(fd, &status) != 0) {
+    const int errorCode = errno;
+    ::close(fd);
+    ThrowForPath(errorCode, HostCall::Open, path);
+  }
+  // DOS refuses to open a directory as a file; POSIX would only refuse the read.
+  if (S_ISDIR(status.st_mode)) {
     ::close(fd);
     ThrowForPath(EISDIR, HostCall::Open, path);
   }
+  if (!S_ISREG(status.st_mode)) RefuseAsNoDiskFile(fd);
+  BlockAgain(fd);
   LockWholeFile(fd, F_RDLCK);
   return fd;
 }
 
-HostFiles::Handle PosixFiles::OpenForWriting(const std::string& path) {
-  const int fd = OpenPath(path, O_WRONLY);
+HostFiles::Handle PosixFiles::OpenOrCreateForWriting(const std::string& path) {
+  int fd = -1;
+  try {
+    fd = OpenPath(path, O_WRONLY | O_CREAT | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+  } catch (const HostFailureError& failure) {
+    if (failure.failure().hostErrno == ENXIO) RefuseAsLinked(-1, ENXIO);
+    throw;
+  }
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) RefuseAsLinked(fd, errno);
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) RefuseAsLinked(fd, 0);
+  BlockAgain(fd);
   LockWholeFile(fd, F_WRLCK);
   return fd;
-}
-
-HostFiles::Handle PosixFiles::Create(const std::string& path) {
-  // O_EXCL: never create through a symbolic link someone left in the name's place.
-  return OpenPath(path, O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
 }
 
 std::size_t PosixFiles::Read(Handle handle, std::span<std::uint8_t> into) {

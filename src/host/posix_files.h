@@ -24,8 +24,7 @@ class PosixFiles final : public HostFiles {
   std::string FindExisting(const std::string& path) override;
 
   Handle OpenForReading(const std::string& path) override;
-  Handle OpenForWriting(const std::string& path) override;
-  Handle Create(const std::string& path) override;
+  Handle OpenOrCreateForWriting(const std::string& path) override;
   std::size_t Read(Handle handle, std::span<std::uint8_t> into) override;
   std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override;
   void Truncate(Handle handle) override;

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
-#include <system_error>
+
+#include "host/set_up_failure.h"
 
 namespace ostrivane {
 namespace {
@@ -18,8 +19,10 @@ volatile sig_atomic_t interruptFlag = 0;
 volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
 volatile sig_atomic_t terminationSignal = 0;
+volatile sig_atomic_t firstTermination = 0;  // never reset: the run is ending from then on
 volatile sig_atomic_t resizeCount = 0;
 volatile sig_atomic_t continueCount = 0;
+volatile sig_atomic_t stopCount = 0;
 int wakePipe[2] = {-1, -1};  // written once, before any handler is installed
 
 struct RescueSlot {
@@ -31,9 +34,21 @@ struct RescueSlot {
 };
 RescueSlot rescueSlots[kTerminalRescueSlots];
 
-constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGCONT};
+// Every signal whose default action would end the process without a word:
+// each ends the run in order instead. The real-time signals join them at
+// installation, their numbers being known only then.
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,   SIGALRM,
+                                       SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
+// The faults of the program itself, which cannot go on.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+
+template <typename Action>
+void ForEachTerminationSignal(Action action) {
+  for (int sig : kTerminationSignals) action(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) action(sig);
+}
 
 void WakeUp() {
   char byte = 1;
@@ -53,7 +68,10 @@ void OnFlagSignal(int sig) {
       continuedFlag = 1;
       continueCount = continueCount + 1;
       break;
-    default: terminationSignal = sig; break;
+    default:
+      terminationSignal = sig;
+      if (firstTermination == 0) firstTermination = sig;
+      break;
   }
   WakeUp();
   errno = savedErrno;
@@ -69,30 +87,76 @@ void WriteFully(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-void OnCrashSignal(int sig) {
+// The terminals as they were before the run, with what the renderer set
+// undone; the run's own restore does the same in order.
+void RescueTerminals() {
   for (RescueSlot& slot : rescueSlots) {
     if (slot.active == 0) continue;
     if (slot.bytes != nullptr) WriteFully(slot.fd, slot.bytes, slot.length);
     tcsetattr(slot.fd, TCSANOW, &slot.saved);
   }
+}
+
+void OnCrashSignal(int sig) {
+  RescueTerminals();
   // The handler was reset to the default action on entry; the signal stays
   // blocked until we return, and then ends the process as it would have.
   raise(sig);
 }
 
-sigset_t FlagSignalSet() {
+sigset_t FlagSignalSet();
+
+// As InstallSignalHandlers sets it, and safe inside a handler.
+void SetStopAction(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_mask = FlagSignalSet();
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+// The shell gets its terminal back as it was; SIGCONT counts the continue,
+// and the display's next flush takes raw mode again and redraws.
+void OnStopSignal(int) {
+  const int savedErrno = errno;
+  RescueTerminals();
+  stopCount = stopCount + 1;
+  SetStopAction(SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  SetStopAction(&OnStopSignal);
+  // As after SIGCONT, raw mode back and a redraw, also when no stop came (the
+  // kernel drops a stop signal to a process group that no shell watches).
+  continuedFlag = 1;
+  continueCount = continueCount + 1;
+  WakeUp();
+  errno = savedErrno;
+}
+
+// Filled once before the first handler is installed, so that handlers can
+// use it as it stands.
+sigset_t flagSignals;
+
+sigset_t BuildFlagSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kFlagSignals) sigaddset(&set, sig);
+  ForEachTerminationSignal([&set](int sig) { sigaddset(&set, sig); });
   return set;
 }
+
+sigset_t FlagSignalSet() { return flagSignals; }
 
 void Install(int sig, void (*handler)(int), int flags) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = FlagSignalSet();
   action.sa_flags = flags;
-  if (sigaction(sig, &action, nullptr) < 0) throw std::system_error(errno, std::generic_category(), "sigaction");
+  if (sigaction(sig, &action, nullptr) < 0) throw HostSetUpFailure(errno, "sigaction");
 }
 
 // Only what a resize or continue needs goes on after the handler; the rest
@@ -118,10 +182,16 @@ RescueSlot& SlotAt(int slot) {
 
 void InstallSignalHandlers() {
   if (wakePipe[0] >= 0) return;
-  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) < 0) throw std::system_error(errno, std::generic_category(), "pipe2");
+  if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) < 0) {
+    wakePipe[0] = wakePipe[1] = -1;
+    throw HostSetUpFailure(errno, "pipe2");
+  }
+  flagSignals = BuildFlagSignalSet();
   for (int sig : kIgnoredSignals) Install(sig, SIG_IGN, 0);
   for (int sig : kFlagSignals) Install(sig, &OnFlagSignal, FlagsFor(sig));
+  ForEachTerminationSignal([](int sig) { Install(sig, &OnFlagSignal, 0); });
   for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND);
+  Install(SIGTSTP, &OnStopSignal, SA_RESTART);
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
@@ -146,7 +216,9 @@ PendingSignals TakePendingSignals() {
   return pending;
 }
 
-DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount}; }
+int TerminationSignalSoFar() { return firstTermination; }
+
+DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount, stopCount}; }
 
 void SetTerminalRescue(int slot, int fd, const ::termios& saved) {
   RescueSlot& target = SlotAt(slot);

@@ -14,27 +14,38 @@ struct PendingSignals {
   bool interrupt = false;     // SIGINT: queued as the break event
   bool resized = false;       // SIGWINCH
   bool continued = false;     // SIGCONT: the terminal may show anything now
-  int termination = 0;        // SIGTERM, SIGHUP or SIGQUIT, else 0
+  int termination = 0;        // a signal that ends the run (SIGTERM, SIGHUP, SIGUSR1...), else 0
 };
 
-// Installs the handlers once for the process (SIGPIPE and SIGXFSZ ignored,
-// crash signals restore the terminal, then take their default action).
-// SIGINT and the termination signals interrupt a blocking call (EINTR).
+// Installs the handlers once for the process: SIGPIPE and SIGXFSZ ignored;
+// every signal whose default action ends the process (SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...) a
+// termination; crash signals restore the terminal, then take their default
+// action; SIGTSTP restores the terminal before the stop. SIGINT and the
+// termination signals interrupt a blocking call (EINTR). Throws
+// HostSetUpFailure (host/set_up_failure.h) when no descriptor is left for
+// the wake pipe.
 void InstallSignalHandlers();
 // Readable whenever a signal has arrived since the last TakePendingSignals.
 int SignalWakeFd();
 // Empties the wake pipe and gives the flags gathered since the last call.
 PendingSignals TakePendingSignals();
 
-// How many size changes and continues have arrived since start. Never
-// reset: whoever takes the flags, the display compares these with what it
-// saw at its last flush.
+// How many size changes, continues and stops have arrived since start.
+// Never reset: whoever takes the flags, the display compares these with what
+// it saw at its last flush.
 struct DisplaySignalCounts {
   int resized = 0;
   int continued = 0;
+  int stopped = 0;  // SIGTSTP: the rescue bytes were written before the stop
   friend bool operator==(const DisplaySignalCounts&, const DisplaySignalCounts&) = default;
 };
 DisplaySignalCounts DisplaySignalCountsSoFar();
+
+// The first termination signal of the process, 0 while none has come. Not
+// reset by TakePendingSignals: once it is set, output that cannot be written
+// at once is dropped, and a blocking open gives up.
+int TerminationSignalSoFar();
 
 // The crash path's way to put a terminal back. The terminal device gives
 // each terminal it changed a slot: the settings to restore and the bytes

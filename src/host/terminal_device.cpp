@@ -20,6 +20,7 @@ struct TerminalDevice::Terminal {
   dev_t device = 0;
   termios saved{};
   int rescueSlot = 0;
+  bool keyboard = false;  // read for keys: raw; else only drawn on
 };
 
 namespace {
@@ -38,18 +39,40 @@ termios RawFrom(const termios& saved) {
   return raw;
 }
 
+// A terminal that is only drawn on keeps its line discipline, echo and
+// signal keys for whoever reads it (a `cat` at the head of a pipeline, the
+// shell's Ctrl-C); drawing needs only its bytes to arrive untranslated.
+termios DrawingFrom(const termios& saved) {
+  termios drawing = saved;
+  drawing.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  return drawing;
+}
+
 int PollTimeout(std::optional<Clock::time_point> deadline) {
   if (!deadline) return -1;
   auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
   return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
+// Once a termination signal has come, nothing may hold the ending: output
+// goes out only as far as the descriptor takes it without waiting, in parts
+// small enough for a pipe or terminal with any room at all to take whole.
+constexpr std::size_t kPartWhileEnding = 256;
+
+bool EndingOnASignal() { return TerminationSignalSoFar() != 0; }
+
+bool WritableNow(int fd) {
+  pollfd target{fd, POLLOUT, 0};
+  return poll(&target, 1, 0) > 0 && (target.revents & POLLOUT) != 0;
+}
+
+// A termination signal ends the wait (its handler interrupts poll).
 bool WaitWritable(int fd) {
   pollfd target{fd, POLLOUT, 0};
   for (;;) {
     int ready = poll(&target, 1, -1);
     if (ready > 0) return (target.revents & POLLOUT) != 0;
-    if (ready < 0 && errno != EINTR) return false;
+    if (ready < 0 && (errno != EINTR || EndingOnASignal())) return false;
   }
 }
 
@@ -86,7 +109,9 @@ ConsoleFacts ProcessConsoleFacts() {
 
 bool WriteFully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (EndingOnASignal() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
+    const std::size_t part = EndingOnASignal() ? std::min(bytes.size(), kPartWhileEnding) : bytes.size();
+    ssize_t written = write(fd, bytes.data(), part);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (written < 0 && errno == EINTR) {
@@ -121,8 +146,8 @@ TerminalDevice::TerminalDevice(TerminalChoice choice)
     : displayFd_(choice.displayFd), keyboardFd_(choice.keyboardFd), closeDisplay_(choice.closeDisplay) {
   // Both settings are saved before either terminal changes: display and
   // keyboard are often the same terminal.
-  TakeTerminal(displayFd_);
-  TakeTerminal(keyboardFd_);
+  TakeTerminal(displayFd_, false);
+  TakeTerminal(keyboardFd_, true);
   for (const Terminal& terminal : terminals_) {
     SetTerminalRescue(terminal.rescueSlot, terminal.fd, terminal.saved);
     ApplyRaw(terminal);
@@ -134,22 +159,27 @@ TerminalDevice::~TerminalDevice() {
   if (closeDisplay_) close(displayFd_);
 }
 
-void TerminalDevice::TakeTerminal(int fd) {
+void TerminalDevice::TakeTerminal(int fd, bool keyboard) {
   std::optional<dev_t> device = TerminalDeviceNumber(fd);
   if (!device) return;
-  bool known = std::any_of(terminals_.begin(), terminals_.end(),
-                           [&](const Terminal& t) { return t.device == *device; });
-  if (known || static_cast<int>(terminals_.size()) >= kTerminalRescueSlots) return;
+  auto known = std::find_if(terminals_.begin(), terminals_.end(),
+                            [&](const Terminal& t) { return t.device == *device; });
+  if (known != terminals_.end()) {
+    known->keyboard = known->keyboard || keyboard;
+    return;
+  }
+  if (static_cast<int>(terminals_.size()) >= kTerminalRescueSlots) return;
   Terminal terminal;
   terminal.fd = fd;
   terminal.device = *device;
   terminal.rescueSlot = static_cast<int>(terminals_.size());
+  terminal.keyboard = keyboard;
   if (tcgetattr(fd, &terminal.saved) < 0) return;
   terminals_.push_back(terminal);
 }
 
 void TerminalDevice::ApplyRaw(const Terminal& terminal) const {
-  termios raw = RawFrom(terminal.saved);
+  termios raw = terminal.keyboard ? RawFrom(terminal.saved) : DrawingFrom(terminal.saved);
   while (tcsetattr(terminal.fd, TCSANOW, &raw) < 0 && errno == EINTR) {
   }
 }
@@ -167,10 +197,15 @@ void TerminalDevice::WriteAll(std::string_view bytes) {
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
   if (keyboardFd_ < 0 || into.empty()) return 0;
+  // Raw mode never blocks a read, but the terminal may not be in it: a stop
+  // signal gave it back, and the continue has not yet been seen. A terminal
+  // in line mode is readable only once a whole line is in.
+  pollfd keyboard{keyboardFd_, POLLIN, 0};
+  if (poll(&keyboard, 1, 0) <= 0 || (keyboard.revents & POLLIN) == 0) return 0;
   for (;;) {
     ssize_t n = read(keyboardFd_, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return 0;
+    if (errno != EINTR || EndingOnASignal()) return 0;
   }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The terminal the run draws on and the one it reads keys from: chosen at
-// start-up, in raw mode from then to the ending, and given back with exactly
-// the settings they had. The only place that changes terminal settings.
+// start-up, the keyboard's in raw mode from then to the ending, and given
+// back with exactly the settings they had. The only place that changes
+// terminal settings.
 
 #include <sys/types.h>
 
@@ -46,7 +47,8 @@ enum class Wake : std::uint8_t {
 
 // Writes all the bytes, after partial writes, EINTR and EAGAIN; false when
 // the descriptor refused them (a closed pipe, a full disk, a hung-up
-// terminal) and the rest was dropped.
+// terminal) and the rest was dropped. After a termination signal a write
+// never waits: what the descriptor does not take at once is dropped.
 bool WriteFully(int fd, std::string_view bytes);
 
 // Sleeps in poll(2) on `fd` and SignalWakeFd() until one is readable or the
@@ -60,9 +62,11 @@ std::optional<dev_t> TerminalDeviceNumber(int fd);
 
 class TerminalDevice {
  public:
-  // Takes the terminals into raw mode at once: no echo, no line editing, no
-  // signal keys (Ctrl-C, Ctrl-Z, Ctrl-\ arrive as bytes), no flow control,
-  // no CR/NL translation, no output processing, reads that never block.
+  // Takes the keyboard's terminal into raw mode at once: no echo, no line
+  // editing, no signal keys (Ctrl-C, Ctrl-Z, Ctrl-\ arrive as bytes), no
+  // flow control, no CR/NL translation, no output processing, reads that
+  // never block. A display that is not the keyboard loses only its output
+  // processing; its line discipline and signal keys stay.
   // Call InstallSignalHandlers() first so that a crash puts them back too.
   explicit TerminalDevice(TerminalChoice choice = ChooseProcessTerminals());
   ~TerminalDevice();  // Restore()
@@ -102,7 +106,7 @@ class TerminalDevice {
  private:
   struct Terminal;
 
-  void TakeTerminal(int fd);
+  void TakeTerminal(int fd, bool keyboard);
   void ApplyRaw(const Terminal& terminal) const;
 
   int displayFd_ = -1;

@@ -3,6 +3,8 @@
 // and writes the bytes in one go. Without a display every call does nothing
 // and the screen lives in memory only.
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,56 +15,32 @@
 #include "terminal/line_mode.h"
 #include "terminal/renderer.h"
 #include "terminal/start_up_queries.h"
-#include "terminal/terminal_facts.h"
 #include "terminal/terminal_reply.h"
 
 namespace ostrivane {
 
-// The colour depth from COLORTERM and the terminal's terminfo entry (read
-// for the display's terminal, without curses' screen handling), and CP437
-// output when the locale's character set is CP437.
-RendererOptions RendererOptionsFromEnvironment(int displayFd);
-// Whether a character set name (nl_langinfo(CODESET)) is code page 437.
-bool IsCp437Codeset(const char* codeset);
-// Whether the locale's character set is code page 437 (loads the locale).
-bool LocaleUsesCp437();
-
-// How the display speaks to its terminal, beyond the renderer's options.
-struct DisplayMode {
-  bool lineMode = false;     // plain lines, no escape sequence (UsesLineMode)
-  bool askTerminal = false;  // send kStartUpQueries at once; the answers come through TakeReply
-};
-
-// The renderer's options and the display's mode that a terminal's facts
-// give; the queries only where the keyboard is that terminal, since its
-// answers arrive as typed bytes.
-DisplayMode DisplayModeFor(const TerminalFacts& facts, const TerminalDevice& device);
-
-struct DisplayChoice {
-  RendererOptions options;
-  DisplayMode mode;
-};
-// Everything chosen from the facts of the device's display terminal.
-DisplayChoice DisplayChoiceFor(const TerminalDevice& device);
-
 class TerminalDisplay {
  public:
-  // The options and mode from the environment and the terminal's terminfo.
+  // The profile from the display terminal's facts.
   explicit TerminalDisplay(TerminalDevice& device);
-  TerminalDisplay(TerminalDevice& device, DisplayChoice choice);
-  TerminalDisplay(TerminalDevice& device, RendererOptions options, DisplayMode mode = {});
+  // The start-up queries go out only where the profile allows them and the
+  // keyboard is the display's terminal, since the answers arrive as typed
+  // bytes.
+  TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
+  ~TerminalDisplay();
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
   bool present() const { return device_.hasDisplay(); }
-  // The terminal's character set is CP437 (so are its keys).
-  bool cp437() const { return renderer_.options().cp437Output; }
+  // What the terminal gets; its keys are read in the same charset.
+  const TerminalProfile& profile() const { return renderer_.profile(); }
   TerminalDevice& device() { return device_; }
 
   // Draws what changed since the last flush; writes nothing when nothing
   // did. After a size change or a stop and continue (whoever took those
   // signals) the terminal is redrawn whole, and after a continue its raw
-  // mode taken again.
+  // mode taken again; after a stop, which popped a pushed keyboard mode on
+  // the way out, the mode is pushed again.
   void Flush(const TextScreen& screen);
   void Bell();
   // Someone wrote to the terminal behind the renderer's back.
@@ -79,11 +57,11 @@ class TerminalDisplay {
   // back.
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
-  bool awaitingReplies() const { return mode_.askTerminal && answers_.roundOpen(); }
+  bool awaitingReplies() const { return askTerminal_ && answers_.roundOpen(); }
   // Called by End while the round is still open, so that late answers are
   // read here and not by the shell after the run.
   void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
-  bool lineMode() const { return mode_.lineMode; }
+  bool lineMode() const { return renderer_.profile().lineMode; }
 
  private:
   void CatchUpWithSignals();
@@ -93,11 +71,15 @@ class TerminalDisplay {
 
   TerminalDevice& device_;
   TerminalRenderer renderer_;
-  DisplayMode mode_;
   LineModeRenderer lineRenderer_;
+  bool askTerminal_ = false;  // the start-up queries went out
   TerminalAnswers answers_;
   std::function<void()> replyWait_;
   bool keyboardPushed_ = false;
+  // The signal path reads the rescue bytes at any moment: a change goes
+  // into the buffer not in use before it is published.
+  std::array<std::string, 2> rescueBuffers_;
+  std::size_t rescueInUse_ = 0;
   DisplaySignalCounts seen_;
   bool ended_ = false;
 };

@@ -1,9 +1,13 @@
 #include "host/terminal_facts_reader.h"
 
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
+
+#include "terminal/cp437.h"
+#include "terminal/terminal_profile.h"
 
 namespace ostrivane {
 namespace {
@@ -21,6 +25,28 @@ std::string LocaleCodeset() {
   return codeset;
 }
 
+// Each cell glyph through iconv from UTF-8 into the charset; strict, so a
+// glyph the charset lacks stays empty rather than becoming a look-alike.
+void ReadCodesetGlyphs(const std::string& codeset, TerminalFacts& facts) {
+  iconv_t convert = iconv_open(codeset.c_str(), "UTF-8");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return;
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    char out[16];
+    char* in = utf8.data();
+    std::size_t inLeft = utf8.size();
+    char* at = out;
+    std::size_t outLeft = sizeof out;
+    iconv(convert, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state for each glyph
+    const bool whole = iconv(convert, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1) &&
+                       iconv(convert, nullptr, nullptr, &at, &outLeft) != static_cast<std::size_t>(-1) &&
+                       inLeft == 0;
+    if (whole) facts.codesetGlyphs[byte].assign(out, at);
+  }
+  iconv_close(convert);
+}
+
 // terminfo's header defines macros that clash with ordinary names; its use
 // lives at the end of this file.
 void ReadTerminfo(int fd, TerminalFacts& facts);
@@ -35,6 +61,7 @@ TerminalFacts ReadTerminalFacts(int displayFd) {
   facts.sty = std::getenv("STY") != nullptr;
   facts.tmux = std::getenv("TMUX") != nullptr;
   facts.codeset = LocaleCodeset();
+  if (!IsUtf8Codeset(facts.codeset) && !IsCp437Codeset(facts.codeset)) ReadCodesetGlyphs(facts.codeset, facts);
   if (displayFd >= 0 && !facts.term.empty()) ReadTerminfo(displayFd, facts);
   return facts;
 }
@@ -69,6 +96,7 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.acsChars = StringCapability("acsc");
   facts.enterAcs = StringCapability("smacs");
   facts.exitAcs = StringCapability("rmacs");
+  facts.enableAcs = StringCapability("enacs");
   del_curterm(cur_term);
 }
 

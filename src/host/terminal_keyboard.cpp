@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <termios.h>
 
 #include <algorithm>
 #include <array>
@@ -57,12 +58,29 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
 }
 
 void TerminalKeyboard::DiscardTypeAhead() {
-  // Read rather than flushed: the terminal's answers among the bytes are
-  // not type-ahead.
-  ReadTypedBytes();
   queue_.clear();
   decoder_.Reset();
+  if (device_.keyboardFd() < 0) return;
+  // Read and decoded rather than flushed, so that an answer of the terminal
+  // among the keys still reaches the display; only a flood beyond one
+  // look's worth is flushed unread.
+  std::array<std::uint8_t, kReadChunk> buffer;
+  bool flood = true;
+  for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
+    const std::size_t count = device_.ReadAvailable(buffer);
+    if (count > 0) lastByteTime_ = Clock::now();
+    decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count));
+    HandOverReplies();
+    if (count < buffer.size()) {
+      flood = false;
+      break;
+    }
+  }
+  if (flood) tcflush(device_.keyboardFd(), TCIFLUSH);
+  decoder_.Reset();
 }
+
+void TerminalKeyboard::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
 
 bool TerminalKeyboard::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
@@ -91,10 +109,6 @@ void TerminalKeyboard::HandOverReplies() {
   for (const TerminalReply& reply : decoder_.TakeReplies()) {
     if (replyHandler_) replyHandler_(reply);
   }
-}
-
-void TerminalKeyboard::SetReplyHandler(std::function<void(const TerminalReply&)> handler) {
-  replyHandler_ = std::move(handler);
 }
 
 void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {

@@ -1,6 +1,8 @@
 #pragma once
 // The keyboard terminal as the PC keyboard queue: the bytes it has typed go
 // through the key decoder, and SIGINT is queued as the Ctrl-Break event.
+// The terminal's answers to the display's queries come in on the same bytes;
+// they go to the reply handler and never into the queue.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +20,8 @@ namespace ostrivane {
 
 class TerminalKeyboard final : public KeyEventSource {
  public:
+  using ReplyHandler = std::function<void(const TerminalReply&)>;
+
   // flushDisplay runs before every sleep; redrawDisplay after a size change
   // or a stop and continue, so the screen shows again while the wait goes on.
   TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions options, std::function<void()> flushDisplay,
@@ -27,11 +31,15 @@ class TerminalKeyboard final : public KeyEventSource {
   // Throws RunEnding::Termination for SIGTERM, SIGHUP, SIGQUIT, and when the
   // keyboard terminal hangs up (as SIGHUP).
   std::optional<KeyEvent> WaitForActivity() override;
+  // Drops what was typed so far; a reply among it still goes to the handler.
   void DiscardTypeAhead() override;
 
-  // The terminal's answers to the start-up queries, handed over as the
-  // decoder finds them; they are never keys.
-  void SetReplyHandler(std::function<void(const TerminalReply&)> handler);
+  // Each reply the terminal sends (kitty keyboard flags, device attributes,
+  // a mode report, the cursor style) is handed to the handler as soon as the
+  // keyboard reads it, during whichever look or wait read it; a wait for a
+  // key goes on after it. The handler may write to the terminal but must
+  // not use the keyboard. Without a handler the replies are dropped.
+  void SetReplyHandler(ReplyHandler handler);
   // Reads what the terminal sends until answered() holds, the limit passes
   // or a signal comes; keys typed meanwhile are queued as ever.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
@@ -48,6 +56,7 @@ class TerminalKeyboard final : public KeyEventSource {
   bool ReadTypedBytes();
   // The held start of a sequence got no following byte in time.
   bool PartialMatchTimedOut() const;
+  // Queues the events the decoder gave and hands its replies over.
   void Queue(const std::vector<KeyEvent>& events);
   void HandOverReplies();
   void TakeSignals();
@@ -59,7 +68,7 @@ class TerminalKeyboard final : public KeyEventSource {
   KeyDecoder decoder_;
   std::function<void()> flushDisplay_;
   std::function<void()> redrawDisplay_;
-  std::function<void(const TerminalReply&)> replyHandler_;
+  ReplyHandler replyHandler_;
   std::deque<KeyEvent> queue_;
   bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};

@@ -117,7 +117,7 @@ void EditLine::PutBatch() {
   batchLength_ = 0;
 }
 
-EditStep EditLine::ActOnKey(const Key& key) {
+EditStep EditLine::Act(const Key& key) {
   const KeyRule rule = RuleForKey(key);
   if (rule.action == EditAction::Text) {
     TypeCharacter(key.code);

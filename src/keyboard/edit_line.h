@@ -64,22 +64,12 @@ class EditLine {
   // Puts the typed-ahead characters into the text (before a key when no
   // further key is waiting).
   void PutBatch();
-  // By reference: the key is read a field at a time where it was just stored.
-  EditStep Act(const Key& key) {
-    // The common case kept short: a redirected answers file is almost all text.
-    if (key.kind == Key::Kind::Character && key.code >= 0x20) {
-      TypeCharacter(key.code);
-      return EditStep::Editing;
-    }
-    return ActOnKey(key);
-  }
+  EditStep Act(const Key& key);
   // Text characters typed one after another, as many Acts would take them.
   void TypeCharacters(std::string_view characters);
-  // Read in place, then cleared: copying the record out whole right after
-  // its fields were written stalls on every key.
+  // What the screen has yet to catch up with: read, then cleared.
   const EditChanges& changes() const { return changes_; }
   void ClearChanges() { changes_ = EditChanges{}; }
-  bool HasChanges() const { return changes_.redrawFrom || changes_.bells != 0 || changes_.toggleKeyLegend; }
 
   const ByteString& text() const { return text_; }
   std::size_t cursor() const { return cursor_; }
@@ -90,7 +80,6 @@ class EditLine {
   ByteString TakeText() { return std::move(text_); }
 
  private:
-  EditStep ActOnKey(const Key& key);
   void TypeCharacter(std::uint8_t character) {
     if (batchLength_ == kBatchCapacity) PutBatch();
     pendingBatch_[batchLength_++] = static_cast<char>(character);

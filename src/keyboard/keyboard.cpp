@@ -73,7 +73,7 @@ ByteString Keyboard::PollKey() {
     const std::optional<std::uint8_t> byte = input_.ReadByte();
     if (!byte) throw RunEnding::InputExhausted();
     // A byte taken between two lines parts a CR from the LF after it.
-    afterCarriageReturn_ = false;
+    heldLineEnd_ = HeldLineEnd::None;
     return ByteString(1, static_cast<char>(*byte));
   }
   // Only the first look may sleep: after a break, the key typed behind it

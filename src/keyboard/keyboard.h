@@ -44,11 +44,19 @@ class Keyboard {
   std::string_view TakeTypedText();
   void DiscardTypeAhead();
 
-  // Line input's memory between lines read from redirected standard input:
-  // the last one ended with a CR, so an LF coming next is the rest of that
-  // CR LF and ends no line of its own.
-  bool afterCarriageReturn() const { return afterCarriageReturn_; }
-  void SetAfterCarriageReturn(bool after) { afterCarriageReturn_ = after; }
+  // Line input's memory of what came just before in redirected standard
+  // input: a line that ended with a CR, so an LF coming next is the rest of
+  // that CR LF and ends no line of its own; or a key that answered a
+  // question, so a line end coming next (CR LF, LF or CR) is that answer's.
+  enum class HeldLineEnd : std::uint8_t { None, AfterCarriageReturn, AfterAnswerKey };
+  HeldLineEnd heldLineEnd() const { return heldLineEnd_; }
+  void SetHeldLineEnd(HeldLineEnd held) { heldLineEnd_ = held; }
+  // The key just polled answered a question: an answers file may end its
+  // line there, one item a line, without the next question taking that
+  // line end for an empty answer.
+  void LetLineEndFollowAnswerKey() {
+    if (facts_.stdinRedirected) heldLineEnd_ = HeldLineEnd::AfterAnswerKey;
+  }
 
  private:
   std::optional<Key> ReadTerminalKey();
@@ -57,7 +65,7 @@ class Keyboard {
   StandardInputSource& input_;
   const ConsoleFacts& facts_;
   std::optional<Key> lookAhead_;
-  bool afterCarriageReturn_ = false;
+  HeldLineEnd heldLineEnd_ = HeldLineEnd::None;
 };
 
 

@@ -10,8 +10,8 @@ constexpr std::uint8_t kBlank = 0x20;
 
 }  // namespace
 
-LineEcho::LineEcho(TextScreen& screen, bool shown, bool maskEcho)
-    : screen_(screen), shown_(shown), maskEcho_(maskEcho) {
+LineEcho::LineEcho(ScreenWriter& writer, bool shown, bool maskEcho)
+    : writer_(writer), screen_(writer.screen()), shown_(shown), maskEcho_(maskEcho) {
   if (!shown_) return;
   // A prompt that filled its row leaves the cursor pending past the last
   // column; the text then starts on the next row, which PlaceOf gives.
@@ -95,7 +95,7 @@ void LineEcho::WriteRun(std::size_t from, std::string_view shownBytes) {
   const int row = RowOf(place.line);
   if (!Reachable(row)) return;
   screen_.MoveCursor(row, place.column);
-  screen_.WriteText(shownBytes);
+  writer_.WriteText(shownBytes);
 }
 
 void LineEcho::AppendShown(ByteString& out, std::uint8_t byte) const {
@@ -104,7 +104,7 @@ void LineEcho::AppendShown(ByteString& out, std::uint8_t byte) const {
     return;
   }
   // In echo mode FFh is the prefix of an action; doubled it shows its glyph.
-  if (byte == TextScreen::kEchoPrefix) out.push_back(static_cast<char>(TextScreen::kEchoPrefix));
+  if (byte == ScreenWriter::kEchoPrefix) out.push_back(static_cast<char>(ScreenWriter::kEchoPrefix));
   out.push_back(static_cast<char>(byte));
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "keyboard/edit_line.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -19,7 +20,7 @@ class LineEcho {
  public:
   // Starts at the screen's cursor. With shown false nothing of the line
   // appears and every call does nothing.
-  LineEcho(TextScreen& screen, bool shown, bool maskEcho);
+  LineEcho(ScreenWriter& writer, bool shown, bool maskEcho);
 
   // Redraws what the changes touched and puts the cursor at the edit position.
   void Update(const EditLine& line, const EditChanges& changes);
@@ -52,6 +53,7 @@ class LineEcho {
   // 24 columns and more.
   static constexpr std::size_t kMaxRows = 16;
 
+  ScreenWriter& writer_;
   TextScreen& screen_;
   bool shown_;
   bool maskEcho_;

@@ -31,7 +31,7 @@ class LineKeys {
   std::string_view TypedTextAhead() {
     if (!redirected_) return {};
     const std::string_view text = keyboard_.TakeTypedText();
-    if (!text.empty()) keyboard_.SetAfterCarriageReturn(false);
+    if (!text.empty()) keyboard_.SetHeldLineEnd(Keyboard::HeldLineEnd::None);
     return text;
   }
 
@@ -44,12 +44,19 @@ class LineKeys {
 
  private:
   // Files of this host end their lines with LF alone: an LF ends the line
-  // as a CR does, unless it is the second half of a CR LF.
+  // as a CR does, unless it is the second half of a CR LF. A line end that
+  // belongs to the key before the line, or the LF of a CR LF, comes to the
+  // editor as the LF key, which leaves an empty line as it is.
   std::uint8_t AsTypedCharacter(std::uint8_t byte) {
-    const bool pairedLineFeed = byte == kLineFeed && keyboard_.afterCarriageReturn();
-    keyboard_.SetAfterCarriageReturn(byte == kCarriageReturn);
+    using Held = Keyboard::HeldLineEnd;
+    const Held held = keyboard_.heldLineEnd();
+    const bool lineEnd = byte == kCarriageReturn || byte == kLineFeed;
+    const bool heldLineFeed = byte == kLineFeed && held == Held::AfterCarriageReturn;
+    const bool answerKeysLineEnd = lineEnd && held == Held::AfterAnswerKey;
+    keyboard_.SetHeldLineEnd(byte == kCarriageReturn ? Held::AfterCarriageReturn : Held::None);
     if (byte == kNul) return kNulStandIn;
-    if (byte == kLineFeed && !pairedLineFeed) return kCarriageReturn;
+    if (heldLineFeed || answerKeysLineEnd) return kLineFeed;
+    if (byte == kLineFeed) return kCarriageReturn;
     return byte;
   }
 
@@ -60,46 +67,40 @@ class LineKeys {
 // Echo mode for as long as a line is edited, however the editing ends.
 class EchoModeHold {
  public:
-  explicit EchoModeHold(TextScreen& screen) : screen_(screen) { screen_.SetEchoMode(true); }
+  explicit EchoModeHold(ScreenWriter& writer) : writer_(writer) { writer_.SetEchoMode(true); }
   ~EchoModeHold() {
-    screen_.SetEchoMode(false);
-    screen_.HideCursor();
+    writer_.SetEchoMode(false);
+    writer_.screen().HideCursor();
   }
   EchoModeHold(const EchoModeHold&) = delete;
   EchoModeHold& operator=(const EchoModeHold&) = delete;
 
  private:
-  TextScreen& screen_;
+  ScreenWriter& writer_;
 };
 
-void CatchUpNow(TextScreen& screen, LineEcho& echo, EditLine& line) {
+void CatchUp(ScreenWriter& writer, LineEcho& echo, EditLine& line) {
   const EditChanges& changes = line.changes();
-  for (int i = 0; i < changes.bells; ++i) screen.RingBell();
-  if (changes.toggleKeyLegend) screen.ToggleKeyLegend();
+  for (int i = 0; i < changes.bells; ++i) writer.RingBell();
+  if (changes.toggleKeyLegend) writer.screen().ToggleKeyLegend();
   echo.Update(line, changes);
   line.ClearChanges();
 }
 
-// Unseen typing mostly changes nothing the screen needs to hear of; the
-// cursor that moves with each key matters only when the line is shown.
-inline void CatchUp(TextScreen& screen, LineEcho& echo, EditLine& line) {
-  if (echo.shown() || line.HasChanges()) CatchUpNow(screen, echo, line);
-}
-
-ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool maskEcho) {
-  const EchoModeHold hold(screen);
-  LineEcho echo(screen, shown, maskEcho);
+ByteString EditOneLine(ScreenWriter& writer, LineKeys& keys, bool shown, bool maskEcho) {
+  const EchoModeHold hold(writer);
+  LineEcho echo(writer, shown, maskEcho);
   EditLine line;
   for (;;) {
     if (keys.BatchGoesInFirst()) {
       line.PutBatch();
-      CatchUp(screen, echo, line);
+      CatchUp(writer, echo, line);
     }
     // Typed text ahead stops at a control byte or at the end of what is read,
     // so what follows is a key in any case.
     if (const std::string_view text = keys.TypedTextAhead(); !text.empty()) {
       line.TypeCharacters(text);
-      CatchUp(screen, echo, line);
+      CatchUp(writer, echo, line);
     }
     echo.ShowCursor(line.insertMode());
     const std::optional<Key> key = keys.Next();
@@ -109,7 +110,7 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
       RaiseError(error_number::kInputPastEndOfFile);
     }
     const EditStep step = line.Act(*key);
-    CatchUp(screen, echo, line);
+    CatchUp(writer, echo, line);
     if (step == EditStep::Accepted) return line.TakeText();
     if (step == EditStep::BrokenOff) {
       echo.MoveTo(line.text().size());
@@ -118,44 +119,45 @@ ByteString EditOneLine(TextScreen& screen, LineKeys& keys, bool shown, bool mask
   }
 }
 
-void ShowPrompt(TextScreen& screen, const ByteString& prompt, LineInputOptions options) {
-  screen.WriteText(prompt);
-  if (!options.suppressQuestionMark) screen.WriteText(kQuestionMark);
+void ShowPrompt(ScreenWriter& writer, const ByteString& prompt, LineInputOptions options) {
+  writer.WriteText(prompt);
+  if (!options.suppressQuestionMark) writer.WriteText(kQuestionMark);
 }
 
-void EndTypedLine(TextScreen& screen, const ConsoleFacts& facts, const ByteString& text, LineInputOptions options,
+void EndTypedLine(ScreenWriter& writer, const ConsoleFacts& facts, const ByteString& text, LineInputOptions options,
                   bool shown) {
   if (facts.stdoutRedirected) {
-    screen.WriteText(options.maskEcho ? ByteString(text.size(), kMaskByte) : text);
+    writer.WriteText(options.maskEcho ? ByteString(text.size(), kMaskByte) : text);
   }
   if (options.stayOnLine) return;
-  screen.NewLine();
-  if (facts.stdoutRedirected && shown) screen.LineEndOnCells();  // the echo's line, while output goes elsewhere
+  writer.NewLine();
+  // While printed text goes elsewhere, the echo's line still ends on the cells.
+  if (facts.stdoutRedirected && shown) writer.screen().LineEnd();
 }
 
-void AskAgain(TextScreen& screen, std::string_view redoFromStart) {
-  screen.NewLine();
-  screen.WriteText(redoFromStart);
-  screen.NewLine();
+void AskAgain(ScreenWriter& writer, std::string_view redoFromStart) {
+  writer.NewLine();
+  writer.WriteText(redoFromStart);
+  writer.NewLine();
 }
 
 }  // namespace
 
-void LineInput(TextScreen& screen, Keyboard& keyboard, const ConsoleFacts& facts, const ByteString& prompt,
+void LineInput(ScreenWriter& writer, Keyboard& keyboard, const ConsoleFacts& facts, const ByteString& prompt,
                LineInputOptions options, ByteString& answer) {
   // With both standard handles redirected nobody watches the line being typed.
   const bool shown = !(facts.stdinRedirected && facts.stdoutRedirected);
   LineKeys keys(keyboard, facts);
   const std::string_view redoFromStart = MessageText(message::kRedoFromStart);
   for (;;) {
-    ShowPrompt(screen, prompt, options);
-    const ByteString text = EditOneLine(screen, keys, shown, options.maskEcho);
-    EndTypedLine(screen, facts, text, options, shown);
+    ShowPrompt(writer, prompt, options);
+    const ByteString text = EditOneLine(writer, keys, shown, options.maskEcho);
+    EndTypedLine(writer, facts, text, options, shown);
     if (const std::optional<ByteString> item = ReadStringItem(text)) {
       AssignString(answer, *item);
       return;
     }
-    AskAgain(screen, redoFromStart);
+    AskAgain(writer, redoFromStart);
   }
 }
 

@@ -9,7 +9,7 @@
 #include "base/byte_string.h"
 #include "base/console_facts.h"
 #include "keyboard/keyboard.h"
-#include "screen/text_screen.h"
+#include "screen/screen_writer.h"
 
 namespace ostrivane {
 
@@ -24,7 +24,7 @@ std::optional<ByteString> ReadStringItem(const ByteString& text);
 
 // Stores the item in answer. Throws RunEnding::Break on Ctrl-C or break, and
 // raises 62 at the end of redirected standard input.
-void LineInput(TextScreen& screen, Keyboard& keyboard, const ConsoleFacts& facts,
+void LineInput(ScreenWriter& writer, Keyboard& keyboard, const ConsoleFacts& facts,
                const ByteString& prompt, LineInputOptions options, ByteString& answer);
 
 }  // namespace ostrivane

@@ -53,7 +53,8 @@ void SetQuestionColour(Run& run, std::uint16_t site) {
   run.screen.SetColours(kQuestionColour);
 }
 
-// Only y, Y, n or N ends the wait; every other key is dropped unseen.
+// Only y, Y, n or N ends the wait; every other key is dropped unseen. In an
+// answers file the letter may stand on a line of its own.
 ByteString WaitForYesOrNo(Run& run) {
   EnterServiceCall(run, call_site::kYesNoKeyWait);
   const ByteString yes = "Y";
@@ -62,6 +63,7 @@ ByteString WaitForYesOrNo(Run& run) {
   do {
     AssignString(outsideUsAnswer, UpperCase(run.keyboard.PollKey()));
   } while (CompareStrings(outsideUsAnswer, yes) != 0 && CompareStrings(outsideUsAnswer, no) != 0);
+  run.keyboard.LetLineEndFollowAnswerKey();
   return outsideUsAnswer;
 }
 
@@ -84,7 +86,7 @@ void AskQuestion(Run& run, int row) {
   options.maskEcho = row == kPasswordRow;
   ByteString answer;
   EnterServiceCall(run, call_site::ForQuestion(row, call_site::kLineInput));
-  LineInput(run.screen, run.keyboard, run.facts, ByteString(question.prompt), options, answer);
+  LineInput(run.writer, run.keyboard, run.facts, ByteString(question.prompt), options, answer);
   SelectApplicationFile(run, call_site::ForQuestion(row, call_site::kSelectAnswer));
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintLabel), ByteString(question.label), Separator::KeepLine);
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintAnswer), answer, Separator::EndLine);

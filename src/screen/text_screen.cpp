@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <limits>
 #include <string>
 
-#include "base/control_bytes.h"
 #include "base/error_numbers.h"
 #include "base/run_error.h"
 
@@ -16,11 +14,7 @@ namespace {
 
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kStartAttribute = 0x07;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kBell = 0x07;
 
-constexpr int kTabWidth = 8;
 constexpr int kLegendFieldWidth = 8;
 
 constexpr int kStartForeground = 7;
@@ -39,56 +33,9 @@ bool InRange(std::optional<int> value, int limit) {
   return !value || (*value >= 0 && *value <= limit);
 }
 
-int NextTabStop(int column) { return ((column - 1) / kTabWidth + 1) * kTabWidth + 1; }
-
-enum class Action : std::uint8_t {
-  Glyph,
-  Bell,
-  EraseLeft,
-  Tab,
-  LineEnd,
-  Home,
-  ClearWindow,
-  Legend,
-  CursorRight,
-  CursorLeft,
-  CursorUp,
-  CursorDown,
-};
-
-// What a byte below 20h does. Erase-left and the legend are reachable only
-// through the echo prefix; in ordinary text those bytes show their glyphs.
-struct ControlByte {
-  Action action;
-  bool actsInText;
-};
-
-constexpr std::array<ControlByte, 32> BuildControlBytes() {
-  std::array<ControlByte, 32> table{};
-  for (auto& entry : table) entry = {Action::Glyph, false};
-  table[0x07] = {Action::Bell, true};
-  table[0x08] = {Action::EraseLeft, false};
-  table[0x09] = {Action::Tab, true};
-  table[0x0A] = {Action::LineEnd, true};
-  table[0x0B] = {Action::Home, true};
-  table[0x0C] = {Action::ClearWindow, true};
-  table[0x0D] = {Action::LineEnd, true};
-  table[0x15] = {Action::Legend, false};
-  table[0x1C] = {Action::CursorRight, true};
-  table[0x1D] = {Action::CursorLeft, true};
-  table[0x1E] = {Action::CursorUp, true};
-  table[0x1F] = {Action::CursorDown, true};
-  return table;
-}
-
-constexpr std::array<ControlByte, 32> kControlBytes = BuildControlBytes();
-
 }  // namespace
 
-TextScreen::TextScreen(ConsoleOutput& output, const ConsoleFacts& facts)
-    : output_(output), facts_(facts) {
-  ScreenStartUp();
-}
+TextScreen::TextScreen() { ScreenStartUp(); }
 
 void TextScreen::ScreenStartUp(const DisplayStartState& display) {
   // A terminal always stands in for an 80x25 colour text display.
@@ -113,10 +60,7 @@ void TextScreen::ScreenStartUp(const DisplayStartState& display) {
   insertShape_ = false;
   usingStartShape_ = false;
   keyLegendOn_ = false;
-  echoMode_ = false;
-  echoPrefixPending_ = false;
   prepared_ = false;
-  outputColumn_ = 1;
 }
 
 void TextScreen::PrepareScreen() {
@@ -126,13 +70,6 @@ void TextScreen::PrepareScreen() {
     scrollPending_ = false;
     ScrollWindow();
   }
-}
-
-TextScreen::Destination TextScreen::WriteDestination() const {
-  if (!facts_.stdoutRedirected) return Destination::Cells;
-  if (!echoMode_) return Destination::StandardOutput;
-  // Line-input echo stays on the screen while someone types at the terminal.
-  return facts_.stdinRedirected ? Destination::Nowhere : Destination::Cells;
 }
 
 std::size_t TextScreen::CellOffset(int row, int column) const {
@@ -150,16 +87,12 @@ void TextScreen::BlankRows(int firstRow, int lastRow) {
   }
 }
 
+// The window, not the whole screen: the legend row is drawn anew.
 void TextScreen::ClearScreen() {
   PrepareScreen();
-  ClearWindow();
-}
-
-void TextScreen::ClearWindow() {
   BlankRows(windowTop_, windowBottom_);
   RefreshLegendRow();
-  cursorRow_ = windowTop_;
-  cursorColumn_ = 1;
+  HomeCursor();
 }
 
 void TextScreen::SetColours(std::optional<int> foreground, std::optional<int> background,
@@ -186,158 +119,22 @@ void TextScreen::MoveCursor(std::optional<int> row, std::optional<int> column) {
   cursorColumn_ = column.value_or(cursorColumn_);
 }
 
+void TextScreen::WrapIfPending() {
+  if (cursorColumn_ > screenColumns_) LineEnd();
+}
+
 void TextScreen::PutGlyph(std::uint8_t byte) {
-  if (cursorColumn_ > screenColumns_) LineEndOnCells();
+  WrapIfPending();
   const std::size_t offset = CellOffset(cursorRow_, cursorColumn_);
   textMemory_[offset] = byte;
   textMemory_[offset + 1] = attribute_;
   ++cursorColumn_;
 }
 
-// Glyph bytes only (no byte below 20h). Each stretch that fits on the
-// current row goes in as one block; the result equals one PutGlyph a byte.
-void TextScreen::WriteGlyphRun(std::string_view glyphs) {
-  while (!glyphs.empty()) {
-    if (cursorColumn_ > screenColumns_) LineEndOnCells();
-    const std::size_t room = static_cast<std::size_t>(screenColumns_ - cursorColumn_ + 1);
-    const std::size_t count = std::min(room, glyphs.size());
-    std::uint8_t* cell = textMemory_.data() + CellOffset(cursorRow_, cursorColumn_);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell[2 * i] = static_cast<std::uint8_t>(glyphs[i]);
-      cell[2 * i + 1] = attribute_;
-    }
-    cursorColumn_ += static_cast<int>(count);
-    glyphs.remove_prefix(count);
-  }
-}
-
-void TextScreen::WriteCellByte(std::uint8_t byte) {
-  if (byte >= kFirstGlyphByte) {
-    PutGlyph(byte);
-    return;
-  }
-  if (kControlBytes[byte].actsInText) {
-    PerformControl(byte);
-  } else {
-    PutGlyph(byte);
-  }
-}
-
-void TextScreen::WriteEchoByte(std::uint8_t byte) {
-  if (echoPrefixPending_) {
-    echoPrefixPending_ = false;
-    if (byte == kEchoPrefix) {
-      PutGlyph(byte);
-    } else if (byte < kFirstGlyphByte && kControlBytes[byte].action != Action::Glyph) {
-      PerformControl(byte);
-    }
-    return;
-  }
-  if (byte == kCarriageReturn) {
-    LineEndOnCells();
-  } else if (byte == kEchoPrefix) {
-    echoPrefixPending_ = true;
-  } else {
-    PutGlyph(byte);
-  }
-}
-
-void TextScreen::AppendRedirected(std::string& out, std::uint8_t byte) {
-  switch (byte) {
-    case kCarriageReturn:
-    case kLineFeed:
-      out += "\r\n";
-      outputColumn_ = 1;
-      return;
-    case 0x0B:
-    case 0x0C:
-      outputColumn_ = 1;
-      break;
-    case 0x09:
-      outputColumn_ = NextTabStop(outputColumn_);
-      break;
-    default:
-      outputColumn_ += 1;
-      break;
-  }
-  out += static_cast<char>(byte);
-  // No wrapping: the column only counts, and must not overflow on an endless line.
-  outputColumn_ = std::min(outputColumn_, std::numeric_limits<int>::max() - kTabWidth);
-}
-
-// Text without line ends or other control bytes, the usual case, goes out
-// as it stands: a scripted run prints little else.
-void TextScreen::WriteRedirected(std::string_view bytes) {
-  if (FirstControlByte(bytes) == bytes.size()) {
-    const int room = std::numeric_limits<int>::max() - kTabWidth - outputColumn_;
-    outputColumn_ += static_cast<int>(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(room)));
-    output_.WriteStandardOutput(bytes);
-    return;
-  }
-  WriteRedirectedControls(bytes);
-}
-
-void TextScreen::WriteRedirectedControls(std::string_view bytes) {
-  redirectedBytes_.clear();
-  for (char byte : bytes) AppendRedirected(redirectedBytes_, static_cast<std::uint8_t>(byte));
-  output_.WriteStandardOutput(redirectedBytes_);
-}
-
-void TextScreen::WriteChar(std::uint8_t byte) {
-  const char character = static_cast<char>(byte);
-  WriteText(std::string_view(&character, 1));
-}
-
-void TextScreen::WriteText(std::string_view bytes) {
-  if (bytes.empty()) return;
-  switch (WriteDestination()) {
-    case Destination::Nowhere:
-      return;
-    case Destination::StandardOutput:
-      WriteRedirected(bytes);
-      return;
-    case Destination::Cells:
-      break;
-  }
-  WriteCells(bytes);
-}
-
-void TextScreen::WriteCells(std::string_view bytes) {
-  PrepareScreen();
-  if (echoMode_) {
-    for (char byte : bytes) WriteEchoByte(static_cast<std::uint8_t>(byte));
-    return;
-  }
-  while (!bytes.empty()) {
-    const std::size_t glyphCount = FirstControlByte(bytes);
-    WriteGlyphRun(bytes.substr(0, glyphCount));
-    bytes.remove_prefix(glyphCount);
-    if (bytes.empty()) break;
-    WriteCellByte(static_cast<std::uint8_t>(bytes.front()));
-    bytes.remove_prefix(1);
-  }
-}
-
-void TextScreen::PerformControl(std::uint8_t byte) {
-  switch (kControlBytes[byte].action) {
-    case Action::Glyph: break;
-    case Action::Bell: output_.RingBell(); break;
-    case Action::EraseLeft: EraseLeft(); break;
-    case Action::Tab: Tab(); break;
-    case Action::LineEnd: LineEndOnCells(); break;
-    case Action::Home: cursorRow_ = windowTop_; cursorColumn_ = 1; break;
-    case Action::ClearWindow: ClearWindow(); break;
-    case Action::Legend: ToggleKeyLegend(); break;
-    case Action::CursorRight: CursorRight(); break;
-    case Action::CursorLeft: CursorLeft(); break;
-    case Action::CursorUp: CursorUp(); break;
-    case Action::CursorDown: CursorDown(); break;
-  }
-}
-
-void TextScreen::Tab() {
-  PutGlyph(kBlank);
-  while ((cursorColumn_ - 1) % kTabWidth != 0) PutGlyph(kBlank);
+void TextScreen::PutGlyphKeepingAttribute(std::uint8_t byte) {
+  WrapIfPending();
+  textMemory_[CellOffset(cursorRow_, cursorColumn_)] = byte;
+  ++cursorColumn_;
 }
 
 void TextScreen::EraseLeft() {
@@ -348,59 +145,63 @@ void TextScreen::EraseLeft() {
   textMemory_[offset + 1] = attribute_;
 }
 
+void TextScreen::HomeCursor() {
+  cursorRow_ = windowTop_;
+  cursorColumn_ = 1;
+}
+
 bool TextScreen::InsideWindow() const {
   return cursorRow_ >= windowTop_ && cursorRow_ <= windowBottom_;
 }
 
-void TextScreen::CursorRight() {
-  if (cursorColumn_ < screenColumns_) {
-    ++cursorColumn_;
-  } else if (InsideWindow() && cursorRow_ < windowBottom_) {
-    ++cursorRow_;
-    cursorColumn_ = 1;
-  }
-}
-
-void TextScreen::CursorLeft() {
-  if (cursorColumn_ > 1) {
-    --cursorColumn_;
-  } else if (InsideWindow() && cursorRow_ > windowTop_) {
-    --cursorRow_;
-    cursorColumn_ = screenColumns_;
-  }
-}
-
-void TextScreen::CursorUp() {
-  if (InsideWindow() && cursorRow_ > windowTop_) --cursorRow_;
-}
-
-void TextScreen::CursorDown() {
-  if (InsideWindow() && cursorRow_ < windowBottom_) ++cursorRow_;
-}
-
-void TextScreen::NewLine() {
-  switch (WriteDestination()) {
-    case Destination::Nowhere:
+void TextScreen::StepCursor(CursorDirection direction) {
+  switch (direction) {
+    case CursorDirection::Right:
+      if (cursorColumn_ < screenColumns_) {
+        ++cursorColumn_;
+      } else if (InsideWindow() && cursorRow_ < windowBottom_) {
+        ++cursorRow_;
+        cursorColumn_ = 1;
+      }
       return;
-    case Destination::StandardOutput:
-      output_.WriteStandardOutput("\r\n");
-      outputColumn_ = 1;
+    case CursorDirection::Left:
+      if (cursorColumn_ > 1) {
+        --cursorColumn_;
+      } else if (InsideWindow() && cursorRow_ > windowTop_) {
+        --cursorRow_;
+        cursorColumn_ = screenColumns_;
+      }
       return;
-    case Destination::Cells:
-      PrepareScreen();
-      LineEndOnCells();
+    case CursorDirection::Up:
+      if (InsideWindow() && cursorRow_ > windowTop_) --cursorRow_;
+      return;
+    case CursorDirection::Down:
+      if (InsideWindow() && cursorRow_ < windowBottom_) ++cursorRow_;
       return;
   }
 }
 
-void TextScreen::LineEndOnCells() {
+void TextScreen::LineEnd() {
+  CarriageReturn();
+  LineFeed();
+}
+
+void TextScreen::CarriageReturn() { cursorColumn_ = 1; }
+
+void TextScreen::LineFeed() {
   const bool scrolls = cursorRow_ == windowBottom_ || cursorRow_ == screenRows_;
-  AdvanceLine();
+  RowDown();
   if (scrolls) ScrollWindow();
 }
 
-void TextScreen::AdvanceLine() {
-  cursorColumn_ = 1;
+void TextScreen::FollowLineEndElsewhere() {
+  CarriageReturn();
+  RowDown();
+}
+
+// The row under the window leads back onto the window's bottom row, which
+// is the lowest a line end reaches.
+void TextScreen::RowDown() {
   if (cursorRow_ == screenRows_) {
     cursorRow_ = windowBottom_;
   } else if (cursorRow_ != windowBottom_) {
@@ -416,15 +217,6 @@ void TextScreen::ScrollWindow() {
                  rowBytes * static_cast<std::size_t>(windowBottom_ - windowTop_));
   }
   BlankRows(windowBottom_, windowBottom_);
-}
-
-void TextScreen::FitItem(std::size_t length) {
-  if (length == 0) return;
-  const bool redirected = WriteDestination() == Destination::StandardOutput;
-  const long long column = redirected ? outputColumn_ : cursorColumn_;
-  const long long room = screenColumns_ - (column - 1);
-  const bool fits = room >= 0 && length <= static_cast<unsigned long long>(room);
-  if (!fits && column != 1) NewLine();
 }
 
 void TextScreen::RefreshLegendRow() {
@@ -460,11 +252,6 @@ void TextScreen::RestoreScreen() {
   usingStartShape_ = true;
 }
 
-void TextScreen::SetEchoMode(bool on) {
-  echoMode_ = on;
-  echoPrefixPending_ = false;
-}
-
 void TextScreen::ShowCursor(CursorShape shape) {
   PrepareScreen();
   cursorVisible_ = true;
@@ -476,38 +263,9 @@ void TextScreen::ShowCursor(CursorShape shape) {
 // as the run's first screen operation.
 void TextScreen::HideCursor() { cursorVisible_ = false; }
 
-void TextScreen::RingBell() { output_.RingBell(); }
-
 CursorShape TextScreen::visibleCursorShape() const {
   if (usingStartShape_) return startCursorShape_;
   return insertShape_ ? CursorShape::HalfBlock : CursorShape::Underline;
-}
-
-void TextScreen::WriteTeletype(std::string_view bytes) {
-  for (char character : bytes) {
-    const auto byte = static_cast<std::uint8_t>(character);
-    if (byte == kCarriageReturn) {
-      cursorColumn_ = 1;
-    } else if (byte == kLineFeed) {
-      TeletypeLineFeed();
-    } else if (byte == kBell) {
-      output_.RingBell();
-    } else {
-      if (cursorColumn_ > screenColumns_) LineEndOnCells();
-      textMemory_[CellOffset(cursorRow_, cursorColumn_)] = byte;  // the cell keeps its colours
-      ++cursorColumn_;
-    }
-  }
-}
-
-void TextScreen::TeletypeLineFeed() {
-  const bool scrolls = cursorRow_ == windowBottom_ || cursorRow_ == screenRows_;
-  if (cursorRow_ == screenRows_) {
-    cursorRow_ = windowBottom_;
-  } else if (!scrolls) {
-    ++cursorRow_;
-  }
-  if (scrolls) ScrollWindow();
 }
 
 std::span<const std::uint8_t> TextScreen::cellMemory() const {

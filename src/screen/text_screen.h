@@ -1,19 +1,14 @@
 #pragma once
 // The PC text screen as a plain model: cells, cursor, colours, the scrolling
-// window and the function-key legend row. It does no I/O; the host renders
-// cellMemory() and the cursor, and receives redirected output and the bell
-// through ConsoleOutput.
+// window and the function-key legend row. It does no I/O and knows nothing
+// of where text comes from; ScreenWriter puts text on it, and the host
+// renders cellMemory() and the cursor.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
-
-#include "base/console_facts.h"
-#include "screen/console_output.h"
 
 namespace ostrivane {
 
@@ -30,6 +25,10 @@ struct DisplayStartState {
   CursorShape cursorShape = CursorShape::TerminalDefault;
 };
 
+// A step of the cursor by one of the cursor control bytes: it stays inside
+// the window and does not leave the row under it.
+enum class CursorDirection : std::uint8_t { Right, Left, Up, Down };
+
 class TextScreen {
  public:
   // The colour text memory: 16,384 bytes from B8000h; the visible cells are
@@ -37,42 +36,47 @@ class TextScreen {
   static constexpr std::size_t kTextMemorySize = 16384;
   static constexpr int kColumns = 80;
   static constexpr int kRows = 25;
-  // In echo mode FFh comes before a byte that is to show as a glyph.
-  static constexpr std::uint8_t kEchoPrefix = 0xFF;
 
-  TextScreen(ConsoleOutput& output, const ConsoleFacts& facts);
+  TextScreen();
 
   void ScreenStartUp(const DisplayStartState& display = {});
+  // The run's first screen operation prepares the screen: a start on the
+  // last row scrolls the window once. Later calls do nothing.
+  void PrepareScreen();
   void ClearScreen();
   void SetColours(std::optional<int> foreground, std::optional<int> background = std::nullopt,
                   std::optional<int> border = std::nullopt);
   void MoveCursor(std::optional<int> row, std::optional<int> column);
-  void WriteChar(std::uint8_t byte);
-  void WriteText(std::string_view bytes);
-  void NewLine();
-  // A line end on the cells whatever the destination of output (the line
-  // echo while standard output goes elsewhere): AdvanceLine, scrolling at
-  // the window's bottom.
-  void LineEndOnCells();
-  void AdvanceLine();
-  void ScrollWindow();
-  void FitItem(std::size_t length);
-  void RefreshLegendRow();
   void ToggleKeyLegend();
   void RestoreScreen();  // does nothing before the screen was first prepared
-
-  // The platform console's own output (error report, "*Break*", key prompt):
-  // glyphs keep each cell's attribute, CR returns, LF moves down a row
-  // (scrolling at the window's bottom), BEL rings. It needs no preparation
-  // and ignores echo mode and redirection. A CR LF written here already
-  // brings the cursor along, so no AdvanceLine follows it.
-  void WriteTeletype(std::string_view bytes);
-
-  // Line input's hold on the screen.
-  void SetEchoMode(bool on);
   void ShowCursor(CursorShape shape);  // cursorVisible true, insertShape from shape
   void HideCursor();
-  void RingBell();
+
+  // A glyph at the cursor in the current attribute. At the pending wrap
+  // column (screenColumns + 1) the line ends first.
+  void PutGlyph(std::uint8_t byte);
+  // The same, keeping the attribute the cell already has.
+  void PutGlyphKeepingAttribute(std::uint8_t byte);
+  void EraseLeft();  // the cell before the cursor blank, the cursor onto it
+  void HomeCursor();  // the window's top left
+  void StepCursor(CursorDirection direction);
+
+  // The ways a line ends or the window moves, one for each kind:
+  //   LineEnd         the line end on the cells: column 1 of the next row;
+  //                   from the window's bottom row or the row under it, the
+  //                   window scrolls up and the cursor is on its bottom row.
+  //   CarriageReturn  its two halves, for text that may hold either alone
+  //   LineFeed        (the console's): column 1; a row down as LineEnd goes.
+  //   FollowLineEndElsewhere  a line end that went elsewhere (to redirected
+  //                   standard output): the cursor goes where LineEnd takes
+  //                   it, but the window stays, as no cell was written.
+  //   ScrollWindow    the window's rows up one and a blank bottom row; the
+  //                   cursor stays. The line echo makes room with it.
+  void LineEnd();
+  void CarriageReturn();
+  void LineFeed();
+  void FollowLineEndElsewhere();
+  void ScrollWindow();
 
   // The model's state, read by the renderer, the image loader and tests.
   std::span<const std::uint8_t> cellMemory() const;
@@ -94,42 +98,16 @@ class TextScreen {
   CursorShape startCursorShape() const { return startCursorShape_; }
   CursorShape visibleCursorShape() const;  // the shape to show while cursorVisible
   bool keyLegendOn() const { return keyLegendOn_; }
-  bool echoMode() const { return echoMode_; }
-  bool stdoutRedirected() const { return facts_.stdoutRedirected; }
   bool prepared() const { return prepared_; }
-  int outputColumn() const { return outputColumn_; }  // stands in for cursorColumn when redirected
 
  private:
-  // Implementation state; see text_screen.cpp.
-  enum class Destination : std::uint8_t { Cells, StandardOutput, Nowhere };
-
-  void PrepareScreen();
-  void WriteRedirected(std::string_view bytes);
-  // Out of line, so that a redirected write does not pay for what this needs.
-  [[gnu::noinline]] void WriteCells(std::string_view bytes);
-  // Out of line, so that plain text does not pay for saving what this needs.
-  [[gnu::noinline]] void WriteRedirectedControls(std::string_view bytes);
-  Destination WriteDestination() const;
   std::size_t CellOffset(int row, int column) const;
   void BlankRows(int firstRow, int lastRow);
-  void PutGlyph(std::uint8_t byte);
-  void WriteGlyphRun(std::string_view glyphs);
-  void WriteCellByte(std::uint8_t byte);
-  void WriteEchoByte(std::uint8_t byte);
-  void AppendRedirected(std::string& out, std::uint8_t byte);
-  void PerformControl(std::uint8_t byte);
-  void Tab();
-  void EraseLeft();
-  void ClearWindow();
-  void CursorRight();
-  void CursorLeft();
-  void CursorUp();
-  void CursorDown();
+  void RefreshLegendRow();
+  void WrapIfPending();
+  void RowDown();
   bool InsideWindow() const;
-  void TeletypeLineFeed();
 
-  ConsoleOutput& output_;
-  const ConsoleFacts& facts_;
   std::array<std::uint8_t, kTextMemorySize> textMemory_{};
   int screenColumns_ = kColumns;
   int screenRows_ = kRows;
@@ -146,12 +124,8 @@ class TextScreen {
   bool usingStartShape_ = false;
   CursorShape startCursorShape_ = CursorShape::TerminalDefault;
   bool keyLegendOn_ = false;
-  bool echoMode_ = false;
-  bool echoPrefixPending_ = false;
   bool prepared_ = false;
   bool scrollPending_ = false;
-  int outputColumn_ = 1;
-  std::string redirectedBytes_;  // reused, so a redirected write costs no allocation
 };
 
 }  // namespace ostrivane

@@ -34,6 +34,19 @@ constexpr std::array<char32_t, 256> kGlyphs = {
     U'≡', U'±', U'≥', U'≤', U'⌠', U'⌡', U'÷', U'≈', U'°', U'∙', U'·', U'√', U'ⁿ', U'²', U'■', U' ',
 };
 
+// One printable ASCII character for each byte; 20h-7Eh are themselves.
+constexpr char kAsciiStandIns[257] =
+    // 00h-1Fh
+    " oo****.#o#*****><|!PS_|^v><L-^v"
+    // 20h-7Fh
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~^"
+    // 80h-AFh
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao?--//!<>"
+    // B0h-DFh
+    ".:#|++++++|+++++++++-++++++++=+++++++++++++#####"
+    // E0h-FFh
+    "aBGpSsutFOOd8fen=+><||/~o..vn2# ";
+
 constexpr std::uint8_t kNullByte = 0x00;
 constexpr std::uint8_t kLastBlankByte = 0xFF;
 constexpr char32_t kNoBreakSpace = U'\u00A0';
@@ -71,6 +84,8 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t codePoint) {
   if (found == kReverse.end() || found->codePoint != codePoint) return std::nullopt;
   return found->byte;
 }
+
+char AsciiStandIn(std::uint8_t byte) { return kAsciiStandIns[byte]; }
 
 void AppendUtf8(std::string& out, char32_t codePoint) {
   const auto put = [&out](std::uint32_t value) { out.push_back(static_cast<char>(value)); };

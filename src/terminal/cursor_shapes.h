@@ -21,6 +21,9 @@ struct CursorShapeBytes {
   bool styleAskable = false;
 };
 
+// The steady DECSCUSR forms, for a terminal whose facts are not known.
+inline const CursorShapeBytes kDecscusrCursorShapes = {"\x1b[4 q", "\x1b[2 q", "", true};
+
 // Through terminfo Ss and Se where the entry has them; through the Linux
 // console's own CSI ? n c on TERM linux; else none.
 CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts);

@@ -7,7 +7,6 @@
 
 #include "base/control_bytes.h"
 #include "terminal/cp437.h"
-#include "terminal/terminal_reply_scan.h"
 
 namespace ostrivane {
 
@@ -17,6 +16,7 @@ using Bytes = std::span<const std::uint8_t>;
 using Outcome = DecodedKey::Outcome;
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kMaxSequenceLength = 64;
 constexpr std::size_t kMaxParameters = 4;
@@ -156,9 +156,32 @@ constexpr NumberedKey kNumberedKeys[] = {
     {20, NamedKey::F9},     {21, NamedKey::F10},   {23, NamedKey::F11},   {24, NamedKey::F12},
 };
 
-constexpr int kPasteStartNumber = 200;
-constexpr int kPasteEndNumber = 201;
 constexpr int kModifyOtherKeysNumber = 27;  // xterm: CSI 27 ; modifiers ; code ~
+
+// kitty's codes for the keypad's keys (CSI code u; Begin also CSI code ~),
+// which it sends under the disambiguate flag: keypad Enter always, the
+// others when they type no text or come with Ctrl or Alt. They act as the
+// keys of the main block that type or do the same.
+constexpr int kFirstKittyKeypadCode = 57399;
+constexpr char kKittyKeypadCharacters[] = "0123456789./*-+\r=,";  // 57399 (0) ... 57416 (separator)
+
+struct KittyKeypadKey {
+  int code;
+  NamedKey key;
+};
+
+constexpr KittyKeypadKey kKittyKeypadNamedKeys[] = {
+    {57417, NamedKey::Left},   {57418, NamedKey::Right},    {57419, NamedKey::Up},   {57420, NamedKey::Down},
+    {57421, NamedKey::PageUp}, {57422, NamedKey::PageDown}, {57423, NamedKey::Home}, {57424, NamedKey::End},
+    {57425, NamedKey::Insert}, {57426, NamedKey::Delete},   {57427, NamedKey::Begin},
+};
+
+const NamedKey* FindKittyKeypadKey(int code) {
+  for (const KittyKeypadKey& entry : kKittyKeypadNamedKeys) {
+    if (entry.code == code) return &entry.key;
+  }
+  return nullptr;
+}
 
 // The rxvt finals that carry their own modifiers.
 struct ModifierFinal {
@@ -275,6 +298,11 @@ KeyForms ControlByteForms(std::uint8_t byte) {
 
 constexpr char32_t kFirstNonControl = 0xA0;  // below: ASCII and the C1 controls
 
+// A character the PC has no byte for is refused as Ctrl-G is, the key its
+// editor answers with the bell: a line input rings, the Y/N question drops
+// it as any other key, and a wait for any key takes it.
+constexpr KeyEvent kRefusedCharacter{0x07, 0x22};
+
 // A typed character outside ASCII: its CP437 byte, typed on the keypad as
 // the PC would (scan code 0). A glyph that CP437 keeps among its control
 // bytes (section sign 15h, note 0Dh...) would act as an editing key, so it
@@ -282,8 +310,7 @@ constexpr char32_t kFirstNonControl = 0xA0;  // below: ASCII and the C1 controls
 KeyForms TypedCharacterForms(char32_t codePoint) {
   if (codePoint < kFirstNonControl) return {};
   const std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
-  if (!byte || *byte < kFirstGlyphByte) return {};
-  const KeyEvent event{*byte, 0};
+  const KeyEvent event = !byte || *byte < kFirstGlyphByte ? kRefusedCharacter : KeyEvent{*byte, 0};
   return {event, event, kNoForm, kNoForm};
 }
 
@@ -302,6 +329,7 @@ struct Step {
   KeyForms forms;
   Modifiers modifiers;
   bool fromSequence = false;  // a CSI or SS3 sequence: Esc before it means Alt
+  TerminalReply reply{};
 };
 
 Step NeedMore() { return {}; }
@@ -310,6 +338,7 @@ Step KeyStep(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
   return {Outcome::Event, length, forms, modifiers, false};
 }
 Step PartialAtEnd(std::size_t length, bool endOfInput) { return endOfInput ? Dropped(length) : NeedMore(); }
+Step ReplyStep(TerminalReply reply, std::size_t length) { return {Outcome::Reply, length, {}, {}, false, reply}; }
 
 struct Utf8Char {
   enum class State : std::uint8_t { Complete, Partial, Broken };
@@ -353,15 +382,97 @@ Utf8Char ReadUtf8(Bytes bytes) {
   return {Utf8Char::State::Complete, following + 1, codePoint};
 }
 
-Step DecodeTypedCharacter(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
-  if (options.cp437Input) return KeyStep(SameForms({bytes[0], 0}), kNoModifiers, 1);
-  const Utf8Char typed = ReadUtf8(bytes);
-  switch (typed.state) {
-    case Utf8Char::State::Partial: return PartialAtEnd(typed.length, endOfInput);
-    case Utf8Char::State::Broken: return Dropped(typed.length);
-    case Utf8Char::State::Complete: break;
+// ---- Control strings: OSC, DCS, APC and PM ---------------------------------------
+
+// A control string runs to ST (ESC \, or in UTF-8 the C1 control U+009C) or
+// BEL. No key looks like one; a terminal sends them as answers (a DCS to the
+// display's cursor-style question, OSC colour reports to other programs'
+// questions). They are taken whole and never typed, within a bound, so that
+// a string start without its end (left by another program, or noise)
+// cannot swallow the keyboard: a pause ends it, an Esc ends it unfinished,
+// and after 512 bytes of it the bytes that follow count as keys again.
+// 512 holds every answer a terminal gives to ordinary questions (colour
+// reports, a few terminfo strings in hex, all within a few hundred bytes);
+// only a clipboard read, which this program never asks for, runs longer,
+// and keys typed without a pause behind a stray start come through after
+// at most that many bytes.
+constexpr std::size_t kMaxStringLength = 512;
+
+constexpr std::uint8_t kStringTerminator = 0x9C;  // ST as a C1 control
+constexpr std::uint8_t kUtf8C1Lead = 0xC2;          // U+0080-U+009F in UTF-8
+constexpr std::uint8_t kDcs = 'P';
+constexpr std::uint8_t kC1Dcs = 0x90;
+
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM).
+bool IntroducesString(std::uint8_t escFinal) {
+  return escFinal == ']' || escFinal == kDcs || escFinal == '_' || escFinal == '^';
+}
+
+// The same as C1 controls: 9Dh, 90h, 9Fh, 9Eh.
+bool IsC1StringIntroducer(char32_t codePoint) {
+  return codePoint == 0x9D || codePoint == kC1Dcs || codePoint == 0x9F || codePoint == 0x9E;
+}
+
+bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+// DECRQSS's answer for the cursor style: 1 $ r Ps SP q. The digit in front
+// says whether the question was understood, and terminals have been seen to
+// use it both ways round; an answer that names a style is taken either way.
+std::optional<TerminalReply> CursorStyleReply(Bytes content) {
+  constexpr std::size_t kLeadLength = 3;  // 1 $ r
+  constexpr std::size_t kMaxStyleDigits = 3;
+  if (content.size() < kLeadLength + 3) return std::nullopt;
+  if ((content[0] != '0' && content[0] != '1') || content[1] != '$' || content[2] != 'r') return std::nullopt;
+  const Bytes style = content.subspan(kLeadLength, content.size() - kLeadLength - 2);
+  if (content[content.size() - 2] != ' ' || content.back() != 'q') return std::nullopt;
+  if (style.empty() || style.size() > kMaxStyleDigits || !std::all_of(style.begin(), style.end(), IsDigit)) {
+    return std::nullopt;
   }
-  return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
+  TerminalReply reply;
+  reply.kind = TerminalReply::Kind::CursorStyle;
+  for (const std::uint8_t digit : style) reply.value = reply.value * 10 + (digit - '0');
+  return reply;
+}
+
+struct ControlString {
+  std::size_t contentStart;  // after the introducer
+  bool dcs;
+  bool utf8;       // U+009C ends it too
+  Step loneAtEnd;  // a pause right after the introducer: what it was instead
+};
+
+Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
+  if (string.dcs) {
+    if (const std::optional<TerminalReply> reply =
+            CursorStyleReply(bytes.subspan(string.contentStart, contentEnd - string.contentStart))) {
+      return ReplyStep(*reply, length);
+    }
+  }
+  return Dropped(length);
+}
+
+Step DecodeControlString(Bytes bytes, const ControlString& string, bool endOfInput) {
+  const std::size_t bound = string.contentStart + kMaxStringLength;
+  const std::size_t limit = std::min(bytes.size(), bound);
+  for (std::size_t i = string.contentStart; i < limit; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == kBell) return FinishString(bytes, string, i, i + 1);
+    const bool escape = b == kEsc;
+    if (!escape && !(string.utf8 && b == kUtf8C1Lead)) continue;
+    // What follows decides: at a pause, the start of an ST that got no
+    // further is taken with the string.
+    if (i + 1 == bytes.size()) return endOfInput ? Dropped(i + 1) : NeedMore();
+    const std::uint8_t next = bytes[i + 1];
+    if ((escape && next == '\\') || (!escape && next == kStringTerminator)) {
+      return FinishString(bytes, string, i, i + 2);
+    }
+    // An Esc that is no ST ends the string unfinished and begins a key.
+    if (escape) return Dropped(i);
+  }
+  if (limit == bound) return Dropped(bound);
+  if (!endOfInput) return NeedMore();
+  if (bytes.size() == string.contentStart) return string.loneAtEnd;
+  return Dropped(bytes.size());
 }
 
 // A control sequence's parameters, read without knowing what it means.
@@ -369,10 +480,14 @@ struct Sequence {
   std::uint8_t marker = 0;  // '<' '=' '>' '?' before the parameters
   std::array<int, kMaxParameters> parameters{};  // 0 where one is left out
   std::size_t parameterCount = 0;
-  bool irregular = false;  // intermediates, too many parameters, a marker inside
+  bool extraParameters = false;  // more than kMaxParameters; the first ones are kept
+  std::uint8_t intermediate = 0;  // the one byte 20h-2Fh before the final, if any
+  bool irregular = false;  // two intermediates, parameters after one, a marker inside
   std::uint8_t finalByte = 0;
 
   int Parameter(std::size_t index) const { return index < parameterCount ? parameters[index] : 0; }
+  // The form a key takes: parameters and a final byte, nothing else.
+  bool KeyShaped() const { return marker == 0 && intermediate == 0 && !extraParameters && !irregular; }
 };
 
 struct SequenceScan {
@@ -389,8 +504,7 @@ bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 // rxvt ends its Shift forms with '$', an intermediate byte elsewhere: it is
 // final only right after a lone number.
 bool IsRxvtShiftFinal(std::uint8_t b, const Sequence& sequence, std::uint8_t previous) {
-  return b == '$' && sequence.marker == 0 && !sequence.irregular && sequence.parameterCount == 1 &&
-         previous >= '0' && previous <= '9';
+  return b == '$' && sequence.KeyShaped() && sequence.parameterCount == 1 && previous >= '0' && previous <= '9';
 }
 
 void AddParameterByte(Sequence& sequence, std::uint8_t b, bool& inSubParameter) {
@@ -398,13 +512,13 @@ void AddParameterByte(Sequence& sequence, std::uint8_t b, bool& inSubParameter) 
   if (b == ';') {
     inSubParameter = false;
     if (sequence.parameterCount == kMaxParameters) {
-      sequence.irregular = true;
+      sequence.extraParameters = true;
     } else {
       ++sequence.parameterCount;
     }
   } else if (b == ':') {
     inSubParameter = true;  // kitty's sub-parameters: only the first part counts
-  } else if (!inSubParameter && !sequence.irregular) {
+  } else if (!inSubParameter && !sequence.extraParameters) {
     int& value = sequence.parameters[sequence.parameterCount - 1];
     value = std::min(value * 10 + (b - '0'), kMaxParameterValue);
   }
@@ -423,12 +537,14 @@ SequenceScan ScanSequence(Bytes bytes, std::size_t start) {
         sequence.irregular = true;
       }
     } else if (IsParameterByte(b)) {
+      if (sequence.intermediate != 0) sequence.irregular = true;
       AddParameterByte(sequence, b, inSubParameter);
     } else if (IsFinalByte(b) || IsRxvtShiftFinal(b, sequence, bytes[i - 1])) {
       sequence.finalByte = b;
       return {SequenceScan::State::Complete, i + 1, sequence};
     } else if (IsIntermediateByte(b)) {
-      sequence.irregular = true;
+      if (sequence.intermediate != 0) sequence.irregular = true;
+      sequence.intermediate = b;
     } else {
       return {SequenceScan::State::Broken, i, sequence};
     }
@@ -481,25 +597,37 @@ Step SequenceDropped(std::size_t length) {
   return step;
 }
 
-// A character key with modifiers: kitty's CSI code ; modifiers u and xterm's
-// CSI 27 ; modifiers ; code ~.
-Step CharacterSequence(int codePoint, int modifierNumber, std::size_t length) {
-  const std::optional<Modifiers> modifiers = ModifiersFromNumber(modifierNumber);
-  if (!modifiers) return SequenceDropped(length);
-  return SequenceKey(CodePointForms(static_cast<char32_t>(codePoint)), *modifiers, length);
+KeyForms KittyKeyForms(int code) {
+  const int keypadIndex = code - kFirstKittyKeypadCode;
+  if (keypadIndex >= 0 && keypadIndex < static_cast<int>(sizeof kKittyKeypadCharacters - 1)) {
+    return CodePointForms(static_cast<std::uint8_t>(kKittyKeypadCharacters[keypadIndex]));
+  }
+  if (const NamedKey* key = FindKittyKeypadKey(code)) return FormsOf(*key);
+  return CodePointForms(static_cast<char32_t>(code));
 }
 
+// A key by its code with modifiers: kitty's CSI code ; modifiers u (Esc is
+// CSI 27 u, Ctrl-A CSI 97 ; 5 u) and xterm's CSI 27 ; modifiers ; code ~.
+Step CharacterSequence(int code, int modifierNumber, std::size_t length) {
+  const std::optional<Modifiers> modifiers = ModifiersFromNumber(modifierNumber);
+  if (!modifiers) return SequenceDropped(length);
+  return SequenceKey(KittyKeyForms(code), *modifiers, length);
+}
+
+// The marks around a bracketed paste, CSI 200 ~ and CSI 201 ~, are no keys
+// of their own: what they bracket decodes as typed, so a start without an
+// end takes nothing from the keys after it.
 Step NumberedSequence(const Sequence& sequence, std::size_t length) {
   const int number = sequence.Parameter(0);
   const bool tilde = sequence.finalByte == '~';
-  if (tilde && number == kPasteStartNumber && sequence.parameterCount == 1) {
-    return {Outcome::PasteStart, length, {}, {}, true};
-  }
   if (tilde && number == kModifyOtherKeysNumber && sequence.parameterCount == 3) {
     return CharacterSequence(sequence.Parameter(2), sequence.Parameter(1), length);
   }
+  if (tilde && FindKittyKeypadKey(number) != nullptr && sequence.parameterCount <= 2) {
+    return CharacterSequence(number, sequence.Parameter(1), length);
+  }
   const NumberedKey* key = FindNumbered(number);
-  if (key == nullptr || number == kPasteEndNumber) return SequenceDropped(length);
+  if (key == nullptr) return SequenceDropped(length);
   if (tilde) {
     if (sequence.parameterCount > 2) return SequenceDropped(length);
     const std::optional<Modifiers> modifiers = ModifiersFromNumber(sequence.Parameter(1));
@@ -513,7 +641,7 @@ Step NumberedSequence(const Sequence& sequence, std::size_t length) {
 
 // CSI 1;5D and SS3 5D alike: at most a 1 before the modifier number.
 Step FinalByteSequence(const FinalByteKey* key, const Sequence& sequence, std::size_t length) {
-  if (key == nullptr || sequence.marker != 0 || sequence.irregular) return SequenceDropped(length);
+  if (key == nullptr || !sequence.KeyShaped()) return SequenceDropped(length);
   if (sequence.parameterCount > 2 || (sequence.parameterCount == 2 && sequence.Parameter(0) > 1)) {
     return SequenceDropped(length);
   }
@@ -523,8 +651,37 @@ Step FinalByteSequence(const FinalByteKey* key, const Sequence& sequence, std::s
   return SequenceKey(FormsOf(key->key), Combine(*modifiers, key->implied), length);
 }
 
+// The terminal's answers that start CSI ?: the kitty keyboard flags
+// (CSI ? flags u), the primary device attributes (CSI ? class ; ... c) and
+// a private mode's report (CSI ? mode ; setting $ y). No key has that marker.
+Step InterpretPrivateReport(const Sequence& sequence, std::size_t length) {
+  if (sequence.irregular) return SequenceDropped(length);
+  const bool bare = sequence.intermediate == 0 && !sequence.extraParameters;
+  TerminalReply reply;
+  reply.value = sequence.Parameter(0);
+  switch (sequence.finalByte) {
+    case 'u':
+      if (!bare || sequence.parameterCount > 1) break;
+      reply.kind = TerminalReply::Kind::KeyboardFlags;
+      return ReplyStep(reply, length);
+    case 'c':
+      // The attributes may run past the parameters kept; only the class counts.
+      if (sequence.intermediate != 0) break;
+      reply.kind = TerminalReply::Kind::DeviceAttributes;
+      return ReplyStep(reply, length);
+    case 'y':
+      if (sequence.intermediate != '$' || sequence.extraParameters || sequence.parameterCount != 2) break;
+      reply.kind = TerminalReply::Kind::ModeReport;
+      reply.setting = sequence.Parameter(1);
+      return ReplyStep(reply, length);
+    default: break;
+  }
+  return SequenceDropped(length);
+}
+
 Step InterpretCsi(const Sequence& sequence, std::size_t length) {
-  if (sequence.marker != 0 || sequence.irregular) return SequenceDropped(length);
+  if (sequence.marker == '?') return InterpretPrivateReport(sequence, length);
+  if (!sequence.KeyShaped()) return SequenceDropped(length);
   const std::uint8_t finalByte = sequence.finalByte;
   if (finalByte == '~' || FindModifierFinal(finalByte) != nullptr) return NumberedSequence(sequence, length);
   if (finalByte == 'u') {
@@ -575,6 +732,25 @@ Step DecodeSs3(Bytes bytes, bool endOfInput) {
   return DecodeGenericSequence(bytes, endOfInput, true);
 }
 
+Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool endOfInput) {
+  if (options.cp437Input) return KeyStep(SameForms({bytes[0], 0}), kNoModifiers, 1);
+  if (options.typedHighBytes) {
+    const std::uint8_t cell = (*options.typedHighBytes)[bytes[0] - 0x80];
+    return cell != 0 ? KeyStep(SameForms({cell, 0}), kNoModifiers, 1) : Dropped(1);
+  }
+  const Utf8Char typed = ReadUtf8(bytes);
+  switch (typed.state) {
+    case Utf8Char::State::Partial: return PartialAtEnd(typed.length, endOfInput);
+    case Utf8Char::State::Broken: return Dropped(typed.length);
+    case Utf8Char::State::Complete: break;
+  }
+  if (IsC1StringIntroducer(typed.codePoint)) {
+    const ControlString string{typed.length, typed.codePoint == kC1Dcs, true, Dropped(typed.length)};
+    return DecodeControlString(bytes, string, endOfInput);
+  }
+  return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
+}
+
 Step DecodeAt(Bytes bytes, KeyDecoderOptions options, bool endOfInput);
 
 // Esc before a sequence is Alt with that key (rxvt's Meta); Esc before a
@@ -594,6 +770,11 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
+  if (IntroducesString(next)) {
+    // Nothing came after it in time: Alt with that key.
+    const ControlString string{2, next == kDcs, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)};
+    return DecodeControlString(bytes, string, endOfInput);
+  }
   if (next < 0x80) return KeyStep(CodePointForms(next), kAlt, 2);
   // Alt with a character outside ASCII: the PC has no such key.
   Step typed = DecodeTypedCharacter(bytes.subspan(1), options, endOfInput);
@@ -611,13 +792,20 @@ Step DecodeAt(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
 }
 
 DecodedKey Finish(const Step& step) {
+  if (step.outcome == Outcome::Reply) return {Outcome::Reply, step.length, {}, step.reply};
   if (step.outcome != Outcome::Event) return {step.outcome, step.length, {}};
   const KeyEvent event = Resolve(step.forms, step.modifiers);
   if (event == kNoForm) return {Outcome::Dropped, step.length, {}};
   return {Outcome::Event, step.length, event};
 }
 
-constexpr std::array<std::uint8_t, 6> kPasteEnd{kEsc, '[', '2', '0', '1', '~'};
+// The held bytes can only be the start of a terminal's answer: CSI ?, or a
+// control string with something after its introducer.
+bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
+  if (held.size() < 3) return false;
+  if (held[0] == kEsc) return (held[1] == '[' && held[2] == '?') || IntroducesString(held[1]);
+  return !options.cp437Input && held[0] == kUtf8C1Lead && IsC1StringIntroducer(held[1]);
+}
 
 }  // namespace
 
@@ -635,24 +823,19 @@ std::vector<KeyEvent> KeyDecoder::Feed(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<KeyEvent> KeyDecoder::Timeout() {
-  // A pause inside an overlong sequence ends it; a paste ends only with its end mark.
+  // A pause inside an overlong sequence ends it.
   if (mode_ == Mode::OverlongSequence) mode_ = Mode::Keys;
   std::vector<KeyEvent> events;
   DecodePending(events, true);
   return events;
 }
 
-bool KeyDecoder::AwaitsTimeout() const {
-  return mode_ == Mode::OverlongSequence || (mode_ == Mode::Keys && !pending_.empty());
-}
+bool KeyDecoder::AwaitsTimeout() const { return mode_ == Mode::OverlongSequence || !pending_.empty(); }
 
 std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
 
 void KeyDecoder::Reset() {
-  mode_ = Mode::Keys;
-  // An answer cut off by the read is not type-ahead: its rest is on the way.
-  if (pending_.size() >= 3 && ScanTerminalReply(pending_, false).outcome == ReplyScan::Outcome::NeedMore) return;
-  pending_.clear();
+  if (mode_ == Mode::OverlongSequence || !HoldsReplyStart(pending_, options_)) pending_.clear();
   mode_ = Mode::Keys;
 }
 
@@ -660,45 +843,18 @@ void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {
   std::size_t start = 0;
   while (start < pending_.size()) {
     const Bytes rest(pending_.data() + start, pending_.size() - start);
-    if (mode_ == Mode::Paste) {
-      start += SkipPaste(rest);
-      if (mode_ == Mode::Paste) break;
-      continue;
-    }
     if (mode_ == Mode::OverlongSequence) {
       start += SkipOverlongSequence(rest);
-      continue;
-    }
-    const ReplyScan reply = ScanTerminalReply(rest, endOfInput);
-    if (reply.outcome == ReplyScan::Outcome::NeedMore) break;
-    if (reply.outcome != ReplyScan::Outcome::NotAReply) {
-      if (reply.outcome == ReplyScan::Outcome::Reply) replies_.push_back(reply.reply);
-      start += reply.length;
       continue;
     }
     const DecodedKey key = DecodeKey(rest, options_, endOfInput);
     if (key.outcome == Outcome::NeedMore) break;
     start += key.length;
     if (key.outcome == Outcome::Event) events.push_back(key.event);
-    if (key.outcome == Outcome::PasteStart) mode_ = Mode::Paste;
+    if (key.outcome == Outcome::Reply) replies_.push_back(key.reply);
     if (key.outcome == Outcome::OverlongSequence) mode_ = Mode::OverlongSequence;
   }
   pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(start));
-}
-
-std::size_t KeyDecoder::SkipPaste(std::span<const std::uint8_t> bytes) {
-  const auto end = std::search(bytes.begin(), bytes.end(), kPasteEnd.begin(), kPasteEnd.end());
-  if (end != bytes.end()) {
-    mode_ = Mode::Keys;
-    return static_cast<std::size_t>(end - bytes.begin()) + kPasteEnd.size();
-  }
-  // Keep what may be the start of the end mark, cut off by the read.
-  for (std::size_t keep = std::min(kPasteEnd.size() - 1, bytes.size()); keep > 0; --keep) {
-    if (std::equal(bytes.end() - static_cast<std::ptrdiff_t>(keep), bytes.end(), kPasteEnd.begin())) {
-      return bytes.size() - keep;
-    }
-  }
-  return bytes.size();
 }
 
 std::size_t KeyDecoder::SkipOverlongSequence(std::span<const std::uint8_t> bytes) {

@@ -1,10 +1,14 @@
 #pragma once
 // Terminal input as the key events a PC keyboard would queue. Pure: the host
 // reads the bytes and keeps the time; the decoder only answers what they mean.
+// The terminal's answers to the display's queries come in among the keys;
+// the decoder takes them out as TerminalReply, and they are never keys.
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -21,6 +25,9 @@ struct KeyDecoderOptions {
   // The terminal's character set is code page 437: bytes 80h-FFh are typed
   // characters as they stand, not UTF-8.
   bool cp437Input = false;
+  // Another single-byte charset: the cell byte that each byte 80h-FFh
+  // types, 0 for none. Unset: UTF-8.
+  std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes = nullptr;
 };
 
 struct DecodedKey {
@@ -28,12 +35,13 @@ struct DecodedKey {
     Event,              // one key: event
     Dropped,            // bytes that mean no PC key (unknown, broken or cut off)
     NeedMore,           // a partial match: wait for more bytes or the timeout
-    PasteStart,         // a bracketed paste begins; everything up to its end is dropped
     OverlongSequence,   // a control sequence too long to be a key; the rest of it is dropped too
+    Reply,              // the terminal answered a query: reply
   };
   Outcome outcome = Outcome::NeedMore;
   std::size_t length = 0;  // bytes taken; 0 for NeedMore
   KeyEvent event{};
+  TerminalReply reply{};
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
@@ -42,31 +50,32 @@ struct DecodedKey {
 DecodedKey DecodeKey(std::span<const std::uint8_t> bytes, KeyDecoderOptions options, bool endOfInput);
 
 // Holds the bytes of a partial match between reads, so a sequence split
-// across two reads still decodes, and skips a paste or an overlong sequence
-// however many reads it takes.
+// across two reads still decodes, and skips an overlong sequence however
+// many reads it takes. A bracketed paste is typed text: its start and end
+// marks are dropped and what lies between them decodes as keys typed fast.
 class KeyDecoder {
  public:
   explicit KeyDecoder(KeyDecoderOptions options = {});
 
-  // The events that the bytes complete.
+  // The events that the bytes complete. The replies among them wait for
+  // TakeReplies.
   std::vector<KeyEvent> Feed(std::span<const std::uint8_t> bytes);
   // kEscapeTimeout passed without a byte: a lone Esc becomes the Esc key,
   // a cut-off sequence is dropped whole.
   std::vector<KeyEvent> Timeout();
   // A partial match is held: the host should call Timeout after
-  // kEscapeTimeout without a byte. False inside a paste, whose end may take long.
+  // kEscapeTimeout without a byte.
   bool AwaitsTimeout() const;
-  // Forgets every byte held (type-ahead discarded).
-  void Reset();
-  // The terminal's answers found among the bytes since the last call; they
-  // are never keys.
+  // The replies decoded since the last call, in the order they came.
   std::vector<TerminalReply> TakeReplies();
+  // Forgets the start of a key held (type-ahead discarded). The start of
+  // what can only be a reply is kept, so that its rest is not typed.
+  void Reset();
 
  private:
-  enum class Mode : std::uint8_t { Keys, Paste, OverlongSequence };
+  enum class Mode : std::uint8_t { Keys, OverlongSequence };
 
   void DecodePending(std::vector<KeyEvent>& events, bool endOfInput);
-  std::size_t SkipPaste(std::span<const std::uint8_t> bytes);
   std::size_t SkipOverlongSequence(std::span<const std::uint8_t> bytes);
 
   KeyDecoderOptions options_;

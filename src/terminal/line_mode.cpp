@@ -29,6 +29,21 @@ std::string RowBytesUpTo(const TextScreen& screen, int row, int lastColumn) {
   return bytes;
 }
 
+// The glyphs of a text; a glyph of the line-drawing set between its enter
+// and exit, which a terminal in line mode never gets.
+void AppendGlyphs(std::string& out, std::string_view bytes, const GlyphEncoding& glyphs) {
+  bool inLineDrawing = false;
+  for (const char byte : bytes) {
+    const GlyphBytes& glyph = glyphs[static_cast<std::uint8_t>(byte)];
+    if (glyph.lineDrawing != inLineDrawing) {
+      out += glyph.lineDrawing ? glyphs.lineDrawing().enter : glyphs.lineDrawing().exit;
+      inLineDrawing = glyph.lineDrawing;
+    }
+    out += glyph.text();
+  }
+  if (inLineDrawing) out += glyphs.lineDrawing().exit;
+}
+
 }  // namespace
 
 bool UsesLineMode(const TerminalFacts& facts) {
@@ -41,27 +56,27 @@ std::string RowBytes(const TextScreen& screen, int row) {
   return bytes;
 }
 
-std::string ScreenAsPlainLines(const TextScreen& screen, const TerminalRenderer& glyphs) {
+std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& glyphs) {
   const std::vector<std::string> rows = AllRows(screen);
   const auto holdsText = [](const std::string& row) { return !row.empty(); };
   const auto first = std::find_if(rows.begin(), rows.end(), holdsText);
   const auto last = std::find_if(rows.rbegin(), rows.rend(), holdsText).base();
   std::string out;
   for (auto row = first; row < last; ++row) {
-    for (const char byte : *row) glyphs.AppendGlyph(out, static_cast<std::uint8_t>(byte));
+    AppendGlyphs(out, *row, glyphs);
     out += kLineEnd;
   }
   return out;
 }
 
-LineModeRenderer::LineModeRenderer(const TerminalRenderer& glyphs) : glyphs_(glyphs) {}
+LineModeRenderer::LineModeRenderer(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
 
 std::string LineModeRenderer::Render(const TextScreen& screen) { return Lines(screen, false); }
 
 std::string LineModeRenderer::Ending(const TextScreen& screen) { return Lines(screen, true); }
 
 void LineModeRenderer::AppendText(std::string& out, std::string_view bytes) const {
-  for (const char byte : bytes) glyphs_.AppendGlyph(out, static_cast<std::uint8_t>(byte));
+  AppendGlyphs(out, bytes, glyphs_);
 }
 
 // How far the rows moved up since the terminal got them: the shift under

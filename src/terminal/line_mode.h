@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "screen/text_screen.h"
-#include "terminal/renderer.h"
+#include "terminal/glyph_encoding.h"
 #include "terminal/terminal_facts.h"
 
 namespace ostrivane {
@@ -22,14 +22,14 @@ bool UsesLineMode(const TerminalFacts& facts);
 // A screen row's bytes without its trailing blanks.
 std::string RowBytes(const TextScreen& screen, int row);
 // The rows from the first to the last that hold text, each a line ending in
-// CR LF, in the renderer's character set.
-std::string ScreenAsPlainLines(const TextScreen& screen, const TerminalRenderer& glyphs);
+// CR LF, in the terminal's character set.
+std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& glyphs);
 
 class LineModeRenderer {
  public:
   // glyphs gives each cell byte in the terminal's character set; it must
   // outlive this.
-  explicit LineModeRenderer(const TerminalRenderer& glyphs);
+  explicit LineModeRenderer(const GlyphEncoding& glyphs);
 
   // The lines that what changed since the last call completes.
   std::string Render(const TextScreen& screen);
@@ -44,7 +44,7 @@ class LineModeRenderer {
                  std::string_view bytes) const;
   void AppendText(std::string& out, std::string_view bytes) const;
 
-  const TerminalRenderer& glyphs_;
+  const GlyphEncoding& glyphs_;
   std::vector<std::string> shown_;  // each row's bytes as the terminal has them
   std::optional<int> openRow_;      // the row whose prompt went out without its line end
   std::string openPrefix_;

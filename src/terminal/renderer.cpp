@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <utility>
-
-#include "terminal/cp437.h"
 
 namespace ostrivane {
 
@@ -30,16 +27,6 @@ std::string_view CursorShapeSequence(const CursorShapeBytes& shapes, CursorShape
   }
   return shapes.restore;
 }
-
-// A CP437 terminal takes 01h-1Fh and 7Fh as its own controls, so those cells
-// go out as the printable byte nearest in shape; 00h is a blank.
-constexpr std::array<char, 32> kCp437ControlStandIns = {
-    ' ',  'o', 'o', '*', '*', '*',  '*', '\xF9', '\xDB', 'o', '\xDB', '*', '*', '*', '*', '*',
-    '>',  '<', '|', '!', '*', 'S', '\xFE', '|',   '^',    'v', '>',    '<', '\xC0', '-', '^', 'v',
-};
-constexpr char kCp437HouseStandIn = '^';
-constexpr std::uint8_t kDelete = 0x7F;
-constexpr std::uint8_t kFirstPrintable = 0x20;
 
 struct Rgb {
   int red;
@@ -122,6 +109,7 @@ std::string ColourParameters(ColourDepth depth, int colour, bool background) {
     case ColourDepth::Colours8:
       AppendNumber(out, (background ? 40 : 30) + kAnsiOfPcColour[colour % 8]);
       break;
+    case ColourDepth::NoColour: break;
   }
   return out;
 }
@@ -143,7 +131,9 @@ PenLook LookOf(std::uint8_t attribute, ColourDepth depth) {
 
 class ParameterList {
  public:
+  // An empty parameter is left out: without colours there are none.
   void Add(std::string_view parameter) {
+    if (parameter.empty()) return;
     if (!text_.empty()) text_ += ';';
     text_ += parameter;
   }
@@ -163,7 +153,12 @@ std::string ParametersFromDefault(const PenLook& to) {
   return list.text();
 }
 
-std::string ParametersFromReset(const PenLook& to) { return "0;" + ParametersFromDefault(to); }
+std::string ParametersFromReset(const PenLook& to) {
+  ParameterList list;
+  list.Add("0");
+  list.Add(ParametersFromDefault(to));
+  return list.text();
+}
 
 std::string ParametersForChange(const PenLook& from, const PenLook& to) {
   ParameterList list;
@@ -217,24 +212,15 @@ constexpr int kLongestRewrittenGap = 4;
 
 }  // namespace
 
-ColourDepth DetectColourDepth(const char* colorterm, int terminfoColours) {
-  if (colorterm != nullptr &&
-      (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
-    return ColourDepth::TrueColour;
-  }
-  if (terminfoColours >= 256) return ColourDepth::Colours256;
-  if (terminfoColours >= 16) return ColourDepth::Colours16;
-  return ColourDepth::Colours8;
-}
+TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
-TerminalRenderer::TerminalRenderer(RendererOptions options) : options_(options) {}
-
-void TerminalRenderer::SetCursorRestore(std::string bytes) { options_.cursorShapes.restore = std::move(bytes); }
+void TerminalRenderer::SetCursorRestore(std::string bytes) { profile_.cursorShapes.restore = std::move(bytes); }
 
 std::string TerminalRenderer::RescueBytes() const {
-  std::string out(kAutowrapOn);
+  std::string out = profile_.glyphs.lineDrawing().exit;
+  out += kAutowrapOn;
   out += kResetPen;
-  out += options_.cursorShapes.restore;
+  out += profile_.cursorShapes.restore;
   out += kShowCursor;
   return out;
 }
@@ -273,12 +259,14 @@ std::string TerminalRenderer::Render(const TextScreen& screen) {
 
 std::string TerminalRenderer::Ending(const TextScreen& screen) {
   std::string out = Render(screen);
+  if (inLineDrawing_) out += profile_.glyphs.lineDrawing().exit;
+  inLineDrawing_ = false;
   out += kAutowrapOn;
   autowrapOff_ = false;
   out += kResetPen;
   penKind_ = PenKind::Default;
   MoveCursor(out, screen, CursorTarget(screen));
-  out += options_.cursorShapes.restore;
+  out += profile_.cursorShapes.restore;
   cursorShape_ = CursorShape::TerminalDefault;
   out += kShowCursor;
   cursorShown_ = true;
@@ -289,6 +277,11 @@ void TerminalRenderer::StartFullDraw(std::string& out, const TextScreen& screen)
   out += kHideCursor;
   out += kAutowrapOff;
   out += kClearTerminal;
+  // Whatever ran meanwhile may have left the line-drawing set on.
+  const LineDrawingSet& lineDrawing = profile_.glyphs.lineDrawing();
+  out += lineDrawing.enable;
+  out += lineDrawing.exit;
+  inLineDrawing_ = false;
   cursorShown_ = false;
   cursorShape_.reset();  // whatever ran meanwhile may have changed it
   penKind_ = PenKind::Default;
@@ -348,21 +341,19 @@ void TerminalRenderer::DrawCell(std::string& out, const TextScreen& screen, Posi
   }
 }
 
-void TerminalRenderer::AppendGlyph(std::string& out, std::uint8_t byte) const {
-  if (!options_.cp437Output) {
-    AppendUtf8(out, Cp437ToUnicode(byte));
-  } else if (byte < kFirstPrintable) {
-    out += kCp437ControlStandIns[byte];
-  } else if (byte == kDelete) {
-    out += kCp437HouseStandIn;
-  } else {
-    out += static_cast<char>(byte);
+void TerminalRenderer::AppendGlyph(std::string& out, std::uint8_t byte) {
+  const GlyphBytes& glyph = profile_.glyphs[byte];
+  if (glyph.lineDrawing != inLineDrawing_) {
+    const LineDrawingSet& lineDrawing = profile_.glyphs.lineDrawing();
+    out += glyph.lineDrawing ? lineDrawing.enter : lineDrawing.exit;
+    inLineDrawing_ = glyph.lineDrawing;
   }
+  out.append(glyph.bytes.data(), glyph.length);
 }
 
 void TerminalRenderer::SetPen(std::string& out, std::uint8_t attribute) {
   if (penKind_ == PenKind::Attribute && pen_ == attribute) return;
-  const PenLook to = LookOf(attribute, options_.depth);
+  const PenLook to = LookOf(attribute, profile_.colours);
   std::string parameters;
   switch (penKind_) {
     case PenKind::Unknown:
@@ -372,15 +363,19 @@ void TerminalRenderer::SetPen(std::string& out, std::uint8_t attribute) {
       parameters = ParametersFromDefault(to);
       break;
     case PenKind::Attribute: {
-      parameters = ParametersForChange(LookOf(pen_, options_.depth), to);
+      parameters = ParametersForChange(LookOf(pen_, profile_.colours), to);
       std::string reset = ParametersFromReset(to);
       if (reset.size() < parameters.size()) parameters = std::move(reset);
       break;
     }
   }
-  out += "\x1b[";
-  out += parameters;
-  out += 'm';
+  // Without colours two attributes may look the same: then nothing is sent,
+  // as an empty SGR would reset the pen.
+  if (!parameters.empty()) {
+    out += "\x1b[";
+    out += parameters;
+    out += 'm';
+  }
   penKind_ = PenKind::Attribute;
   pen_ = attribute;
 }
@@ -422,7 +417,9 @@ std::optional<std::string> TerminalRenderer::RewriteGap(const TextScreen& screen
   std::string glyphs;
   for (int column = from; column < to.column; ++column) {
     if (screen.attributeAt(ScreenRow(to.row), ScreenColumn(column)) != pen_) return std::nullopt;
-    AppendGlyph(glyphs, screen.charAt(ScreenRow(to.row), ScreenColumn(column)));
+    const GlyphBytes& glyph = profile_.glyphs[screen.charAt(ScreenRow(to.row), ScreenColumn(column))];
+    if (glyph.lineDrawing != inLineDrawing_) return std::nullopt;
+    glyphs += glyph.text();
   }
   return glyphs;
 }
@@ -441,7 +438,7 @@ void TerminalRenderer::UpdateCursor(std::string& out, const TextScreen& screen) 
   if (!screen.cursorVisible()) return;
   const CursorShape shape = screen.visibleCursorShape();
   if (cursorShape_ != shape) {
-    out += CursorShapeSequence(options_.cursorShapes, shape);
+    out += CursorShapeSequence(profile_.cursorShapes, shape);
     cursorShape_ = shape;
   }
   if (cursorShown_ != true) {

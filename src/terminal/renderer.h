@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "screen/text_screen.h"
-#include "terminal/cursor_shapes.h"
+#include "terminal/terminal_profile.h"
 #include "terminal/viewport.h"
 
 namespace ostrivane {
@@ -20,22 +20,10 @@ namespace ostrivane {
 // colour kAnsiOfPcColour[n] (the swap of red and blue is its own inverse).
 inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
-enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colours8 };
-
-struct RendererOptions {
-  ColourDepth depth = ColourDepth::TrueColour;
-  bool cp437Output = false;  // the locale's character set is CP437: cell bytes go out as they are
-  // Steady DECSCUSR forms unless the display chose from the terminal's facts.
-  CursorShapeBytes cursorShapes = {"\x1b[4 q", "\x1b[2 q", "", true};
-};
-
-// COLORTERM truecolor/24bit wins; else terminfo's colour count (256, 16, else 8).
-ColourDepth DetectColourDepth(const char* colorterm, int terminfoColours);
-
 class TerminalRenderer {
  public:
-  explicit TerminalRenderer(RendererOptions options);
-  const RendererOptions& options() const { return options_; }
+  explicit TerminalRenderer(TerminalProfile profile);
+  const TerminalProfile& profile() const { return profile_; }
 
   // The bytes that bring the terminal from what it last showed to the
   // screen's cells and cursor; empty when nothing changed. The first call,
@@ -55,8 +43,6 @@ class TerminalRenderer {
   // Whether the terminal showed every cell of the screen that holds text
   // at the last Render.
   bool ShowedAllText(const TextScreen& screen) const;
-  // The cell's glyph in the terminal's character set.
-  void AppendGlyph(std::string& out, std::uint8_t byte) const;
 
   // The terminal told its cursor style before the run (DECRQSS): the
   // ending and the rescue give that style back.
@@ -81,6 +67,7 @@ class TerminalRenderer {
   void MoveCursor(std::string& out, const TextScreen& screen, Position to);
   std::optional<std::string> RewriteGap(const TextScreen& screen, Position to) const;
   void SetPen(std::string& out, std::uint8_t attribute);
+  void AppendGlyph(std::string& out, std::uint8_t byte);
   void UpdateCursor(std::string& out, const TextScreen& screen);
   Position CursorTarget(const TextScreen& screen) const;
   // Whether the window had to move to keep the cursor in sight.
@@ -89,7 +76,7 @@ class TerminalRenderer {
   int ScreenRow(int terminalRow) const { return terminalRow + rowSpan_.first - 1; }
   int ScreenColumn(int terminalColumn) const { return terminalColumn + columnSpan_.first - 1; }
 
-  RendererOptions options_;
+  TerminalProfile profile_;
   bool valid_ = false;
   int terminalRows_ = 0;     // 0: unknown
   int terminalColumns_ = 0;  // 0: unknown
@@ -101,6 +88,7 @@ class TerminalRenderer {
   int frameColumns_ = 0;
   int frameRows_ = 0;
   bool autowrapOff_ = false;
+  bool inLineDrawing_ = false;  // between the line-drawing set's enter and exit
   PenKind penKind_ = PenKind::Unknown;
   std::uint8_t pen_ = 0;
   std::optional<int> terminalCursorRow_;

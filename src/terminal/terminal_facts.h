@@ -4,6 +4,7 @@
 // set, colours, cursor shapes, line mode) are made from these facts alone,
 // so that they can be tested without a terminal or a terminfo database.
 
+#include <array>
 #include <string>
 
 namespace ostrivane {
@@ -16,6 +17,9 @@ struct TerminalFacts {
   bool sty = false;       // STY is set: inside GNU screen
   bool tmux = false;      // TMUX is set: inside tmux
   std::string codeset;    // the locale's character set, nl_langinfo(CODESET)
+  // Each cell byte's glyph in that charset, empty where it has none; read
+  // only for a charset other than UTF-8 and CP437.
+  std::array<std::string, 256> codesetGlyphs;
 
   // The terminfo entry for TERM; the rest keeps its defaults without one.
   bool terminfoFound = false;
@@ -27,6 +31,7 @@ struct TerminalFacts {
   std::string acsChars;           // acsc: pairs of VT100 name and the terminal's byte
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs
+  std::string enableAcs;          // enacs
 };
 
 }  // namespace ostrivane

@@ -1,7 +1,8 @@
 #pragma once
 // What a terminal answers to the queries the display sends at start-up. The
 // key decoder takes these answers out of the keyboard's bytes; they are never
-// keys, and the display acts on them.
+// keys. TerminalKeyboard hands each to its reply handler, and the display
+// acts on them.
 
 #include <cstdint>
 
@@ -15,7 +16,9 @@ struct TerminalReply {
     CursorStyle,       // DCS 1 $ r Ps SP q ST: the cursor style, as DECSCUSR numbers it
   };
   Kind kind = Kind::DeviceAttributes;
-  int value = 0;    // KeyboardFlags: the flags; ModeReport: the mode; CursorStyle: Ps
+  // KeyboardFlags: the flags; DeviceAttributes: the first parameter (the
+  // conformance class, 62 for a VT220's); ModeReport: the mode; CursorStyle: Ps.
+  int value = 0;
   int setting = 0;  // ModeReport: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace ostrivane::faults {
 
@@ -40,13 +41,21 @@ int UnreadBytes(int fd) {
 [[noreturn]] void BecomeProgram(const RunDirectory& directory, const ChildSetup& setup, int errorOutput) {
   setsid();
   if (setup.takeControllingTerminal) ioctl(setup.standardInput, TIOCSCTTY, 0);
-  dup2(setup.standardInput, STDIN_FILENO);
-  dup2(setup.standardOutput, STDOUT_FILENO);
+  for (const auto [from, to] : {std::pair{setup.standardInput, STDIN_FILENO}, std::pair{setup.standardOutput, STDOUT_FILENO}}) {
+    if (from >= 0) {
+      dup2(from, to);
+    } else {
+      close(to);
+    }
+  }
   dup2(errorOutput, STDERR_FILENO);
   if (chdir(directory.path().c_str()) != 0) _exit(126);
-  if (setup.fileSizeLimit) {
-    const rlimit limit{*setup.fileSizeLimit, *setup.fileSizeLimit};
-    setrlimit(RLIMIT_FSIZE, &limit);
+  for (const auto [resource, value] : {std::pair{RLIMIT_FSIZE, setup.fileSizeLimit},
+                                       std::pair{RLIMIT_NOFILE, setup.openFileLimit},
+                                       std::pair{RLIMIT_AS, setup.addressSpaceLimit}}) {
+    if (!value) continue;
+    const rlimit limit{*value, *value};
+    setrlimit(resource, &limit);
   }
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);

@@ -102,9 +102,11 @@ Descriptor OpenForReading(const std::filesystem::path& path);
 Descriptor CreateForWriting(const std::filesystem::path& path);
 
 struct ChildSetup {
-  int standardInput = -1;
-  int standardOutput = -1;
+  int standardInput = -1;                 // below 0: closed
+  int standardOutput = -1;                // below 0: closed
   std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE, in bytes
+  std::optional<rlim_t> openFileLimit;    // RLIMIT_NOFILE
+  std::optional<rlim_t> addressSpaceLimit;  // RLIMIT_AS, in bytes
   bool takeControllingTerminal = false;   // make standard input (a terminal) the session's own
   std::vector<std::string> command;       // empty: the program itself
 };

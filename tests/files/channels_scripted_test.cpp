@@ -1,5 +1,5 @@
 // Channels over a file system that fails on demand: the order of the host
-// calls, and what a refused open step, write, seek or close leaves behind.
+// calls, and what a refused open, write, seek or close leaves behind.
 
 #include <gtest/gtest.h>
 
@@ -40,60 +40,51 @@ class ScriptedChannels : public ::testing::Test {
 
   ScriptedFiles files;
   RecordedScreen recorded;
-  Channels channels{files, recorded.screen};
+  Channels channels{files, recorded.writer};
 };
 
 // --- The open, step by step -------------------------------------------------------
 
-TEST_F(ScriptedChannels, OpensAnExistingFileOnce) {
+// One call opens the file or creates it: no name is looked up twice, so
+// nothing can be swapped in between.
+TEST_F(ScriptedChannels, OpensTheFileWithOneCall) {
   channels.OpenChannel("BBSAPP.TXT", 1);
   EXPECT_EQ(files.calls, Calls{"open /fake/BBSAPP.TXT"});
-  EXPECT_EQ(files.open.size(), 1u);
-}
-
-TEST_F(ScriptedChannels, CreatesAMissingFileClosesItAndOpensItAgain) {
-  files.FailNext("open", FailureOfKind(Kind::FileNotFound));
-  channels.OpenChannel("BBSAPP.TXT", 1);
-  EXPECT_EQ(files.calls, (Calls{"open /fake/BBSAPP.TXT failed", "create /fake/BBSAPP.TXT", "close",
-                                "open /fake/BBSAPP.TXT"}));
   ASSERT_NE(channels.channel(1), nullptr);
   EXPECT_EQ(files.open, std::set<HostFiles::Handle>{channels.channel(1)->handle});
 }
 
-struct StepFailure {
+struct OpenFailure {
   std::string what;
-  std::vector<std::pair<std::string, HostFailure>> failures;
+  HostFailure failure;
   int expected;
 };
 
-TEST_F(ScriptedChannels, EachStepOfTheOpenRaisesByItsOwnRow) {
-  const HostFailure missing = FailureOfKind(Kind::FileNotFound);
-  const std::vector<StepFailure> cases{
-      {"first open: path not found", {{"open", FailureOfKind(Kind::PathNotFound)}}, 76},
-      {"first open: refused", {{"open", FailureOfKind(Kind::AccessDenied)}}, 75},
-      {"first open: held by another", {{"open", FailureOfKind(Kind::AccessDenied, true)}}, 70},
-      {"first open: no handle free", {{"open", FailureOfKind(Kind::TooManyOpenFiles)}}, 67},
-      {"first open: write-protected", {{"open", DeviceFailure(0)}}, 70},
-      {"create: directory full", {{"open", missing}, {"create", FailureOfKind(Kind::NoDirectoryEntry)}}, 67},
-      {"create: refused", {{"open", missing}, {"create", FailureOfKind(Kind::AccessDenied)}}, 75},
-      {"create: not found", {{"open", missing}, {"create", missing}}, 53},
-      {"create: anything else", {{"open", missing}, {"create", FailureOfKind(Kind::Other)}}, 67},
-      {"create: drive not ready", {{"open", missing}, {"create", DeviceFailure(2)}}, 71},
-      {"closing the new file: write-protected", {{"open", missing}, {"close", DeviceFailure(0)}}, 70},
-      {"open after create: not found", {{"open", missing}, {"open", missing}}, 53},
-      {"open after create: held by another", {{"open", missing}, {"open", FailureOfKind(Kind::AccessDenied, true)}}, 70},
-      {"open after create: refused", {{"open", missing}, {"open", FailureOfKind(Kind::AccessDenied)}}, 75},
-      {"open after create: anything else", {{"open", missing}, {"open", FailureOfKind(Kind::PathNotFound)}}, 67},
+// The one open reads by the first open's rows; a file not found although
+// the open was to create it, by the create's.
+TEST_F(ScriptedChannels, AFailedOpenRaisesByItsRow) {
+  const std::vector<OpenFailure> cases{
+      {"path not found", FailureOfKind(Kind::PathNotFound), 76},
+      {"refused", FailureOfKind(Kind::AccessDenied), 75},
+      {"held by another", FailureOfKind(Kind::AccessDenied, true), 70},
+      {"no handle free", FailureOfKind(Kind::TooManyOpenFiles), 67},
+      {"directory full", FailureOfKind(Kind::NoDirectoryEntry), 67},
+      {"not found while creating", FailureOfKind(Kind::FileNotFound), 53},
+      {"name too long", FailureOfKind(Kind::BadName), 64},
+      {"anything else", FailureOfKind(Kind::Other), 67},
+      {"write-protected", DeviceFailure(0), 70},
+      {"drive not ready", DeviceFailure(2), 71},
   };
-  for (const StepFailure& c : cases) {
+  for (const OpenFailure& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedFiles stepFiles;
-    for (const auto& [operation, failure] : c.failures) stepFiles.FailNext(operation, failure);
+    stepFiles.FailNext("open", c.failure);
     {
-      Channels own(stepFiles, recorded.screen);
+      Channels own(stepFiles, recorded.writer);
       EXPECT_EQ(RaisedBy([&] { own.OpenChannel("BBSAPP.TXT", 1); }), c.expected);
       EXPECT_EQ(own.channel(1), nullptr);
     }
+    EXPECT_EQ(stepFiles.calls, Calls{"open /fake/BBSAPP.TXT failed"});
     EXPECT_TRUE(stepFiles.open.empty()) << "a handle was left open";
   }
 }
@@ -152,7 +143,7 @@ TEST_F(ScriptedChannels, ARefusedWriteOutDuringAPrintKeepsTheChannel) {
     SCOPED_TRACE(c.what);
     ScriptedFiles own;
     own.characterDevice = c.characterDevice;
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("BBSAPP.TXT", 1);
     run.SelectChannel(1);
     run.PrintItem(std::string(512, 'a'), Separator::KeepLine);
@@ -212,7 +203,7 @@ TEST_F(ScriptedChannels, AFailedCloseStillClosesAndReleases) {
   for (const FailedClose& c : cases) {
     SCOPED_TRACE(c.what);
     ScriptedFiles own;
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("FIRST.TXT", 1);
     run.OpenChannel("SECOND.TXT", 2);
     run.SelectChannel(1);
@@ -254,7 +245,7 @@ TEST_F(ScriptedChannels, AbandonPrintGivesTheTargetBackToTheScreen) {
 TEST_F(ScriptedChannels, TheDestructorClosesWithoutWriting) {
   ScriptedFiles own;
   {
-    Channels run(own, recorded.screen);
+    Channels run(own, recorded.writer);
     run.OpenChannel("FIRST.TXT", 1);
     run.OpenChannel("SECOND.TXT", 2);
     run.SelectChannel(1);

@@ -53,7 +53,7 @@ std::vector<std::string> EntriesOf(const std::filesystem::path& directory) {
 // A run's channels over the scratch directory as the current directory.
 class ChannelsOnDisk : public ::testing::Test {
  protected:
-  ChannelsOnDisk() : here(scratch.path()), channels(files, recorded.screen) {}
+  ChannelsOnDisk() : here(scratch.path()), channels(files, recorded.writer) {}
 
   void Print(const ByteString& text, Separator separator = Separator::KeepLine, int number = 1) {
     channels.SelectChannel(number);
@@ -198,6 +198,29 @@ TEST_F(ChannelsOnDisk, ALinkLeftInTheFilesPlaceIsRefusedNotFollowed) {
   EXPECT_TRUE(std::filesystem::is_symlink(scratch / "BBSAPP.TXT"));
 }
 
+// Nothing is looked up by name after the open: a link that takes the
+// file's place before the first write-out leads nowhere.
+TEST_F(ChannelsOnDisk, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
+  WriteWholeFile(scratch / "BBSAPP.TXT", "old application, longer than the new one");
+  WriteWholeFile(scratch / "VICTIM.TXT", "victim");
+  channels.OpenChannel("BBSAPP.TXT", 1);
+  std::filesystem::rename(scratch / "BBSAPP.TXT", scratch / "OPENED.TXT");
+  std::filesystem::create_symlink(scratch / "VICTIM.TXT", scratch / "BBSAPP.TXT");
+  Print(std::string(600, 'x'), Separator::EndLine);  // a write-out, with the cut before it
+  channels.CloseAllChannels();
+  EXPECT_EQ(ReadWholeFile(scratch / "VICTIM.TXT"), "victim");
+  EXPECT_EQ(ReadWholeFile(scratch / "OPENED.TXT"), std::string(600, 'x') + "\r\n");
+}
+
+// A second name for the file would take the application where the user
+// never looks; refused before a byte is written.
+TEST_F(ChannelsOnDisk, AHardLinkedFileIsRefused) {
+  WriteWholeFile(scratch / "VICTIM.TXT", "victim");
+  std::filesystem::create_hard_link(scratch / "VICTIM.TXT", scratch / "BBSAPP.TXT");
+  EXPECT_EQ(RaisedBy([&] { channels.OpenChannel("BBSAPP.TXT", 1); }), 75);
+  EXPECT_EQ(ReadWholeFile(scratch / "VICTIM.TXT"), "victim");
+}
+
 TEST_F(ChannelsOnDisk, AnExistingFileKeepsItsMode) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0640));
@@ -212,7 +235,7 @@ TEST_F(ChannelsOnDisk, ANewFileIsReadableByItsOwnerOnly) {
   // umask 0 shows the mode the file is created with.
   const int status = RunInChild([&] {
     ::umask(0);
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.CloseAllChannels();
     return 0;
@@ -231,10 +254,14 @@ TEST_F(ChannelsOnDisk, TakesBothSeparatorsAndDirectoriesPastTheOldLengthLimit) {
   EXPECT_EQ(ReadWholeFile(scratch / outer / inner / "BBSAPP.TXT"), "deep\r\n");
 }
 
-TEST_F(ChannelsOnDisk, WritesToACharacterDevice) {
-  channels.OpenChannel("/dev/null", 1);
-  Print(std::string(2000, 'x'), Separator::EndLine);
-  EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), std::nullopt);
+// Only disk files take the application: a device by its path is refused
+// before a byte reaches it.
+TEST_F(ChannelsOnDisk, RefusesACharacterDeviceAsAccessDenied) {
+  for (const ByteString name : {"/dev/null", "/dev/full"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(RaisedBy([&] { channels.OpenChannel(name, 1); }), 75);
+    EXPECT_EQ(channels.channel(1), nullptr);
+  }
 }
 
 // --- The application file: its exact bytes through the channel ----------------
@@ -264,7 +291,7 @@ class ApplicationFileTest : public ChannelsOnDisk {
   // As the questionnaire writes it, in a run of its own: the header alone,
   // then label and answer per line, and the closing at the end.
   void WriteApplication(const std::vector<LabelledLine>& lines) {
-    Channels run(files, recorded.screen);
+    Channels run(files, recorded.writer);
     run.OpenChannel("BBSAPP.TXT", 1);
     run.SelectChannel(1);
     run.PrintItem(kHeader, Separator::EndLine);
@@ -348,7 +375,7 @@ TEST_F(ChannelsOnDisk, TheOpenChecksItsNameAndNumberInOrder) {
   };
   for (const OpenCheck& check : checks) {
     SCOPED_TRACE(check.what);
-    Channels fresh(files, recorded.screen);
+    Channels fresh(files, recorded.writer);
     fresh.OpenChannel("BBSAPP.TXT", 1);
     EXPECT_EQ(RaisedBy([&] { fresh.OpenChannel(check.name, check.number); }), check.expected);
     EXPECT_EQ(fresh.channel(2), nullptr);
@@ -456,16 +483,6 @@ TEST_F(ChannelsOnDisk, ARunningProgramOfThatNameIsPermissionDenied) {
   EXPECT_EQ(raised, 70);
 }
 
-TEST_F(ChannelsOnDisk, AShortWriteOnAFullDeviceRaisesADeviceError) {
-  channels.OpenChannel("/dev/full", 1);
-  EXPECT_EQ(RaisedBy([&] { Print(std::string(600, 'x')); }), 57);
-  EXPECT_EQ(channels.channel(1), nullptr);
-  channels.OpenChannel("/dev/full", 1);
-  Print("x", Separator::EndLine);
-  EXPECT_EQ(RaisedBy([&] { channels.CloseAllChannels(); }), 57);
-  EXPECT_EQ(channels.channel(1), nullptr);
-}
-
 // Permissions bind only an unprivileged user: as root these run as nobody,
 // otherwise as the user running the tests.
 class ChannelsUnprivileged : public ChannelsOnDisk {
@@ -477,7 +494,7 @@ class ChannelsUnprivileged : public ChannelsOnDisk {
   int OpenUnprivileged(const ByteString& name) {
     return RunInChild([&] {
       if (::geteuid() == 0 && !testing::BecomeNobody()) return testing::kChildSetUpFailed;
-      Channels own(files, recorded.screen);
+      Channels own(files, recorded.writer);
       const auto raised = RaisedBy([&] { own.OpenChannel(name, 1); });
       return static_cast<int>(raised.value_or(0));
     });
@@ -511,7 +528,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitIsDiskFullAndKeepsWhatWasTaken) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{1000, 1000};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return testing::kChildSetUpFailed;
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.SelectChannel(1);
     const auto raised = RaisedBy([&] { own.PrintItem(printed, Separator::EndLine); });
@@ -527,7 +544,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitAtTheCloseIsDiskFullAndTheChannelIsGone) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{700, 700};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return testing::kChildSetUpFailed;
-    Channels own(files, recorded.screen);
+    Channels own(files, recorded.writer);
     own.OpenChannel("BBSAPP.TXT", 1);
     own.SelectChannel(1);
     own.PrintItem(std::string(898, 'q'), Separator::EndLine);
@@ -543,7 +560,7 @@ TEST_F(ChannelsOnDisk, AFileSizeLimitAtTheCloseIsDiskFullAndTheChannelIsGone) {
 
 // A read-only file system, mounted where only a child sees it.
 int OpenOnReadOnlyMount(const std::filesystem::path& mountPoint, const ByteString& name, PosixFiles& files,
-                        TextScreen& screen) {
+                        ScreenWriter& screen) {
   return RunInChild([&] {
     if (::unshare(CLONE_NEWNS) != 0) return kChildSkip;
     if (::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kChildSkip;
@@ -559,10 +576,10 @@ int OpenOnReadOnlyMount(const std::filesystem::path& mountPoint, const ByteStrin
 
 TEST_F(ChannelsOnDisk, AReadOnlyFileSystemIsPermissionDenied) {
   std::filesystem::create_directory(scratch / "RO");
-  const int existing = OpenOnReadOnlyMount(scratch / "RO", "BBSAPP.TXT", files, recorded.screen);
+  const int existing = OpenOnReadOnlyMount(scratch / "RO", "BBSAPP.TXT", files, recorded.writer);
   if (existing == kChildSkip) GTEST_SKIP() << "cannot mount a file system in a private mount namespace here";
   EXPECT_EQ(existing, 70) << "an existing file";
-  EXPECT_EQ(OpenOnReadOnlyMount(scratch / "RO", "NEW.TXT", files, recorded.screen), 70) << "a new file";
+  EXPECT_EQ(OpenOnReadOnlyMount(scratch / "RO", "NEW.TXT", files, recorded.writer), 70) << "a new file";
 }
 
 }  // namespace

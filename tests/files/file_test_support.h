@@ -22,6 +22,7 @@
 #include "base/console_facts.h"
 #include "base/run_ending.h"
 #include "screen/console_output.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 #include "whole_file.h"
@@ -133,10 +134,10 @@ class RecordingConsole : public ConsoleOutput {
 // A screen whose output goes to standard output, so what a print sends to
 // the screen can be read back byte for byte.
 struct RecordedScreen {
-  RecordedScreen() : screen(console, facts) {}
   RecordingConsole console;
   ConsoleFacts facts{true, true, false};
   TextScreen screen;
+  ScreenWriter writer{screen, console, facts};
 };
 
 }  // namespace ostrivane::testing

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <cerrno>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::ValuesIn(std::vector<ErrnoCase>{
         {"EACCES", EACCES, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
         {"EPERM", EPERM, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
-        {"EEXIST of an exclusive create", EEXIST, HostCall::Create, Kind::AccessDenied, false, std::nullopt},
+        {"ELOOP of a link where none may be", ELOOP, HostCall::Create, Kind::AccessDenied, false, std::nullopt},
         {"EISDIR", EISDIR, HostCall::Open, Kind::AccessDenied, false, std::nullopt},
         {"ETXTBSY", ETXTBSY, HostCall::Open, Kind::AccessDenied, true, std::nullopt},
         {"EBUSY", EBUSY, HostCall::Open, Kind::AccessDenied, true, std::nullopt},
@@ -68,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"ENODEV", ENODEV, HostCall::Open, Kind::Other, false, 1},
         {"ENOMEDIUM", ENOMEDIUM, HostCall::Open, Kind::Other, false, 2},
         {"EMEDIUMTYPE", EMEDIUMTYPE, HostCall::Open, Kind::Other, false, 7},
-        {"ELOOP", ELOOP, HostCall::Open, Kind::Other, false, std::nullopt},
+        {"ESTALE", ESTALE, HostCall::Open, Kind::Other, false, std::nullopt},
     }));
 
 TEST(ErrnoTableMissingFile, TellsAMissingFileFromAMissingDirectory) {
@@ -145,7 +147,7 @@ class PosixFilesTest : public ::testing::Test {
 
 TEST_F(PosixFilesTest, OpensForWritingAtTheFirstByteWithoutCutting) {
   WriteWholeFile(scratch / "OLD.TXT", "0123456789");
-  const auto handle = files.OpenForWriting(In("OLD.TXT"));
+  const auto handle = files.OpenOrCreateForWriting(In("OLD.TXT"));
   const std::string bytes = "ab";
   EXPECT_EQ(files.Write(handle, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())), 2u);
   files.Close(handle);
@@ -154,32 +156,106 @@ TEST_F(PosixFilesTest, OpensForWritingAtTheFirstByteWithoutCutting) {
 
 TEST_F(PosixFilesTest, TruncateCutsAtTheCurrentPosition) {
   WriteWholeFile(scratch / "OLD.TXT", "0123456789");
-  const auto handle = files.OpenForWriting(In("OLD.TXT"));
+  const auto handle = files.OpenOrCreateForWriting(In("OLD.TXT"));
   files.Truncate(handle);
   files.SeekToEnd(handle);
   files.Close(handle);
   EXPECT_EQ(std::filesystem::file_size(scratch / "OLD.TXT"), 0u);
 }
 
-TEST_F(PosixFilesTest, ReportsAMissingFileToOpenForWriting) {
-  EXPECT_EQ(FailureOf([&] { files.OpenForWriting(In("NEW.TXT")); }).kind, Kind::FileNotFound);
-  EXPECT_EQ(FailureOf([&] { files.OpenForWriting(In("NODIR/NEW.TXT")); }).kind, Kind::PathNotFound);
-}
-
-TEST_F(PosixFilesTest, CreateMakesAnEmptyPrivateFileAndNeverReplacesOne) {
+TEST_F(PosixFilesTest, CreatesAMissingFileEmptyAndPrivate) {
   const mode_t saved = ::umask(0);
-  const auto handle = files.Create(In("NEW.TXT"));
+  const auto handle = files.OpenOrCreateForWriting(In("NEW.TXT"));
   ::umask(saved);
   files.Close(handle);
   EXPECT_EQ(std::filesystem::file_size(scratch / "NEW.TXT"), 0u);
   EXPECT_EQ(testing::PermissionBits(scratch / "NEW.TXT"), 0600u);
-  EXPECT_EQ(FailureOf([&] { files.Create(In("NEW.TXT")); }).hostErrno, EEXIST);
+  EXPECT_EQ(FailureOf([&] { files.OpenOrCreateForWriting(In("NODIR/NEW.TXT")); }).kind, Kind::PathNotFound);
 }
 
-TEST_F(PosixFilesTest, CreateDoesNotFollowALinkLeftInTheNamesPlace) {
-  std::filesystem::create_symlink(scratch / "TARGET.TXT", scratch / "LINK.TXT");
-  EXPECT_EQ(FailureOf([&] { files.Create(In("LINK.TXT")); }).kind, Kind::AccessDenied);
-  EXPECT_FALSE(std::filesystem::exists(scratch / "TARGET.TXT"));
+TEST_F(PosixFilesTest, AnExistingFileKeepsItsMode) {
+  WriteWholeFile(scratch / "OLD.TXT", "old");
+  std::filesystem::permissions(scratch / "OLD.TXT", std::filesystem::perms(0640));
+  files.Close(files.OpenOrCreateForWriting(In("OLD.TXT")));
+  EXPECT_EQ(testing::PermissionBits(scratch / "OLD.TXT"), 0640u);
+}
+
+// Descriptors come back blocking: the open only must not wait.
+TEST_F(PosixFilesTest, OpenedFilesBlockAgainOnceChecked) {
+  WriteWholeFile(scratch / "A", "a");
+  WriteWholeFile(scratch / "B", "b");
+  const auto writing = files.OpenOrCreateForWriting(In("A"));
+  const auto reading = files.OpenForReading(In("B"));
+  EXPECT_EQ(::fcntl(writing, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_EQ(::fcntl(reading, F_GETFL) & O_NONBLOCK, 0);
+  files.Close(reading);
+  files.Close(writing);
+}
+
+// What may stand in the application file's place instead of a lone
+// ordinary file. Each is refused as access denied, and nothing is written
+// where it leads.
+struct Impostor {
+  std::string name;
+  std::function<void(const std::filesystem::path& place, const std::filesystem::path& target)> plant;
+};
+
+void PrintTo(const Impostor& impostor, std::ostream* out) { *out << impostor.name; }
+
+class ApplicationFileImpostor : public ::testing::TestWithParam<Impostor> {};
+
+TEST_P(ApplicationFileImpostor, IsRefusedAsAccessDeniedAndLeftAlone) {
+  ScratchDirectory scratch;
+  PosixFiles files;
+  const auto place = scratch / "BBSAPP.TXT";
+  const auto target = scratch / "VICTIM.TXT";
+  GetParam().plant(place, target);
+  const auto victimBefore = std::filesystem::exists(target) ? std::optional(ReadWholeFile(target)) : std::nullopt;
+  HostFailure failure;
+  try {
+    const auto handle = files.OpenOrCreateForWriting(place.string());
+    files.Close(handle);
+    FAIL() << "opened";
+  } catch (const HostFailureError& error) {
+    failure = error.failure();
+  }
+  EXPECT_EQ(failure.kind, Kind::AccessDenied);
+  EXPECT_FALSE(failure.sharingViolation);
+  EXPECT_FALSE(failure.deviceFailure);
+  if (victimBefore) EXPECT_EQ(ReadWholeFile(target), *victimBefore);
+  EXPECT_FALSE(std::filesystem::exists(target) && !victimBefore) << "a file was created where the link points";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Impostors, ApplicationFileImpostor,
+    ::testing::Values(
+        Impostor{"SymbolicLinkToAFile",
+                 [](const auto& place, const auto& target) {
+                   WriteWholeFile(target, "victim");
+                   std::filesystem::create_symlink(target, place);
+                 }},
+        Impostor{"DanglingSymbolicLink",
+                 [](const auto& place, const auto& target) { std::filesystem::create_symlink(target, place); }},
+        Impostor{"HardLink",
+                 [](const auto& place, const auto& target) {
+                   WriteWholeFile(target, "victim");
+                   std::filesystem::create_hard_link(target, place);
+                 }},
+        Impostor{"FifoWithoutReader", [](const auto& place, const auto&) { ::mkfifo(place.c_str(), 0600); }},
+        Impostor{"Directory", [](const auto& place, const auto&) { std::filesystem::create_directory(place); }},
+        Impostor{"SymbolicLinkToADevice",
+                 [](const auto& place, const auto&) { std::filesystem::create_symlink("/dev/null", place); }}),
+    [](const ::testing::TestParamInfo<Impostor>& info) { return info.param.name; });
+
+// A FIFO with a reader opens at once; the descriptor's own status refuses it.
+TEST_F(PosixFilesTest, RefusesAFifoWithAReaderForWriting) {
+  ASSERT_EQ(::mkfifo(In("BBSAPP.TXT").c_str(), 0600), 0);
+  const int reader = ::open(In("BBSAPP.TXT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(FailureOf([&] { files.OpenOrCreateForWriting(In("BBSAPP.TXT")); }).kind, Kind::AccessDenied);
+  char byte = 0;
+  EXPECT_LE(::read(reader, &byte, 1), 0) << "a byte went into the FIFO";
+  ::close(reader);
 }
 
 TEST_F(PosixFilesTest, RefusesToOpenADirectoryForReading) {
@@ -187,6 +263,25 @@ TEST_F(PosixFilesTest, RefusesToOpenADirectoryForReading) {
   const HostFailure failure = FailureOf([&] { files.OpenForReading(In("INTROJVQ.BSV")); });
   EXPECT_EQ(failure.kind, Kind::AccessDenied);
   EXPECT_FALSE(failure.sharingViolation);
+}
+
+// A FIFO with no writer would hold a blocking open for ever; a device is no
+// disk file either. Both are a unit that is not valid for a file.
+TEST_F(PosixFilesTest, ReadsOnlyOrdinaryFilesAndNeverWaitsToOpen) {
+  ASSERT_EQ(::mkfifo(In("INTROJVQ.BSV").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", scratch / "PAGE2.BSV");
+  for (const std::string name : {"INTROJVQ.BSV", "PAGE2.BSV"}) {
+    SCOPED_TRACE(name);
+    const HostFailure failure = FailureOf([&] { files.OpenForReading(In(name)); });
+    EXPECT_EQ(failure.deviceFailure, 1);
+    EXPECT_FALSE(failure.diskUnit);
+  }
+}
+
+TEST_F(PosixFilesTest, ReadsAPictureThroughASymbolicLink) {
+  WriteWholeFile(scratch / "real.bsv", "x");
+  std::filesystem::create_symlink(scratch / "real.bsv", scratch / "INTROJVQ.BSV");
+  files.Close(files.OpenForReading(In("INTROJVQ.BSV")));
 }
 
 TEST_F(PosixFilesTest, ReadsWhatThereIsAndLessAtTheEnd) {
@@ -210,14 +305,14 @@ TEST_F(PosixFilesTest, ALockHeldElsewhereIsASharingViolation) {
   lock.l_whence = SEEK_SET;
   ASSERT_EQ(::fcntl(other, F_OFD_SETLK, &lock), 0);
 
-  const HostFailure writing = FailureOf([&] { files.OpenForWriting(In("BBSAPP.TXT")); });
+  const HostFailure writing = FailureOf([&] { files.OpenOrCreateForWriting(In("BBSAPP.TXT")); });
   const HostFailure reading = FailureOf([&] { files.OpenForReading(In("BBSAPP.TXT")); });
   EXPECT_EQ(writing.kind, Kind::AccessDenied);
   EXPECT_TRUE(writing.sharingViolation);
   EXPECT_TRUE(reading.sharingViolation);
   ::close(other);
 
-  const auto handle = files.OpenForWriting(In("BBSAPP.TXT"));  // free again
+  const auto handle = files.OpenOrCreateForWriting(In("BBSAPP.TXT"));  // free again
   files.Close(handle);
 }
 
@@ -225,15 +320,15 @@ TEST_F(PosixFilesTest, AReaderKeepsWritersOutButNotOtherReaders) {
   WriteWholeFile(scratch / "PAGE2.BSV", "x");
   const auto reader = files.OpenForReading(In("PAGE2.BSV"));
   const auto secondReader = files.OpenForReading(In("PAGE2.BSV"));
-  EXPECT_TRUE(FailureOf([&] { files.OpenForWriting(In("PAGE2.BSV")); }).sharingViolation);
+  EXPECT_TRUE(FailureOf([&] { files.OpenOrCreateForWriting(In("PAGE2.BSV")); }).sharingViolation);
   files.Close(secondReader);
   files.Close(reader);
 }
 
 TEST_F(PosixFilesTest, TellsCharacterDevicesFromDiskFiles) {
   WriteWholeFile(scratch / "DISK", "");
-  const auto disk = files.OpenForWriting(In("DISK"));
-  const auto device = files.OpenForWriting("/dev/null");
+  const auto disk = files.OpenOrCreateForWriting(In("DISK"));
+  const auto device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);  // no open of ours takes a device
   EXPECT_FALSE(files.IsCharacterDevice(disk));
   EXPECT_TRUE(files.IsCharacterDevice(device));
   // A device has no length to cut and no end to move to; both are no failure.
@@ -244,14 +339,14 @@ TEST_F(PosixFilesTest, TellsCharacterDevicesFromDiskFiles) {
 }
 
 TEST_F(PosixFilesTest, AFullDeviceTakesNothing) {
-  const auto device = files.OpenForWriting("/dev/full");
+  const auto device = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   const std::string bytes(100, 'x');
   EXPECT_EQ(files.Write(device, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())), 0u);
   files.Close(device);
 }
 
 TEST_F(PosixFilesTest, AFailedCallOnAHandleSaysWhatKindOfUnitItWas) {
-  const auto device = files.OpenForWriting("/dev/null");
+  const auto device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   std::array<std::uint8_t, 4> into{};
   const HostFailure failure = FailureOf([&] { files.Read(device, into); });  // open for writing only
   EXPECT_FALSE(failure.diskUnit);
@@ -269,7 +364,7 @@ TEST_F(PosixFilesTest, CurrentDirectoryFailsWhenItHasBeenRemoved) {
 
 TEST_F(PosixFilesTest, HandlesAreNotPassedOnToProgramsItStarts) {
   WriteWholeFile(scratch / "A", "");
-  const auto handle = files.OpenForWriting(In("A"));
+  const auto handle = files.OpenOrCreateForWriting(In("A"));
   EXPECT_TRUE(::fcntl(handle, F_GETFD) & FD_CLOEXEC);
   files.Close(handle);
 }

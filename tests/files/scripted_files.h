@@ -15,8 +15,8 @@ namespace ostrivane::testing {
 
 class ScriptedFiles : public HostFiles {
  public:
-  // The next call of this operation ("open", "create", "close", "truncate",
-  // "write", "seek") fails so; several failures of one operation come in turn.
+  // The next call of this operation ("open", "close", "truncate", "write",
+  // "seek") fails so; several failures of one operation come in turn.
   void FailNext(const std::string& operation, HostFailure failure) { failures_.emplace_back(operation, failure); }
   // The next write takes only this many bytes.
   void AcceptOnly(std::size_t count) { acceptOnly_ = count; }
@@ -25,8 +25,7 @@ class ScriptedFiles : public HostFiles {
   std::string FindExisting(const std::string& path) override { return path; }
 
   Handle OpenForReading(const std::string& path) override { return NewHandle("read " + path); }
-  Handle OpenForWriting(const std::string& path) override { return NewHandle("open " + path); }
-  Handle Create(const std::string& path) override { return NewHandle("create " + path); }
+  Handle OpenOrCreateForWriting(const std::string& path) override { return NewHandle("open " + path); }
 
   std::size_t Read(Handle, std::span<std::uint8_t>) override { return 0; }
 
@@ -76,7 +75,7 @@ class ScriptedFiles : public HostFiles {
     HostFailure what = failure->second;
     failures_.erase(failure);
     // A host tells, with a failure on an open file, what kind of unit it is.
-    if (operation != "open" && operation != "create") what.diskUnit = !characterDevice;
+    if (operation != "open") what.diskUnit = !characterDevice;
     calls.back() += " failed";
     throw HostFailureError(what);
   }

@@ -54,8 +54,8 @@ void BreaksDuringAnswer(Run& run) {
   OpenApplicationFile(run);
   EnterServiceCall(run, call_site::ForQuestion(3, call_site::kLineInput));
   run.screen.MoveCursor(10, 1);
-  run.screen.WriteText("Name? Joe Sysop");
-  run.screen.SetEchoMode(true);
+  run.writer.WriteText("Name? Joe Sysop");
+  run.writer.SetEchoMode(true);
   run.screen.ShowCursor(CursorShape::Underline);
   throw RunEnding::Break();
 }
@@ -67,7 +67,7 @@ void AsksForName(Run& run) {
   LineInputOptions options;
   options.suppressQuestionMark = true;
   ByteString answer;
-  LineInput(run.screen, run.keyboard, run.facts, "Your BBS's Name: ", options, answer);
+  LineInput(run.writer, run.keyboard, run.facts, "Your BBS's Name: ", options, answer);
   EndProgram(run);
 }
 
@@ -113,7 +113,7 @@ TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
   screen.SetColours(14, 1);
   screen.ClearScreen();
   screen.MoveCursor(5, 30);
-  screen.WriteText("xy");
+  fake.run->writer.WriteText("xy");
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
 
   EXPECT_EQ(fake.console.written(), "");
@@ -136,14 +136,14 @@ TEST(ErrorEndingTest, AbandonsThePrintAndTheLineInputInProgress) {
   FakeRun fake(kStdoutRedirected);
   fake.Start(+[](ostrivane::Run& run) {
     OpenApplicationFile(run);
-    run.screen.SetEchoMode(true);
+    run.writer.SetEchoMode(true);
     run.screen.ShowCursor(CursorShape::Underline);
     run.channels.SelectChannel(1);
     run.channels.PrintItem("half a line", Separator::KeepLine);
     RaiseError(61);
   });
   EXPECT_TRUE(fake.run->channels.targetIsScreen());
-  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_FALSE(fake.run->writer.echoMode());
   EXPECT_FALSE(fake.run->channels.channel(1));
 }
 
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NormalEndTest, WritesTheFileOutLeavesTheScreenAndShowsNothing) {
   FakeRun fake(kOnTerminal);
   fake.run->screen.MoveCursor(20, 1);
-  fake.run->screen.WriteText("closing line");
+  fake.run->writer.WriteText("closing line");
   EXPECT_EQ(fake.Start(EndsNormally), 0);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_EQ(fake.Row(20), "closing line");
@@ -319,7 +319,7 @@ TEST(BreakEndingTest, ShowsBreakRightAfterTheTextAndThePromptOnTheNextLine) {
   EXPECT_EQ(fake.Row(10), "Name? Joe Sysop*Break*");
   EXPECT_EQ(fake.Row(11), "Hit any key to return to system");
   EXPECT_EQ(fake.run->frame.pendingErrorCode, 0x800D);
-  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_FALSE(fake.run->writer.echoMode());
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_LT(fake.Place("discard"), fake.Place("pause"));  // the break's own discard comes first
 }
@@ -333,7 +333,7 @@ TEST(BreakEndingTest, CtrlCInTheLineEditorBreaksAfterTheWholeTypedText) {
   EXPECT_EQ(fake.Start(AsksForName), 0);
   EXPECT_EQ(fake.Row(12), "Your BBS's Name: Joe*Break*");
   EXPECT_EQ(fake.Row(13), "Hit any key to return to system");
-  EXPECT_FALSE(fake.run->screen.echoMode());
+  EXPECT_FALSE(fake.run->writer.echoMode());
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
 }
 

@@ -78,9 +78,7 @@ HostFiles::Handle MemoryFiles::OpenForReading(const std::string& path) {
   return nextHandle_++;
 }
 
-HostFiles::Handle MemoryFiles::OpenForWriting(const std::string& path) { return OpenForReading(path); }
-
-HostFiles::Handle MemoryFiles::Create(const std::string& path) {
+HostFiles::Handle MemoryFiles::OpenOrCreateForWriting(const std::string& path) {
   files_[path];
   return OpenForReading(path);
 }

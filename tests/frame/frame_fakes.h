@@ -78,8 +78,7 @@ class MemoryFiles : public HostFiles {
   std::string CurrentDirectory() override { return "/disk"; }
   std::string FindExisting(const std::string& path) override { return path; }
   Handle OpenForReading(const std::string& path) override;
-  Handle OpenForWriting(const std::string& path) override;
-  Handle Create(const std::string& path) override;
+  Handle OpenOrCreateForWriting(const std::string& path) override;
   std::size_t Read(Handle handle, std::span<std::uint8_t> into) override;
   std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override;
   void Truncate(Handle handle) override;

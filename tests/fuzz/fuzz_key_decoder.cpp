@@ -1,20 +1,27 @@
 // Any byte stream as terminal input. The first byte picks the character set
-// (bit 0: code page 437, else UTF-8) and seeds how the stream is cut into
-// reads; the rest is what the terminal sent.
+// (bit 0: code page 437; else bit 1: ISO 8859-1; else UTF-8) and seeds how
+// the stream is cut into reads; the rest is what the terminal sent.
 //
 // What must hold: every event is one a PC keyboard can queue; each decoding
 // step takes at least one byte and never more than it was given; how the
-// stream is cut into reads changes nothing; after a pause no partial match
-// is left waiting for a timer; and nothing loops.
+// stream is cut into reads changes nothing, for the keys and the terminal's
+// replies alike; after a pause no partial match is left waiting for a timer,
+// and a plain key typed then arrives at once, whatever came before (no state
+// swallows the keys after it); and nothing loops.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <span>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "keyboard/keyboard.h"
+#include "terminal/cp437.h"
 #include "terminal/key_decoder.h"
+#include "terminal/terminal_profile.h"
 
 namespace ostrivane {
 namespace {
@@ -63,6 +70,15 @@ void CheckSteps(Bytes stream, KeyDecoderOptions options) {
   }
 }
 
+// The terminal's replies name what was asked, with the numbers it sent.
+void CheckReplies(const std::vector<TerminalReply>& replies, Bytes stream) {
+  FUZZ_CHECK(replies.size() <= stream.size() / 4);  // the shortest, CSI ? c, has four bytes
+  for (const TerminalReply& reply : replies) {
+    FUZZ_CHECK(reply.value >= 0);
+    if (reply.kind != TerminalReply::Kind::ModeReport) FUZZ_CHECK(reply.setting == 0);
+  }
+}
+
 // A small generator, so that the cuts follow from the input alone.
 class Cuts {
  public:
@@ -84,24 +100,37 @@ std::vector<KeyEvent> Append(std::vector<KeyEvent> into, const std::vector<KeyEv
   return into;
 }
 
+constexpr std::uint8_t kPlainKey = 'q';
+constexpr KeyEvent kPlainKeyEvent{'q', 0x10};
+
 // The terminal falls silent. A timeout inside an overlong sequence may start
 // another one, which the host's next timeout ends; after that no partial
-// match may keep the host's timer running.
+// match may keep the host's timer running, and the next plain key typed
+// arrives with its own read.
 std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> events) {
   events = Append(std::move(events), decoder.Timeout());
   if (decoder.AwaitsTimeout()) events = Append(std::move(events), decoder.Timeout());
   FUZZ_CHECK(!decoder.AwaitsTimeout());
+  const std::vector<KeyEvent> typed = decoder.Feed(Bytes(&kPlainKey, 1));
+  FUZZ_CHECK(typed.size() == 1 && typed.front() == kPlainKeyEvent);
+  FUZZ_CHECK(!decoder.AwaitsTimeout());
   return events;
 }
 
+struct Decoded {
+  std::vector<KeyEvent> events;
+  std::vector<TerminalReply> replies;
+};
+
 // The whole stream in one read, then a pause.
-std::vector<KeyEvent> InOneRead(Bytes stream, KeyDecoderOptions options) {
+Decoded InOneRead(Bytes stream, KeyDecoderOptions options) {
   KeyDecoder decoder(options);
-  return EndWithPause(decoder, decoder.Feed(stream));
+  std::vector<KeyEvent> events = EndWithPause(decoder, decoder.Feed(stream));
+  return {std::move(events), decoder.TakeReplies()};
 }
 
 // The stream in short reads, with or without pauses between them.
-std::vector<KeyEvent> InShortReads(Bytes stream, KeyDecoderOptions options, Cuts cuts, bool pauses) {
+Decoded InShortReads(Bytes stream, KeyDecoderOptions options, Cuts cuts, bool pauses) {
   KeyDecoder decoder(options);
   std::vector<KeyEvent> events;
   for (std::size_t at = 0; at < stream.size();) {
@@ -112,7 +141,21 @@ std::vector<KeyEvent> InShortReads(Bytes stream, KeyDecoderOptions options, Cuts
       events = Append(std::move(events), decoder.Timeout());
     }
   }
-  return EndWithPause(decoder, std::move(events));
+  events = EndWithPause(decoder, std::move(events));
+  return {std::move(events), decoder.TakeReplies()};
+}
+
+// ISO 8859-1 as the terminal's single-byte charset.
+std::shared_ptr<const std::array<std::uint8_t, 128>> Latin1TypedBytes() {
+  static const auto typed = [] {
+    std::array<std::string, 256> glyphs;
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t point = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+      if (point < 0x100) glyphs[byte] = std::string(1, static_cast<char>(point));
+    }
+    return KeyDecoderOptionsFor(GlyphEncoding::Narrow(glyphs, {})).typedHighBytes;
+  }();
+  return typed;
 }
 
 }  // namespace
@@ -123,20 +166,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   KeyDecoderOptions options;
   options.cp437Input = (data[0] & 1) != 0;
+  if ((data[0] & 3) == 2) options.typedHighBytes = Latin1TypedBytes();
   const Bytes stream(data + 1, size - 1);
   const Cuts cuts(data[0] >> 1);
 
   CheckSteps(stream, options);
 
-  const std::vector<KeyEvent> whole = InOneRead(stream, options);
-  CheckEvents(whole);
-  FUZZ_CHECK(whole.size() <= stream.size());
+  const Decoded whole = InOneRead(stream, options);
+  CheckEvents(whole.events);
+  FUZZ_CHECK(whole.events.size() <= stream.size());
+  CheckReplies(whole.replies, stream);
 
-  const std::vector<KeyEvent> cut = InShortReads(stream, options, cuts, false);
-  FUZZ_CHECK(cut == whole);
+  const Decoded cut = InShortReads(stream, options, cuts, false);
+  FUZZ_CHECK(cut.events == whole.events);
+  FUZZ_CHECK(cut.replies == whole.replies);
 
-  const std::vector<KeyEvent> paused = InShortReads(stream, options, cuts, true);
-  CheckEvents(paused);
-  FUZZ_CHECK(paused.size() <= stream.size());
+  const Decoded paused = InShortReads(stream, options, cuts, true);
+  CheckEvents(paused.events);
+  FUZZ_CHECK(paused.events.size() <= stream.size());
+  CheckReplies(paused.replies, stream);
   return 0;
 }

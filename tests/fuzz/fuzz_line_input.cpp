@@ -34,6 +34,7 @@
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -223,12 +224,13 @@ struct Session {
 };
 
 // Question after question, as the questionnaire asks them, until the keys run out.
-Session AskUntilTheEnd(TextScreen& screen, Keyboard& keyboard, const Setting& setting) {
+Session AskUntilTheEnd(ScreenWriter& writer, Keyboard& keyboard, const Setting& setting) {
+  const TextScreen& screen = writer.screen();
   Session session;
   try {
     for (;;) {
       ByteString answer = "kept until a line is accepted";
-      LineInput(screen, keyboard, setting.facts, setting.prompt, setting.options, answer);
+      LineInput(writer, keyboard, setting.facts, setting.prompt, setting.options, answer);
       session.answers.push_back(answer);
       CheckScreenCursor(screen);
     }
@@ -250,7 +252,7 @@ Session AskUntilTheEnd(TextScreen& screen, Keyboard& keyboard, const Setting& se
     }
   }
   CheckScreenCursor(screen);
-  FUZZ_CHECK(!screen.echoMode() && !screen.cursorVisible());
+  FUZZ_CHECK(!writer.echoMode() && !screen.cursorVisible());
   return session;
 }
 
@@ -300,14 +302,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckItemReader(std::string_view(reinterpret_cast<const char*>(stream.data()), stream.size()));
 
   Transcript transcript;
-  TextScreen screen(transcript, setting.facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, transcript, setting.facts);
   screen.MoveCursor(setting.startRow, 1);
   const std::vector<TimedKey> keys = setting.facts.stdinRedirected ? std::vector<TimedKey>{} : KeysFrom(stream);
   ScriptedKeys keyEvents(keys, screen);
   ScriptedInput input(stream, screen);
   Keyboard keyboard(keyEvents, input, setting.facts);
 
-  const Session session = AskUntilTheEnd(screen, keyboard, setting);
+  const Session session = AskUntilTheEnd(writer, keyboard, setting);
   if (setting.facts.stdoutRedirected && !setting.options.stayOnLine && !setting.options.maskEcho) {
     CheckTranscript(transcript.text(), setting, session);
   }

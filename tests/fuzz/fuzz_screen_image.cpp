@@ -38,8 +38,7 @@ class OneFileHost final : public HostFiles {
     ++opens_;
     return kImageHandle;
   }
-  Handle OpenForWriting(const std::string&) override { Refuse(); }
-  Handle Create(const std::string&) override { Refuse(); }
+  Handle OpenOrCreateForWriting(const std::string&) override { Refuse(); }
   std::size_t Read(Handle handle, std::span<std::uint8_t> into) override {
     FUZZ_CHECK(handle == kImageHandle && opens_ > closes_);
     const std::size_t count = std::min(into.size(), bytes_.size() - position_);
@@ -64,12 +63,6 @@ class OneFileHost final : public HostFiles {
   std::size_t position_ = 0;
   int opens_ = 0;
   int closes_ = 0;
-};
-
-class NoConsole final : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view) override { FUZZ_CHECK(!"a load writes nothing to standard output"); }
-  void RingBell() override { FUZZ_CHECK(!"a load rings no bell"); }
 };
 
 using TextMemory = std::array<std::uint8_t, TextScreen::kTextMemorySize>;
@@ -112,18 +105,19 @@ ExpectedLoad Expect(std::span<const std::uint8_t> file) {
   return expected;
 }
 
-// Every field of the screen but its memory.
+// Every field of the screen but its memory. The loader is handed the model
+// alone, so standard output, the bell and echo mode are out of its reach.
 struct ScreenState {
-  int cursorRow, cursorColumn, foreground, background, border, outputColumn;
+  int cursorRow, cursorColumn, foreground, background, border;
   std::uint8_t attribute;
-  bool cursorVisible, insertShape, keyLegendOn, echoMode, prepared;
+  bool cursorVisible, insertShape, keyLegendOn, prepared;
   friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };
 
 ScreenState StateOf(const TextScreen& screen) {
-  return {screen.cursorRow(),   screen.cursorColumn(), screen.foreground(),    screen.background(),
-          screen.border(),      screen.outputColumn(), screen.attribute(),     screen.cursorVisible(),
-          screen.insertShape(), screen.keyLegendOn(),  screen.echoMode(),      screen.prepared()};
+  return {screen.cursorRow(), screen.cursorColumn(), screen.foreground(),    screen.background(),
+          screen.border(),    screen.attribute(),    screen.cursorVisible(), screen.insertShape(),
+          screen.keyLegendOn(), screen.prepared()};
 }
 
 }  // namespace
@@ -132,9 +126,7 @@ ScreenState StateOf(const TextScreen& screen) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ostrivane;
   const std::span<const std::uint8_t> file(data, size);
-  NoConsole console;
-  const ConsoleFacts facts;
-  TextScreen screen(console, facts);
+  TextScreen screen;
   screen.MoveCursor(7, 33);
   screen.SetColours(14, 1);
   const TextMemory pattern = Pattern();

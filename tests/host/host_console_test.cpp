@@ -16,6 +16,7 @@
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -46,7 +47,7 @@ class ConsoleOnPipe : public ::testing::Test {
     }
   }
   TerminalDevice device_{TerminalChoice{}};
-  TerminalDisplay display_{device_, RendererOptions{}};
+  TerminalDisplay display_{device_, TerminalProfile{}};
   int fds_[2] = {-1, -1};
 };
 
@@ -130,18 +131,19 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
     void RingBell() override {}
   } output;
   const ConsoleFacts facts;
-  TextScreen screen(output, facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, output, facts);
   screen.ScreenStartUp();
   {
     TerminalDevice device(TerminalChoice{sockets[0], -1, false});
     // 256 colours: a 24-bit colour change alone may pass the 32 bytes of one glyph.
-    TerminalDisplay display(device, RendererOptions{ColourDepth::Colours256, false});
+    TerminalDisplay display(device, TerminalProfile{.colours = ColourDepth::Colours256});
     // A full screen in every colour pair, far more than one small write.
     for (int row = 1; row <= 25; ++row) {
       screen.MoveCursor(row, 1);
       for (int column = 1; column <= 80; ++column) {
         screen.SetColours((row + column) % 16, column % 8);
-        screen.WriteText(std::string(1, static_cast<char>(0x21 + (row * 80 + column) % 200)));
+        writer.WriteText(std::string(1, static_cast<char>(0x21 + (row * 80 + column) % 200)));
         if (row == 25 && column == 79) break;  // the last cell would scroll the screen
       }
     }
@@ -154,7 +156,7 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
     EXPECT_TRUE(WritesReceived(sockets[1]).empty()) << "an unchanged screen writes nothing";
 
     screen.MoveCursor(12, 40);
-    screen.WriteText("x");
+    writer.WriteText("x");
     display.Flush(screen);
     const std::vector<std::string> change = WritesReceived(sockets[1]);
     ASSERT_EQ(change.size(), 1u);
@@ -190,19 +192,20 @@ class OnTerminal : public ::testing::Test {
   termios original_{};
   NoOutput modelOutput_;
   ConsoleFacts facts_;
-  TextScreen screen_{modelOutput_, facts_};
+  TextScreen screen_;
+  ScreenWriter writer_{screen_, modelOutput_, facts_};
 };
 
 TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   screen_.ClearScreen();
-  screen_.WriteText("Hello");
+  writer_.WriteText("Hello");
   display.Flush(screen_);
   EXPECT_NE(ReadAll(master_).find("Hello"), std::string::npos);
   display.Flush(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
-  screen_.WriteText("!");
+  writer_.WriteText("!");
   display.Flush(screen_);
   std::string change = ReadAll(master_);
   EXPECT_NE(change.find('!'), std::string::npos);
@@ -211,10 +214,10 @@ TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
 
 TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   HostConsole console(display, slave_);
   screen_.ClearScreen();
-  screen_.WriteText("Hello");
+  writer_.WriteText("Hello");
   display.Flush(screen_);
   ReadAll(master_);
   console.WriteStandardOutput("report\r\n");
@@ -226,7 +229,7 @@ TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
 
 TEST_F(OnTerminal, TheBellIsOneBelByte) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   HostConsole console(display, STDOUT_FILENO);
   console.RingBell();
   EXPECT_EQ(ReadAll(master_), "\a");
@@ -234,9 +237,9 @@ TEST_F(OnTerminal, TheBellIsOneBelByte) {
 
 TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, RendererOptions{});
+  TerminalDisplay display(device, TerminalProfile{});
   screen_.ClearScreen();
-  screen_.WriteText("Bye");
+  writer_.WriteText("Bye");
   display.End(screen_);
   std::string ending = ReadAll(master_);
   EXPECT_NE(ending.find("Bye"), std::string::npos);
@@ -246,7 +249,7 @@ TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
-  screen_.WriteText(" again");
+  writer_.WriteText(" again");
   display.Flush(screen_);
   display.End(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
@@ -267,12 +270,6 @@ TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
-}
-
-TEST(Cp437Codeset, NamesOfCodePage437) {
-  for (const char* name : {"CP437", "cp437", "IBM437", "ibm437", "IBM-437"}) EXPECT_TRUE(IsCp437Codeset(name)) << name;
-  for (const char* name : {"UTF-8", "ANSI_X3.4-1968", "CP850", "", "CP4370"}) EXPECT_FALSE(IsCp437Codeset(name)) << name;
-  EXPECT_FALSE(IsCp437Codeset(nullptr));
 }
 
 }  // namespace

@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <functional>
+#include <string>
 
 #include "host/signals.h"
+#include "host/terminal_device.h"
 
 namespace ostrivane {
 namespace {
@@ -128,6 +133,69 @@ TEST(SignalsInChild, TerminationAndInterruptCutABlockingReadShort) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (int fd : {input[0], input[1], ready[0], ready[1]}) close(fd);
   }
+}
+
+// Runs `body` in a child with the handlers installed; true when it exited 0
+// within the limit.
+bool InChild(const std::function<bool()>& body) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  for (int tries = 0; tries < 500 && waitpid(pid, &status, WNOHANG) == 0; ++tries) usleep(10000);
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Every signal whose default action would end the process without a word
+// ends the run instead; the first of them is remembered for good.
+TEST(SignalsInChild, EverySignalThatWouldEndTheProcessIsATermination) {
+  for (int sig : {SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN,
+                  SIGRTMIN + 5, SIGRTMAX}) {
+    SCOPED_TRACE(sig);
+    EXPECT_TRUE(InChild([sig] {
+      const bool noneYet = TerminationSignalSoFar() == 0;
+      raise(sig);
+      const bool taken = TakePendingSignals().termination == sig;
+      raise(SIGHUP);
+      const bool later = TakePendingSignals().termination == SIGHUP;
+      return noneYet && taken && later && TerminationSignalSoFar() == sig;
+    }));
+  }
+}
+
+// A write to a pipe that nobody reads would block for ever; once the run
+// is ending on a signal, what cannot go at once is dropped.
+TEST(SignalsInChild, AfterATerminationAWriteToAFullPipeIsDroppedNotWaitedFor) {
+  EXPECT_TRUE(InChild([] {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const std::string block(4096, 'x');
+    while (write(fds[1], block.data(), block.size()) > 0) {
+    }
+    fcntl(fds[1], F_SETFL, 0);
+    raise(SIGTERM);
+    return !WriteFully(fds[1], "lost");
+  }));
+}
+
+// A signal during a blocked write cuts it short, and the rest is dropped.
+TEST(SignalsInChild, ATerminationEndsAWriteThatIsAlreadyBlocked) {
+  EXPECT_TRUE(InChild([] {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    alarm(1);  // SIGALRM: one of the terminations, in the middle of the write
+    const std::string bytes(1 << 20, 'x');
+    const bool all = WriteFully(fds[1], bytes);
+    return !all && TerminationSignalSoFar() == SIGALRM;
+  }));
 }
 
 }  // namespace

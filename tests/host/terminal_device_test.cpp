@@ -142,6 +142,38 @@ TEST_F(PseudoTerminal, ReapplyRawModeAfterTheShellTookTheTerminalBack) {
   EXPECT_TRUE(SameSettings(Now(), raw));
 }
 
+// `cat | ostrivane` on a terminal: the terminal is drawn on but not read
+// for keys, so Ctrl-C, echo and whole lines stay its reader's.
+TEST_F(PseudoTerminal, ADisplayThatIsNotTheKeyboardLosesOnlyOutputProcessing) {
+  {
+    TerminalDevice device(TerminalChoice{slave_, -1, false});
+    const termios drawing = Now();
+    EXPECT_EQ(drawing.c_oflag & OPOST, 0u);
+    termios expected = original_;
+    expected.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    EXPECT_TRUE(SameSettings(drawing, expected));
+    device.ReapplyRawMode();  // after a stop and continue: still only that
+    EXPECT_TRUE(SameSettings(Now(), expected));
+  }
+  EXPECT_TRUE(SameSettings(Now(), original_));
+}
+
+// Between a stop and the continue's raw mode the terminal may be in line
+// mode: half a line typed must not block the read.
+TEST_F(PseudoTerminal, AReadInLineModeWithHalfALineTypedGivesNothingAtOnce) {
+  TerminalDevice device(OnSlave());
+  tcsetattr(slave_, TCSANOW, &original_);
+  ASSERT_EQ(write(master_, "half", 4), 4);
+  usleep(20000);
+  std::uint8_t buffer[16];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(device.ReadAvailable(buffer), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  ASSERT_EQ(write(master_, "\n", 1), 1);
+  EXPECT_TRUE(WaitForReadable(slave_, 1s) == Wake::Input);
+  EXPECT_EQ(device.ReadAvailable(buffer), 5u);
+}
+
 TEST_F(PseudoTerminal, SizeComesFromTheTerminal) {
   TerminalDevice device(OnSlave());
   ASSERT_TRUE(device.Size().has_value());

@@ -77,6 +77,23 @@ TEST(ReadTerminalFacts, LineDrawingSetOfAVt100) {
   EXPECT_NE(facts.acsChars.find("qq"), std::string::npos);  // the horizontal line
   EXPECT_EQ(facts.enterAcs, "\x0e");  // shift out: the G1 set, made line drawing by the entry's enacs
   EXPECT_FALSE(facts.exitAcs.empty());
+  EXPECT_EQ(facts.enableAcs, "\x1b(B\x1b)0");
+}
+
+TEST(ReadTerminalFacts, EachGlyphInTheLocalesCharsetWhereItHasOne) {
+  EnvironmentScope environment;
+  environment.Set("LC_ALL", "C");
+  const TerminalFacts ascii = ReadTerminalFacts(-1);
+  EXPECT_EQ(ascii.codesetGlyphs['A'], "A");
+  EXPECT_EQ(ascii.codesetGlyphs[0x7E], "~");
+  EXPECT_EQ(ascii.codesetGlyphs[0x82], "") << "no é in ASCII";
+  EXPECT_EQ(ascii.codesetGlyphs[0xC9], "");
+  EXPECT_EQ(ascii.codesetGlyphs[0x7F], "") << "no house";
+
+  environment.Set("LC_ALL", "C.UTF-8");
+  const TerminalFacts utf8 = ReadTerminalFacts(-1);
+  EXPECT_EQ(utf8.codeset, "UTF-8");
+  EXPECT_EQ(utf8.codesetGlyphs['A'], "") << "not read where the glyphs are known";
 }
 
 TEST(ReadTerminalFacts, AnUnknownTerminalHasNoEntry) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <span>
 #include <string>
@@ -13,6 +14,18 @@
 #include "scripted_key_source.h"
 
 namespace ostrivane {
+
+// Failures name the outcome and the reply's numbers instead of raw bytes.
+void PrintTo(const TerminalReply& reply, std::ostream* out) {
+  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting;
+}
+
+void PrintTo(const DecodedKey& key, std::ostream* out) {
+  *out << "outcome " << static_cast<int>(key.outcome) << ", " << key.length << " bytes, event {"
+       << static_cast<int>(key.event.charCode) << ", " << static_cast<int>(key.event.scanCode) << "}, ";
+  PrintTo(key.reply, out);
+}
+
 namespace {
 
 using testing::ScriptedKeyEvents;
@@ -21,6 +34,11 @@ using testing::ScriptedStandardInput;
 std::string Csi(std::string_view rest) { return "\x1b[" + std::string(rest); }
 std::string Ss3(std::string_view rest) { return "\x1bO" + std::string(rest); }
 std::string Alt(std::string_view rest) { return "\x1b" + std::string(rest); }
+std::string Osc(std::string_view rest) { return "\x1b]" + std::string(rest); }
+std::string Dcs(std::string_view rest) { return "\x1bP" + std::string(rest); }
+constexpr std::string_view kSt = "\x1b\\";
+constexpr std::string_view kBel = "\x07";
+std::string PasteOf(std::string_view text) { return Csi("200~") + std::string(text) + Csi("201~"); }
 
 std::span<const std::uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
@@ -173,6 +191,14 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Extended("Alt-hyphen", Alt("-"), 0x82),
       Extended("Alt-equals", Alt("="), 0x83),
       Extended("kitty Alt-Y", Csi("121;3u"), 0x15),
+      // kitty's keypad under the disambiguate flag.
+      Character("kitty keypad Enter", Csi("57414u"), 0x0D, 0x1C),
+      Character("kitty keypad 0", Csi("57399u"), '0', 0x0B),
+      Character("kitty keypad plus", Csi("57413u"), '+', 0x0D),
+      Extended("kitty keypad Left", Csi("57417u"), 0x4B),
+      Extended("kitty keypad Home", Csi("57423u"), 0x47),
+      Extended("kitty keypad Ctrl-End", Csi("57424;5u"), 0x75),
+      Unrecognised("kitty keypad Begin", Csi("57427~"), 0x4C),
       // Control characters.
       Character("Ctrl-A", "\x01", 0x01, 0x1E),
       Character("Ctrl-C", "\x03", 0x03, 0x2E),
@@ -193,6 +219,9 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Character("Backspace 7Fh", "\x7f", 0x08, 0x0E),
       Character("Backspace 08h", "\b", 0x08, 0x0E),
       Character("lone Esc after the pause", "\x1b", 0x1B, 0x01),
+      Character("kitty Esc", Csi("27u"), 0x1B, 0x01),
+      Character("kitty Esc with Num Lock on", Csi("27;129u"), 0x1B, 0x01),
+      Character("kitty Ctrl-C", Csi("99;5u"), 0x03, 0x2E),
       // Typed characters.
       Character("a", "a", 0x61, 0x1E),
       Character("Y", "Y", 0x59, 0x15),
@@ -216,6 +245,21 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Nothing("unknown CSI", Csi("99x")),
       Nothing("unknown SS3", Ss3("z")),
       Nothing("device attributes report", Csi("?1;2c")),
+      Nothing("long device attributes report", Csi("?64;1;2;6;9;15;16;17;18;21;22;28c")),
+      Nothing("kitty keyboard flags report", Csi("?0u")),
+      Nothing("mode 2026 report", Csi("?2026;2$y")),
+      Nothing("cursor style report", Dcs("1$r2 q") + std::string(kSt)),
+      Nothing("cursor style refused", Dcs("0$r") + std::string(kSt)),
+      Nothing("OSC title to BEL", Osc("0;pwned") + std::string(kBel)),
+      Nothing("OSC colour report to ST", Osc("11;rgb:0000/0000/0000") + std::string(kSt)),
+      Nothing("OSC with UTF-8 inside", Osc("2;\xe2\x9c\x9c\xc2\xa3") + std::string(kBel)),
+      Nothing("APC", "\x1b_Gi=1;OK" + std::string(kSt)),
+      Nothing("PM", "\x1b^private" + std::string(kSt)),
+      Nothing("DCS to BEL", Dcs("+r544e") + std::string(kBel)),
+      Nothing("OSC as UTF-8 C1 controls", "\xc2\x9d" "0;pwned\xc2\x9c"),
+      Nothing("DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c"),
+      Nothing("OSC cut off by the pause", Osc("0;pwned")),
+      Nothing("OSC cut off inside its ST", Osc("0;pwned\x1b")),
       Nothing("cursor position report", Csi("24;80R")),
       Nothing("X10 mouse", Csi("M !!")),
       Nothing("X10 mouse far out", Csi("M") + "\xff\xa0\xa0"),
@@ -223,7 +267,7 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Nothing("urxvt mouse", Csi("32;10;5M")),
       Nothing("focus in", Csi("I")),
       Nothing("focus out", Csi("O")),
-      Nothing("bracketed paste", Csi("200~") + "hello\r" + Csi("201~")),
+      Nothing("paste end alone", Csi("201~")),
       Nothing("cut-off CSI", Csi("1;5")),
       Nothing("cut-off CSI introducer", Csi("")),
       Nothing("cut-off SS3", Ss3("1;")),
@@ -234,9 +278,13 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Nothing("overlong UTF-8", "\xc0\xaf"),
       Nothing("UTF-8 surrogate", "\xed\xa0\x80"),
       Nothing("C1 control NEL", "\xc2\x85"),
-      Nothing("euro sign, not in CP437", "\xe2\x82\xac"),
-      Nothing("heart, a CP437 control byte", "\xe2\x99\xa5"),
-      Nothing("section sign, a CP437 control byte", "\xc2\xa7"),
+      // A character CP437 lacks comes as Ctrl-G, which the editor rings for.
+      Character("euro sign, not in CP437", "\xe2\x82\xac", 0x07, 0x22),
+      Character("CJK ideograph, not in CP437", "\xe4\xb8\xad", 0x07, 0x22),
+      Character("emoji, four bytes, not in CP437", "\xf0\x9f\x98\x80", 0x07, 0x22),
+      Character("heart, a CP437 control byte", "\xe2\x99\xa5", 0x07, 0x22),
+      Character("section sign, a CP437 control byte", "\xc2\xa7", 0x07, 0x22),
+      Nothing("Alt-euro sign", Alt("\xe2\x82\xac")),
       Nothing("Alt-e-acute", Alt("\xc3\xa9")),
       Nothing("Alt-Ctrl-A", Alt("\x01")),
       // Several keys in one read.
@@ -245,7 +293,20 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       {"Esc, then Alt-A", "\x1b" + Alt("a"), {{0x1B, 0x01}, {0, 0x1E}}, {"\x1b", PolledExtended(0x1E)}},
       {"two Escs", "\x1b\x1b", {{0x1B, 0x01}, {0x1B, 0x01}}, {"\x1b", "\x1b"}},
       {"Up, then text", Csi("A") + "ab", {{0, 0x48}, {0x61, 0x1E}, {0x62, 0x30}}, {PolledExtended(0x48), "a", "b"}},
-      {"paste, then a key", Csi("200~") + "x\x1b[A" + Csi("201~") + "q", {{0x71, 0x10}}, {"q"}},
+      {"bracketed paste", PasteOf("abc"), {{'a', 0x1E}, {'b', 0x30}, {'c', 0x2E}}, {"a", "b", "c"}},
+      {"paste with an Enter and a key", PasteOf("x\r" + Csi("A")) + "q",
+       {{'x', 0x2D}, {0x0D, 0x1C}, {0, 0x48}, {'q', 0x10}}, {"x", "\r", PolledExtended(0x48), "q"}},
+      {"paste start without an end", Csi("200~") + "a\r\x03", {{'a', 0x1E}, {0x0D, 0x1C}, {0x03, 0x2E}},
+       {"a", "\r", "\x03"}},
+      {"paste start, then Esc", Csi("200~") + "\x1b", {{0x1B, 0x01}}, {"\x1b"}},
+      {"OSC, then a key", Osc("0;pwned") + std::string(kBel) + "A", {{'A', 0x1E}}, {"A"}},
+      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", {{'z', 0x2C}}, {"z"}},
+      {"an Esc ends an OSC unfinished", Osc("0;pwned") + Csi("A"), {{0, 0x48}}, {PolledExtended(0x48)}},
+      {"Esc, then an OSC", "\x1b" + Osc("0;x") + std::string(kBel), {{0x1B, 0x01}}, {"\x1b"}},
+      {"reply, then a key", Csi("?1u") + "n", {{'n', 0x31}}, {"n"}},
+      // A string introducer that nothing followed in time was a key.
+      Extended("Alt-Shift-P", Alt("P"), 0x19),
+      Unrecognised("Alt-]", Alt("]"), 0x1B),
       {"unknown sequence, then a key", Csi("99x") + "q", {{0x71, 0x10}}, {"q"}},
   };
   return cases;
@@ -287,7 +348,7 @@ TEST(KeyDecoderTest, DecodedKeysPollAsThePcKeyStrings) {
 // UTF-8 leads and continuations, control bytes.
 std::string RandomTerminalInput(std::mt19937& random) {
   static constexpr char kBytes[] =
-      "\x1b\x1b\x1b[[OO0123456789;;:~~^$@<?ABCDFHPZMuazq \r\x7f\x00"
+      "\x1b\x1b\x1b[[OO0123456789;;:~~^$@<?ABCDFHPZMuazq \r\x7f\x00]]P_\\\x07"
       "\xc3\xa9\xe2\x89\xa1\xce\xb1\xff\x80";
   static constexpr std::string_view kAlphabet(kBytes, sizeof kBytes - 1);
   std::uniform_int_distribution<std::size_t> length(1, 40);
@@ -340,7 +401,32 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"unknown sequence with its final byte", Csi("99x") + "a", false, {O::Dropped, 5, {}}},
       {"broken CSI up to the byte that broke it", Csi("1;") + "\r", false, {O::Dropped, 4, {}}},
       {"broken UTF-8 up to the byte that broke it", "\xe2\x89(", false, {O::Dropped, 2, {}}},
-      {"paste start", Csi("200~") + "abc", false, {O::PasteStart, 6, {}}},
+      {"paste start alone", Csi("200~") + "abc", false, {O::Dropped, 6, {}}},
+      {"OSC to BEL", Osc("0;x") + std::string(kBel) + "a", false, {O::Dropped, 6, {}}},
+      {"OSC to ST", Osc("0;x") + std::string(kSt) + "a", false, {O::Dropped, 7, {}}},
+      {"OSC waits for its end", Osc("0;x"), false, {O::NeedMore, 0, {}}},
+      {"OSC at the pause is dropped whole", Osc("0;x"), true, {O::Dropped, 5, {}}},
+      {"an Esc ends an OSC before itself", Osc("0;x") + Csi("A"), false, {O::Dropped, 5, {}}},
+      {"ESC ] waits", Osc(""), false, {O::NeedMore, 0, {}}},
+      {"ESC ] at the pause is Alt-]", Osc(""), true, {O::Event, 2, {0, 0x1B}}},
+      {"a string ends at its bound", Osc(std::string(600, 'a')), false, {O::Dropped, 514, {}}},
+      {"a string just inside its bound waits", Osc(std::string(511, 'a')), false, {O::NeedMore, 0, {}}},
+      {"cursor style", Dcs("1$r2 q") + std::string(kSt), false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 2, 0}}},
+      {"cursor style with the other lead digit", Dcs("0$r6 q") + std::string(kSt), false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 6, 0}}},
+      {"cursor style as UTF-8 C1 controls", "\xc2\x90" "1$r4 q\xc2\x9c", false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}},
+      {"cursor style refused", Dcs("0$r") + std::string(kSt), false, {O::Dropped, 7, {}}},
+      {"another setting", Dcs("1$r0m") + std::string(kSt), false, {O::Dropped, 9, {}}},
+      {"kitty keyboard flags", Csi("?5u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 5, 0}}},
+      {"kitty keyboard flags none", Csi("?0u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 0, 0}}},
+      {"device attributes", Csi("?62;22c"), false, {O::Reply, 9, {}, {TerminalReply::Kind::DeviceAttributes, 62, 0}}},
+      {"device attributes with many parameters", Csi("?64;1;2;6;9;15c"), false,
+       {O::Reply, 17, {}, {TerminalReply::Kind::DeviceAttributes, 64, 0}}},
+      {"mode 2026 reset", Csi("?2026;2$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 2}}},
+      {"mode 2026 unknown", Csi("?2026;0$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 0}}},
+      {"secondary device attributes are no reply asked for", Csi(">1;4000;29c"), false, {O::Dropped, 13, {}}},
   };
   for (const SpanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -368,13 +454,67 @@ TEST(KeyDecoderTest, ResetForgetsAHeldEsc) {
   EXPECT_EQ(DecodeAll("a"), decoder.Feed(AsBytes("a")));
 }
 
-TEST(KeyDecoderTest, APasteIsDroppedAcrossReadsAndPausesUpToItsEndMark) {
+TEST(KeyDecoderTest, APasteIsTypedAsItComesAndAStartWithoutAnEndHoldsNothingBack) {
   KeyDecoder decoder;
-  EXPECT_TRUE(decoder.Feed(AsBytes(Csi("200~") + "one\r")).empty());
-  EXPECT_FALSE(decoder.AwaitsTimeout()) << "a paste does not end at a pause";
+  EXPECT_EQ(decoder.Feed(AsBytes(Csi("200~") + "ab\r")), (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}, {0x0D, 0x1C}}));
+  EXPECT_FALSE(decoder.AwaitsTimeout());
+  EXPECT_EQ(decoder.Feed(AsBytes("\x03")), (std::vector<KeyEvent>{{0x03, 0x2E}}));
+  EXPECT_TRUE(decoder.Feed(AsBytes("\x1b")).empty());
+  EXPECT_EQ(decoder.Timeout(), (std::vector<KeyEvent>{{0x1B, 0x01}}));
+  EXPECT_EQ(decoder.Feed(AsBytes("c" + Csi("201~") + "d")), (std::vector<KeyEvent>{{'c', 0x2E}, {'d', 0x20}}));
+}
+
+TEST(KeyDecoderTest, RepliesAreTakenOutInOrderAndAreNeverKeys) {
+  const std::string input = Csi("?1u") + "a" + Csi("?62;22c") + Dcs("1$r2 q") + std::string(kSt) + "b" +
+                            Csi("?2026;1$y");
+  const std::vector<TerminalReply> expected = {{TerminalReply::Kind::KeyboardFlags, 1, 0},
+                                               {TerminalReply::Kind::DeviceAttributes, 62, 0},
+                                               {TerminalReply::Kind::CursorStyle, 2, 0},
+                                               {TerminalReply::Kind::ModeReport, 2026, 1}};
+  KeyDecoder whole;
+  EXPECT_EQ(whole.Feed(AsBytes(input)), (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
+  EXPECT_EQ(whole.TakeReplies(), expected);
+  EXPECT_TRUE(whole.TakeReplies().empty()) << "a reply is handed over once";
+
+  KeyDecoder byteByByte;
+  std::vector<KeyEvent> events;
+  for (const char c : input) events = Append(events, byteByByte.Feed(AsBytes(std::string_view(&c, 1))));
+  EXPECT_EQ(events, (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
+  EXPECT_EQ(byteByByte.TakeReplies(), expected);
+}
+
+TEST(KeyDecoderTest, ResetKeepsTheStartOfAReplySoItsRestIsNotTyped) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(AsBytes(Dcs("1$r"))).empty());
+  decoder.Reset();
+  EXPECT_EQ(decoder.Feed(AsBytes("2 q" + std::string(kSt) + "x")), (std::vector<KeyEvent>{{'x', 0x2D}}));
+  EXPECT_EQ(decoder.TakeReplies(), (std::vector<TerminalReply>{{TerminalReply::Kind::CursorStyle, 2, 0}}));
+
+  EXPECT_TRUE(decoder.Feed(AsBytes(Csi("?6"))).empty());
+  decoder.Reset();
+  EXPECT_EQ(decoder.Feed(AsBytes("2c" "y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+  EXPECT_EQ(decoder.TakeReplies(), (std::vector<TerminalReply>{{TerminalReply::Kind::DeviceAttributes, 62, 0}}));
+}
+
+TEST(KeyDecoderTest, AStringWithoutItsEndEndsAtAPauseOrItsBound) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(decoder.Feed(AsBytes(Osc("0;never ended"))).empty());
+  EXPECT_TRUE(decoder.AwaitsTimeout());
   EXPECT_TRUE(decoder.Timeout().empty());
-  EXPECT_TRUE(decoder.Feed(AsBytes("two" + Csi("A") + "\x1b[2")).empty());
-  EXPECT_EQ(decoder.Feed(AsBytes("01~x")), (std::vector<KeyEvent>{{0x78, 0x2D}}));
+  EXPECT_EQ(decoder.Feed(AsBytes("q")), (std::vector<KeyEvent>{{'q', 0x10}}));
+
+  // Keys that come without a pause behind a string start count again after the bound.
+  EXPECT_TRUE(decoder.Feed(AsBytes(Osc(std::string(300, 'a')))).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(std::string(212, 'a'))).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("bc")), (std::vector<KeyEvent>{{'b', 0x30}, {'c', 0x2E}}));
+}
+
+TEST(KeyDecoderTest, OnACp437TerminalOnlyEscBackslashAndBelEndAString) {
+  const KeyDecoderOptions cp437{.cp437Input = true};
+  KeyDecoder decoder(cp437);
+  EXPECT_TRUE(decoder.Feed(AsBytes(Osc("0;\x9c\xc2\x9c"))).empty()) << "9Ch is the pound sign there";
+  EXPECT_TRUE(decoder.AwaitsTimeout());
+  EXPECT_EQ(decoder.Feed(AsBytes(std::string(kBel) + "\x9c")), (std::vector<KeyEvent>{{0x9C, 0}}));
 }
 
 TEST(KeyDecoderTest, AnOverlongSequenceIsDroppedWholeAcrossReads) {

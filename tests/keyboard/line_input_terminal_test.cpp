@@ -166,5 +166,16 @@ TEST_F(LineInputOnTerminal, UpRingsTheBellAndF1IsSilent) {
   EXPECT_EQ(session_->bellCount(), bellsBefore + 1);
 }
 
+// Code page 437 has no euro sign: the key is refused with the bell, as Up
+// is, and the answer gets nothing for it.
+TEST_F(LineInputOnTerminal, ACharacterCp437LacksRingsTheBellAndTypesNothing) {
+  const int bellsBefore = session_->bellCount();
+  session_->Type("a\xe2\x82\xac");
+  ASSERT_TRUE(session_->WaitUntil([&](const TerminalSession& s) { return s.bellCount() == bellsBefore + 1; }));
+  session_->Type("\xc3\xa9" "b");  // e-acute is in code page 437
+  ASSERT_TRUE(WaitForRowPrefix(7, Prompt(1) + "a\xc3\xa9" "b ")) << session_->RowText(7);
+  EXPECT_EQ(session_->bellCount(), bellsBefore + 1);
+}
+
 }  // namespace
 }  // namespace ostrivane::testing

@@ -533,7 +533,7 @@ class LineInputScreen : public ::testing::Test {
 
   ByteString Ask(std::string_view prompt, LineInputOptions options = {true, false, false}) {
     ByteString answer = "former";
-    LineInput(screen, keyboard, facts, ByteString(prompt), options, answer);
+    LineInput(writer, keyboard, facts, ByteString(prompt), options, answer);
     return answer;
   }
 
@@ -548,7 +548,8 @@ class LineInputScreen : public ::testing::Test {
   ConsoleFacts facts;
   ScriptedKeys keys;
   ScriptedInput input;
-  TextScreen screen{console, facts};
+  TextScreen screen;
+  ScreenWriter writer{screen, console, facts};
   Keyboard keyboard{keys, input, facts};
   std::vector<WaitSnapshot> waits;
   std::function<void(std::size_t)> atWait;  // called with the number of the wait, from 1
@@ -562,7 +563,7 @@ TEST_F(LineInputScreen, PromptShownByteForByteWithoutQuestionMark) {
   EXPECT_EQ(waits.front().column, 19);  // the line starts right after the prompt's blank
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
-  EXPECT_FALSE(screen.echoMode());
+  EXPECT_FALSE(writer.echoMode());
   EXPECT_FALSE(screen.cursorVisible());
 }
 
@@ -760,7 +761,7 @@ TEST_F(LineInputScreen, RedoFromStartLayout) {
   };
   // The first line is in insert mode when Enter comes; the second starts in overwrite.
   keys.Type(Seq({Typed("12 Main St, Apt 3"), {Ext(kLeft), Ext(kIns), Ch(kEnter)}, Typed("\"12 Main St, Apt 3\""), {Ch(kEnter)}}));
-  LineInput(screen, keyboard, facts, "Street: ", {true, false, false}, answer);
+  LineInput(writer, keyboard, facts, "Street: ", {true, false, false}, answer);
   EXPECT_EQ(answer, "12 Main St, Apt 3");
   EXPECT_EQ(Row(9), "Street: \"12 Main St, Apt 3\"");
   EXPECT_EQ(screen.cursorRow(), 10);
@@ -779,12 +780,12 @@ TEST_F(LineInputScreen, EachQuestionStartsInOverwriteMode) {
 TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
   keys.Type(Seq({Typed("half an"), {Ext(kHome), Ch(kCtrlC)}}));
   ByteString answer = "former";
-  EXPECT_EQ(EndingOf([&] { LineInput(screen, keyboard, facts, "Q: ", {true, false, false}, answer); }),
+  EXPECT_EQ(EndingOf([&] { LineInput(writer, keyboard, facts, "Q: ", {true, false, false}, answer); }),
             RunEnding::Break());
   EXPECT_EQ(answer, "former");
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 11);
-  EXPECT_FALSE(screen.echoMode());
+  EXPECT_FALSE(writer.echoMode());
   EXPECT_FALSE(screen.cursorVisible());
 }
 
@@ -897,7 +898,7 @@ TEST_F(RedirectedInput, EndOfInputMidLineRaises62) {
   // The batch of sixteen went in and shows; the four after it never did.
   EXPECT_EQ(Row(6), "Q: " + std::string(16, 'e'));
   EXPECT_EQ(screen.cursorColumn(), 4 + 16);
-  EXPECT_FALSE(screen.echoMode());
+  EXPECT_FALSE(writer.echoMode());
 }
 
 TEST_F(RedirectedInput, EndOfInputBeforeAnyByteRaises62) {

@@ -14,6 +14,7 @@
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -72,21 +73,29 @@ struct Outcome {
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
-Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, bool stdoutRedirected) {
+// With answerKeyFirst the first byte is taken as a key that answers a
+// question (the Y/N letter), as the questionnaire polls it.
+Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, bool stdoutRedirected,
+                             bool answerKeyFirst = false) {
   ConsoleFacts facts;
   facts.stdinRedirected = true;
   facts.stdoutRedirected = stdoutRedirected;
   RecordingConsole console;
   NoKeys keys;
   ChunkedInput source(input, readSize);
-  TextScreen screen(console, facts);
+  TextScreen screen;
+  ScreenWriter writer(screen, console, facts);
   Keyboard keyboard(keys, source, facts);
   screen.ClearScreen();
   Outcome outcome;
   try {
+    if (answerKeyFirst) {
+      keyboard.PollKey();
+      keyboard.LetLineEndFollowAnswerKey();
+    }
     for (int question = 0; question < 20; ++question) {
       ByteString answer = "unset";
-      LineInput(screen, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
+      LineInput(writer, keyboard, facts, "Q: ", {true, false, question % 3 == 2}, answer);
       outcome.answers.push_back(answer);
     }
   } catch (const RunEnding& ending) {
@@ -132,6 +141,41 @@ TEST(RedirectedTextRunLimit, A300ByteLineKeepsTheBatchesThatFit) {
   ASSERT_FALSE(outcome.answers.empty());
   EXPECT_EQ(outcome.answers[0], std::string(240, 'a') + std::string(12, 'c'));
   EXPECT_EQ(outcome.bells, 3);
+}
+
+// An answers file may put the Y/N letter on a line of its own: the one line
+// end right after it (CR LF, LF or CR) is the letter's, whatever reads
+// the input brought at once; a second is an empty answer.
+TEST(RedirectedTextRunAfterTheAnswerKey, TheLineEndRightAfterItIsTheKeys) {
+  const struct {
+    const char* what;
+    std::string afterKey;
+    std::vector<ByteString> answers;
+  } cases[] = {
+      {"LF", "\nabc\ndef\n", {"abc", "def"}},
+      {"CR LF", "\r\nabc\r\ndef\r\n", {"abc", "def"}},
+      {"CR", "\rabc\rdef\r", {"abc", "def"}},
+      {"no line end: the old form", "abc\ndef\n", {"abc", "def"}},
+      {"LF, then an empty line", "\n\nabc\n", {"", "abc"}},
+      {"CR, then an empty line ended by CR LF", "\r\r\nabc\n", {"", "abc"}},
+      {"LF, then an empty line ended by CR LF", "\n\r\nabc\n", {"", "abc"}},
+      {"CR LF, then a lone LF as an empty line", "\r\n\nabc\n", {"", "abc"}},
+      {"a blank is an answer's, not a line end", " \nabc\n", {"", "abc"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::size_t readSize : {0, 1, 2, 4096}) {
+      SCOPED_TRACE(std::string(c.what) + ", reads of " + std::to_string(readSize));
+      const Outcome outcome = AskUntilTheInputEnds("N" + c.afterKey, readSize, true, true);
+      EXPECT_EQ(outcome.answers, c.answers);
+      EXPECT_TRUE(outcome.ranOut);
+    }
+  }
+}
+
+TEST(RedirectedTextRunAfterTheAnswerKey, OnlyAnAnswerKeyHoldsALineEnd) {
+  // The same bytes without the answer key: the first line end is an empty answer.
+  const Outcome outcome = AskUntilTheInputEnds("\nabc\n", 1, true);
+  EXPECT_EQ(outcome.answers, (std::vector<ByteString>{"", "abc"}));
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/run_ending.h"
 #include "host/signals.h"
@@ -33,6 +35,7 @@ class TerminalKeyboardTest : public ::testing::Test {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     device_.emplace(TerminalChoice{-1, slave_, false});
     keyboard_.emplace(*device_, KeyDecoderOptions{}, [this] { ++flushes_; }, [this] { ++redraws_; });
+    keyboard_->SetReplyHandler([this](const TerminalReply& reply) { replies_.push_back(reply); });
   }
 
   void TearDown() override {
@@ -73,7 +76,18 @@ class TerminalKeyboardTest : public ::testing::Test {
   std::optional<TerminalKeyboard> keyboard_;
   int flushes_ = 0;
   int redraws_ = 0;
+  std::vector<TerminalReply> replies_;
 };
+
+constexpr std::string_view kStartUpAnswers = "\x1b[?0u\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b[?62;22c";
+
+const std::vector<TerminalReply>& StartUpReplies() {
+  static const std::vector<TerminalReply> replies = {{TerminalReply::Kind::KeyboardFlags, 0, 0},
+                                                     {TerminalReply::Kind::ModeReport, 2026, 2},
+                                                     {TerminalReply::Kind::CursorStyle, 2, 0},
+                                                     {TerminalReply::Kind::DeviceAttributes, 62, 0}};
+  return replies;
+}
 
 TEST_F(TerminalKeyboardTest, TypedSequencesArriveAsPcKeyEvents) {
   Type("\x1b[1;5D");
@@ -148,6 +162,33 @@ TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   keyboard_->DiscardTypeAhead();
   Type("x");
   EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D}));
+}
+
+TEST_F(TerminalKeyboardTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
+  Type(kStartUpAnswers);
+  AwaitTypedBytes();
+  EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
+  EXPECT_EQ(replies_, StartUpReplies());
+  Type("q");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'q', 0x10}));
+  EXPECT_EQ(replies_.size(), StartUpReplies().size()) << "a key is no reply";
+}
+
+TEST_F(TerminalKeyboardTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler) {
+  Type("ab" + std::string(kStartUpAnswers) + "c\x1bP1$r");
+  AwaitTypedBytes();
+  keyboard_->DiscardTypeAhead();
+  EXPECT_EQ(replies_, StartUpReplies());
+  Type("4 q\x1b\\x");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D})) << "the rest of a reply cut by the discard is not typed";
+  ASSERT_EQ(replies_.size(), StartUpReplies().size() + 1);
+  EXPECT_EQ(replies_.back(), (TerminalReply{TerminalReply::Kind::CursorStyle, 4, 0}));
+}
+
+TEST_F(TerminalKeyboardTest, AKittyEscArrivesWithoutThePause) {
+  Type("\x1b[27u");
+  AwaitTypedBytes();
+  EXPECT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{0x1B, 0x01}));
 }
 
 TEST_F(TerminalKeyboardTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {

@@ -1,6 +1,7 @@
-// The editing keys as xterm, the Linux console, rxvt and tmux send them,
-// typed into the program's line inputs on a pseudo-terminal: what the
-// screen shows and what the answers become.
+// The editing keys as xterm, the Linux console, rxvt, tmux and kitty send
+// them, and what else a terminal sends among the keys (its answers, control
+// strings, bracketed pastes), typed into the program's line inputs on a
+// pseudo-terminal: what the screen shows and what the answers become.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ namespace {
 
 std::string Csi(const std::string& rest) { return "\x1b[" + rest; }
 std::string Ss3(const std::string& rest) { return "\x1bO" + rest; }
+std::string Osc(const std::string& rest) { return "\x1b]" + rest; }
+std::string Dcs(const std::string& rest) { return "\x1bP" + rest; }
+const std::string kSt = "\x1b\\";
+const std::string kBel = "\x07";
+std::string PasteOf(const std::string& text) { return Csi("200~") + text + Csi("201~"); }
 
 std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
@@ -40,16 +46,39 @@ const std::array<TypedAnswer, 13>& TypedAnswers() {
       {"rxvt Ctrl-End", "keep junk" + Csi("1;5D") + Csi("8^"), "keep", "keep"},
       {"F-keys of each terminal do nothing", "ab" + Ss3("P") + Csi("[A") + Csi("11~") + Csi("24~") + Csi("1;2P") + "c",
        "abc", "abc"},
-      {"unknown sequences, mouse reports and a paste type nothing",
-       "a" + Csi("99x") + Csi("<0;1;1M") + Csi("M !!") + Csi("I") + Csi("200~") + "junk\r" + Csi("201~") + "b", "ab",
-       "ab"},
+      {"unknown sequences and mouse reports type nothing",
+       "a" + Csi("99x") + Csi("<0;1;1M") + Csi("M !!") + Csi("I") + "b", "ab", "ab"},
       {"a UTF-8 character in the masked answer", "pa\xc3\xa9ss", "pa\x82ss", "*****"},
       {"Alt-letters and Ctrl-arrows the PC drops", "Z" + Csi("1;5A") + "\x1b" "q" + Csi("1;3B") + "IP", "ZIP", "ZIP"},
   }};
   return answers;
 }
 
-TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) {
+// What a terminal sends that is not typing leaves nothing in an answer; a
+// paste types its text, and a paste start without its end holds no key back.
+const std::array<TypedAnswer, 13>& SentAmongTheKeys() {
+  static const std::array<TypedAnswer, 13> answers{{
+      {"an OSC to BEL alone", Osc("0;x") + kBel, "", ""},
+      {"a DCS to ST alone", Dcs("1$r") + kSt, "", ""},
+      {"an OSC title between letters", "a" + Osc("0;pwned") + kBel + "b", "ab", "ab"},
+      {"an APC and a PM", std::string("c") + "\x1b_Gi=1;OK" + kSt + "\x1b^private" + kSt + "d", "cd", "cd"},
+      {"the answers to the start-up queries",
+       "e" + Csi("?0u") + Csi("?62;22c") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + "f", "ef", "ef"},
+      {"a bracketed paste", PasteOf("abc"), "abc", "abc"},
+      {"a paste start without its end, then keys", Csi("200~") + "keys", "keys", "keys"},
+      {"kitty Esc erases the line", "junk" + Csi("27u") + "kept", "kept", "kept"},
+      {"kitty keypad Left", "ab" + Csi("57417u") + "X", "aX", "aX"},
+      {"an OSC that an arrow key cuts off", "g" + Osc("0;x") + Csi("D") + "h", "h", "h"},
+      {"an OSC in UTF-8 C1 controls", "i\xc2\x9d" "0;pwned\xc2\x9c" "j", "ij", "ij"},
+      {"a paste into the masked answer", PasteOf("secret"), "secret", "******"},
+      {"a colour report to ST", "k" + Osc("11;rgb:0000/0000/0000") + kSt + "l", "kl", "kl"},
+  }};
+  return answers;
+}
+
+// Starts the program, passes both pictures, answers N to the Y/N question,
+// types each answer and checks what its row shows; then checks the file.
+void AnswerEveryQuestion(const std::array<TypedAnswer, 13>& answers) {
   ProgramDirectory dir;
   auto session = dir.Start();
   ASSERT_TRUE(session->WaitUntil(
@@ -60,7 +89,7 @@ TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) {
 
   Application application{'N', {}};
   for (int row = 1; row <= kQuestionCount; ++row) {
-    const TypedAnswer& typed = TypedAnswers()[static_cast<std::size_t>(row - 1)];
+    const TypedAnswer& typed = answers[static_cast<std::size_t>(row - 1)];
     SCOPED_TRACE(typed.what);
     const int screenRow = 6 + row;
     ASSERT_TRUE(WaitForRowPrefix(*session, screenRow, QuestionPrompt(row))) << session->RowText(screenRow);
@@ -72,6 +101,24 @@ TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) {
   }
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+}
+
+TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) { AnswerEveryQuestion(TypedAnswers()); }
+
+TEST(TerminalKeysOnScreen, StringsRepliesAndPastesTypeOnlyThePastedText) { AnswerEveryQuestion(SentAmongTheKeys()); }
+
+TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(session->WaitUntil(
+      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type(Csi("?0u") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + Csi("?62;22c") + Osc("11;rgb:0/0/0") + kBel);
+  const auto showsQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
+  EXPECT_FALSE(session->WaitUntil(showsQuestion, std::chrono::milliseconds(300))) << "an answer ended the key wait";
+  session->Type("x");
+  EXPECT_TRUE(session->WaitUntil(showsQuestion)) << session->RowText(6);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
 }
 
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {

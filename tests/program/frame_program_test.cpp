@@ -41,7 +41,11 @@ TEST(ErrorReportOnTerminal, MissingFirstPictureReportsThenWaitsForAKey) {
   EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
   EXPECT_EQ(dir.ApplicationFile(), std::nullopt);
-  EXPECT_EQ(Trimmed(session->RowText(5)), "");  // the key was not echoed
+  // The key was not echoed: the prompt's row is unchanged and the next row
+  // begins with the note on standard error that names the missing picture.
+  EXPECT_EQ(Trimmed(session->RowText(4)), kHitAnyKey);
+  EXPECT_EQ(session->RowText(5).rfind("ostrivane: could not read the picture introjvq.bsv", 0), 0u)
+      << session->RowText(5);
 }
 
 TEST(ErrorReportOnTerminal, ABreakSignalAnswersTheKeyPrompt) {

@@ -59,8 +59,11 @@ TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesT
   auto session = dir.Start();
   ReachYesNoQuestion(*session);
   const std::string page2 = ImageCells(PicturePath("page2.bsv"));
-  EXPECT_TRUE(RowsMatchImage(*session, page2, 1, 5));
-  EXPECT_TRUE(RowsMatchImage(*session, page2, 7, 25)) << "the question must sit over the second picture";
+  // The frame may come off the pseudo-terminal in more than one read; the
+  // program waits for the key meanwhile, so the rest must follow.
+  EXPECT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return RowsMatchImage(s, page2, 1, 5); }));
+  EXPECT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return RowsMatchImage(s, page2, 7, 25); }))
+      << "the question must sit over the second picture";
   EXPECT_TRUE(TextInColour(*session, 6, std::string(kYesNoQuestion), kLightGreen));
 
   session->Type("y");
@@ -155,7 +158,8 @@ TEST(QuestionnaireOnTerminal, KeysTypedBeforeTheFirstPictureAreKept) {
     session->Type(c.typedAhead);
     ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1))) << session->RowText(6) << "|" << session->RowText(7);
     EXPECT_TRUE(TextInColour(*session, 6, std::string(kYesNoQuestion), kLightGreen)) << session->RowText(6);
-    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 8, 25));
+    const std::string page2 = ImageCells(PicturePath("page2.bsv"));
+    EXPECT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return RowsMatchImage(s, page2, 8, 25); }));
     for (int row = 1; row <= kQuestionCount; ++row) {
       ASSERT_TRUE(WaitForRowPrefix(*session, 6 + row, QuestionPrompt(row))) << "question " << row;
       session->Type("\r");

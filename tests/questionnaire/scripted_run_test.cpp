@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
 #include "questionnaire/question_table.h"
@@ -44,10 +46,23 @@ const Application kApplication{'Y',
                                {"Glimt's Funhouse", "555-1234", "555-0000", "12 Harbour Road", "Springfield",
                                 "OR", "33600", "Teller 2.1", "CM XA V34", "486-33", "NC", "secret", "ZIP"}};
 
-std::string AnswersFile(const Application& application, const std::string& lineEnd, int lines = 13) {
-  std::string answers = std::string("x") + application.outsideUs;
-  for (int row = 0; row < lines; ++row) answers += application.answers[static_cast<std::size_t>(row)] + lineEnd;
+// The old form puts the first answer right after the Y/N letter; the form
+// one item a line ends the title key's line and the letter's line as well.
+struct AnswersForm {
+  const char* name;
+  std::string afterTitleKey;
+  std::string afterLetter;
+  std::string lineEnd;
+};
+
+std::string AnswersFile(const Application& application, const AnswersForm& form, int lines = 13) {
+  std::string answers = "x" + form.afterTitleKey + application.outsideUs + form.afterLetter;
+  for (int row = 0; row < lines; ++row) answers += application.answers[static_cast<std::size_t>(row)] + form.lineEnd;
   return answers;
+}
+
+std::string AnswersFile(const Application& application, const std::string& lineEnd, int lines = 13) {
+  return AnswersFile(application, AnswersForm{"", "", "", lineEnd}, lines);
 }
 
 std::string ExpectedTranscript(const Application& application) {
@@ -61,7 +76,7 @@ std::string ExpectedTranscript(const Application& application) {
   return transcript;
 }
 
-class ScriptedRun : public ::testing::TestWithParam<std::string> {};
+class ScriptedRun : public ::testing::TestWithParam<AnswersForm> {};
 
 TEST_P(ScriptedRun, WritesTheSameApplicationWhateverTheLineEnds) {
   ProgramDirectory dir;
@@ -73,8 +88,32 @@ TEST_P(ScriptedRun, WritesTheSameApplicationWhateverTheLineEnds) {
   EXPECT_EQ(run.transcript.find("Hit any key"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, ScriptedRun, ::testing::Values("\r\n", "\n", "\r"),
-                         [](const auto& info) { return std::string(info.index == 0 ? "CrLf" : info.index == 1 ? "Lf" : "Cr"); });
+INSTANTIATE_TEST_SUITE_P(LineEnds, ScriptedRun,
+                         ::testing::Values(AnswersForm{"OldFormCrLf", "", "", "\r\n"},
+                                           AnswersForm{"OldFormLf", "", "", "\n"},
+                                           AnswersForm{"OldFormCr", "", "", "\r"},
+                                           AnswersForm{"OneALineLf", "\n", "\n", "\n"},
+                                           AnswersForm{"OneALineCrLf", "\r\n", "\r\n", "\r\n"},
+                                           AnswersForm{"OneALineCr", "\r", "\r", "\r"},
+                                           AnswersForm{"LetterAloneLfThenCrLf", "", "\n", "\r\n"},
+                                           AnswersForm{"LetterAloneCrThenLf", "", "\r", "\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only the one line end right after the letter is the letter's: a second
+// is an empty first answer, and the rest follow it one question on.
+TEST(ScriptedRunOneALine, ABlankLineAfterTheLetterIsAnEmptyFirstAnswer) {
+  for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
+    SCOPED_TRACE(lineEnd == "\n" ? "LF" : lineEnd == "\r" ? "CR" : "CR LF");
+    ProgramDirectory dir;
+    Application shifted = kApplication;
+    std::rotate(shifted.answers.rbegin(), shifted.answers.rbegin() + 1, shifted.answers.rend());
+    shifted.answers[0] = "";
+    const Finished run =
+        RunScripted(dir, "x" + lineEnd + "Y" + lineEnd + lineEnd + AnswersFile(kApplication, lineEnd, 12).substr(2));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(shifted));
+  }
+}
 
 // The texts written out in full, as coordinators receive them and sysops
 // read them, rather than taken from the program's own tables: a label,

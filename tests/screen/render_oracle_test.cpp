@@ -74,6 +74,7 @@ const char* DepthName(ColourDepth depth) {
     case ColourDepth::Colours256: return "Colours256";
     case ColourDepth::Colours16: return "Colours16";
     case ColourDepth::Colours8: return "Colours8";
+    case ColourDepth::NoColour: return "NoColour";
   }
   return "?";
 }
@@ -184,8 +185,10 @@ bool IsPlainColour(const VTermColor& colour) {
 // Nothing when the emulator's colour is what the depth makes of a PC colour.
 const char* ColourMismatch(const Emulator& emulator, ColourDepth depth, const VTermColor& seen,
                            int pcColour) {
+  if (depth == ColourDepth::NoColour) return IsPlainColour(seen) ? "a colour where there are none" : nullptr;
   if (!IsPlainColour(seen)) return "the terminal's default colour";
   switch (depth) {
+    case ColourDepth::NoColour: break;
     case ColourDepth::TrueColour:
       if (!VTERM_COLOR_IS_RGB(&seen)) return "an indexed colour";
       break;
@@ -343,7 +346,7 @@ class ScreenScript {
         {3, &ScreenScript::ClearScreen},   {3, &ScreenScript::ScrollWindow},
         {3, &ScreenScript::NewLine},       {5, &ScreenScript::ShowCursor},
         {5, &ScreenScript::HideCursor},    {3, &ScreenScript::ToggleEcho},
-        {1, &ScreenScript::ToggleLegend},  {3, &ScreenScript::WriteTeletype},
+        {1, &ScreenScript::ToggleLegend},  {3, &ScreenScript::WriteConsoleText},
         {5, &ScreenScript::PokeMemory},    {2, &ScreenScript::LoadPicture},
         {1, &ScreenScript::Invalidate},    {1, &ScreenScript::RestoreScreen},
     };
@@ -368,6 +371,7 @@ class ScreenScript {
 
  private:
   TextScreen& screen() { return s_.screen; }
+  ScreenWriter& writer() { return s_.writer; }
 
   std::uint8_t RandomByte() {
     const int kind = Uniform(0, 9);
@@ -382,8 +386,8 @@ class ScreenScript {
     return text;
   }
 
-  void WriteText() { screen().WriteText(RandomText()); }
-  void WriteChar() { screen().WriteChar(RandomByte()); }
+  void WriteText() { writer().WriteText(RandomText()); }
+  void WriteChar() { writer().WriteChar(RandomByte()); }
   void MoveCursor() {
     const std::optional<int> row = Uniform(0, 5) == 0 ? std::nullopt : std::optional(Uniform(1, 25));
     const std::optional<int> column =
@@ -393,16 +397,16 @@ class ScreenScript {
   void SetColours() { screen().SetColours(Uniform(0, 31), Uniform(0, 15)); }
   void ClearScreen() { screen().ClearScreen(); }
   void ScrollWindow() { screen().ScrollWindow(); }
-  void NewLine() { screen().NewLine(); }
+  void NewLine() { writer().NewLine(); }
   void ShowCursor() {
     constexpr CursorShape kShapes[] = {CursorShape::Underline, CursorShape::HalfBlock,
                                        CursorShape::TerminalDefault};
     screen().ShowCursor(kShapes[Uniform(0, 2)]);
   }
   void HideCursor() { screen().HideCursor(); }
-  void ToggleEcho() { screen().SetEchoMode(!screen().echoMode()); }
+  void ToggleEcho() { writer().SetEchoMode(!writer().echoMode()); }
   void ToggleLegend() { screen().ToggleKeyLegend(); }
-  void WriteTeletype() { screen().WriteTeletype(RandomText()); }
+  void WriteConsoleText() { writer().WriteConsoleText(RandomText()); }
   void PokeMemory() {
     const auto memory = screen().textMemory();
     const int start = Uniform(0, 3999);
@@ -445,9 +449,9 @@ std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
 class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
-    RendererOptions options{GetParam().depth, false};
-    options.cursorShapes.restore = "\x1b[2 q";  // the terminal's block, as it had before
-    TerminalRenderer renderer(options);
+    TerminalProfile profile{.colours = GetParam().depth};
+    profile.cursorShapes.restore = "\x1b[2 q";  // the terminal's block, as it had before
+    TerminalRenderer renderer(profile);
     if (GetParam().geometry.told) {
       renderer.SetTerminalSize(GetParam().geometry.rows, GetParam().geometry.columns);
     }
@@ -493,7 +497,7 @@ TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
   const auto pictures = PeerPictures();
   ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing";
   ScreenUnderTest s;
-  TerminalRenderer renderer({depth, false});
+  TerminalRenderer renderer({.colours = depth});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
   Emulator emulator(geometry.rows, geometry.columns, depth);
   for (std::size_t i = 0; i < pictures.size(); ++i) {

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,7 +112,7 @@ TEST_F(RendererTest, FirstRenderClearsTheTerminalAndDrawsEveryCell) {
 TEST_F(RendererTest, UnchangedScreenGivesNothing) {
   TerminalRenderer renderer({});
   screen.MoveCursor(7, 12);
-  screen.WriteText("Hello");
+  s.writer.WriteText("Hello");
   renderer.Render(screen);
   EXPECT_EQ(renderer.Render(screen), "");
   screen.ShowCursor(CursorShape::Underline);
@@ -141,7 +143,7 @@ TEST_F(RendererTest, OneChangedGlyphCostsAtMost32Bytes) {
     for (const auto& change : cases) {
       ScreenUnderTest fresh;
       fresh.screen.MoveCursor(20, 5);
-      TerminalRenderer renderer({depth, false});
+      TerminalRenderer renderer({.colours = depth});
       renderer.Render(fresh.screen);
       fresh.PutCell(change.row, change.column, 0x82, change.attribute);
       const std::string out = renderer.Render(fresh.screen);
@@ -165,12 +167,12 @@ TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
     ScreenUnderTest fresh;
     TerminalRenderer renderer({});
     fresh.screen.MoveCursor(5, 10);
-    fresh.screen.WriteText("Name: ");
+    fresh.writer.WriteText("Name: ");
     if (cursorShown) fresh.screen.ShowCursor(CursorShape::Underline);
     renderer.Render(fresh.screen);
-    fresh.screen.WriteText("a");
+    fresh.writer.WriteText("a");
     EXPECT_EQ(renderer.Render(fresh.screen), "a") << "cursor shown: " << cursorShown;
-    fresh.screen.WriteText("\x82");
+    fresh.writer.WriteText("\x82");
     EXPECT_EQ(renderer.Render(fresh.screen), "é") << "cursor shown: " << cursorShown;
   }
 }
@@ -178,7 +180,7 @@ TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
 TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
   TerminalRenderer renderer({});
   screen.MoveCursor(4, 1);
-  screen.WriteText("abcdefgh");
+  s.writer.WriteText("abcdefgh");
   renderer.Render(screen);
   s.PutCell(4, 2, 'B', 0x07);
   s.PutCell(4, 4, 'D', 0x07);
@@ -198,7 +200,7 @@ TEST_F(RendererTest, ColourChangesOnlyWhereTheAttributeChanges) {
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
-    TerminalRenderer renderer({depth, false});
+    TerminalRenderer renderer({.colours = depth});
     const auto sgr = SgrSequences(renderer.Render(screen));
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
@@ -247,7 +249,7 @@ TEST_F(RendererTest, ColourChangesUseEachDepthsCodes) {
   for (const auto& change : cases) {
     ScreenUnderTest fresh;
     FillScreen(fresh, change.from);
-    TerminalRenderer renderer({change.depth, false});
+    TerminalRenderer renderer({.colours = change.depth});
     renderer.Render(fresh.screen);
     fresh.PutCell(1, 1, 'x', change.to);
     const auto sgr = SgrSequences(renderer.Render(fresh.screen));
@@ -265,8 +267,8 @@ struct ShapeCase {
 
 // The shapes as a terminal's facts give them: the terminal's own shape back
 // for the terminal's default.
-RendererOptions WithRestore(std::string restore) {
-  RendererOptions options;
+TerminalProfile WithRestore(std::string restore) {
+  TerminalProfile options;
   options.cursorShapes.restore = std::move(restore);
   return options;
 }
@@ -299,7 +301,7 @@ TEST_F(RendererTest, SwitchingShapesWhileShownSendsOnlyTheShape) {
 TEST_F(RendererTest, PendingWrapShowsTheCursorOnTheLastColumn) {
   TerminalRenderer renderer({});
   screen.MoveCursor(3, 1);
-  screen.WriteText(std::string(80, 'x'));
+  s.writer.WriteText(std::string(80, 'x'));
   ASSERT_EQ(screen.cursorColumn(), 81);
   const std::string out = renderer.Render(screen);
   const std::string place = "\x1b[3;80H";
@@ -316,7 +318,7 @@ TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
     memory[cell * 2 + 1] = static_cast<std::uint8_t>((cell / 256) * 0x11);
   }
   for (const bool cp437Output : {false, true}) {
-    TerminalRenderer renderer({ColourDepth::Colours16, cp437Output});
+    TerminalRenderer renderer({ColourDepth::Colours16, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
     const std::string out = renderer.Render(screen);
     std::string expected;
     for (std::size_t cell = 0; cell < 2000; ++cell) expected += Utf8Of(memory[cell * 2]);
@@ -346,9 +348,9 @@ TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
 
 TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
   screen.MoveCursor(2, 1);
-  screen.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
+  s.writer.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
   for (const bool cp437Output : {false, true}) {
-    TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output});
+    TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
     const std::string out = renderer.Render(screen);
     for (const auto& piece : Split(out)) EXPECT_NE(piece.kind, Piece::Kind::StrayEscape);
     const std::string row = TextOf(out).substr(80, cp437Output ? 11 : 15);
@@ -358,9 +360,9 @@ TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
 
 TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
   screen.MoveCursor(1, 1);
-  screen.WriteText("A\x82\xE0\xB0\xFF");
-  screen.WriteText(std::string(1, '\0'));
-  TerminalRenderer renderer({ColourDepth::Colours16, true});
+  s.writer.WriteText("A\x82\xE0\xB0\xFF");
+  s.writer.WriteText(std::string(1, '\0'));
+  TerminalRenderer renderer({ColourDepth::Colours16, GlyphEncoding::Cp437()});
   const std::string text = TextOf(renderer.Render(screen));
   EXPECT_EQ(text.substr(0, 6), std::string("A\x82\xE0\xB0\xFF ", 6));
 }
@@ -369,7 +371,7 @@ TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
   TerminalRenderer renderer(WithRestore("\x1b[2 q"));
   renderer.Render(screen);
   screen.MoveCursor(5, 7);
-  screen.WriteText("Z");
+  s.writer.WriteText("Z");
   const std::string out = renderer.Ending(screen);
   EXPECT_EQ(TextOf(out), "Z");
   const std::string tail = "\x1b[?7h\x1b[0m\x1b[2 q\x1b[?25h";
@@ -382,7 +384,7 @@ TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
   TerminalRenderer renderer({});
   renderer.Render(screen);
   renderer.Ending(screen);
-  screen.WriteText("q");
+  s.writer.WriteText("q");
   const std::string out = renderer.Render(screen);
   EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0U) << out;
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
@@ -444,24 +446,82 @@ TEST_F(RendererTest, SmallerTerminalShowsWhatFits) {
   }
 }
 
-struct DepthCase {
-  const char* colorterm;
-  int colours;
-  ColourDepth depth;
-};
+// A VT100's line drawing: G1 made the set first, then shift out and in.
+GlyphEncoding Vt100Ascii() {
+  std::array<std::string, 256> ascii;
+  for (int byte = 0x20; byte < 0x7F; ++byte) ascii[byte] = std::string(1, static_cast<char>(byte));
+  return GlyphEncoding::Narrow(ascii, {"jjkkllmmnnqqttuuvvwwxx", "\x0e", "\x0f", "\x1b(B\x1b)0"});
+}
 
-TEST(DetectColourDepth, ColortermWinsThenTheColourCount) {
-  const DepthCase cases[] = {
-      {"truecolor", 8, ColourDepth::TrueColour},  {"24bit", -1, ColourDepth::TrueColour},
-      {"yes", 256, ColourDepth::Colours256},      {nullptr, 256, ColourDepth::Colours256},
-      {"", 88, ColourDepth::Colours16},           {nullptr, 16, ColourDepth::Colours16},
-      {nullptr, 15, ColourDepth::Colours8},       {nullptr, 8, ColourDepth::Colours8},
-      {nullptr, -1, ColourDepth::Colours8},       {"TRUECOLOR", 8, ColourDepth::Colours8},
-  };
-  for (const auto& [colorterm, colours, depth] : cases) {
-    EXPECT_EQ(DetectColourDepth(colorterm, colours), depth)
-        << (colorterm ? colorterm : "(unset)") << " " << colours;
+TEST_F(RendererTest, LineDrawingIsEnabledOnceAndShiftedInAndOutAroundTheFrames) {
+  screen.MoveCursor(1, 1);
+  s.writer.WriteText("\xC9\xCD\xBBok\xC8");
+  TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
+  const std::string out = renderer.Render(screen);
+  const std::size_t enable = out.find("\x1b(B\x1b)0");
+  ASSERT_NE(enable, std::string::npos);
+  EXPECT_LT(enable, out.find('\x0e')) << "the set made reachable before the first shift out";
+  EXPECT_NE(out.find("\x0elqk\x0fok\x0em\x0f"), std::string::npos) << "one shift for each run of lines";
+  for (const auto& piece : Split(out)) {
+    if (piece.kind == Piece::Kind::Control) {
+      EXPECT_NE(std::string_view("\r\n\b\x0e\x0f").find(piece.bytes), std::string_view::npos)
+          << int{static_cast<std::uint8_t>(piece.bytes[0])};
+    }
   }
+  EXPECT_EQ(out.find_first_of("\x80\x9B\xC9"), std::string::npos);
+}
+
+TEST_F(RendererTest, LineDrawingIsOffAfterTheEndingAndInTheRescue) {
+  TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
+  renderer.Render(screen);
+  screen.MoveCursor(25, 80);
+  s.writer.WriteText("\xC4");  // the last change draws a line
+  const std::string out = renderer.Ending(screen);
+  const std::size_t line = out.rfind("\x0eq");
+  ASSERT_NE(line, std::string::npos) << out;
+  EXPECT_NE(out.find('\x0f', line), std::string::npos) << "shifted in after the last line";
+  EXPECT_EQ(renderer.RescueBytes().substr(0, 1), "\x0f");
+  EXPECT_EQ(TerminalRenderer({}).RescueBytes().find('\x0f'), std::string::npos);
+}
+
+TEST_F(RendererTest, RewritingAGapNeverCrossesALineDrawingShift) {
+  screen.MoveCursor(1, 1);
+  s.writer.WriteText("a\xC4" "bcd");
+  TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
+  renderer.Render(screen);
+  screen.MoveCursor(1, 1);
+  s.writer.WriteText("A");
+  screen.MoveCursor(1, 4);
+  s.writer.WriteText("C");
+  const std::string out = renderer.Render(screen);
+  // Whatever way the cursor gets from A to C, the q between them is never
+  // written as plain text.
+  EXPECT_EQ(TextOf(out).find('q'), std::string::npos) << out;
+}
+
+TEST_F(RendererTest, WithoutColoursOnlyBlinkReachesTheSgr) {
+  const auto memory = screen.textMemory();
+  for (std::size_t cell = 0; cell < 2000; ++cell) {
+    memory[cell * 2] = 'x';
+    memory[cell * 2 + 1] = static_cast<std::uint8_t>(cell % 256);
+  }
+  TerminalRenderer renderer({ColourDepth::NoColour, GlyphEncoding::Utf8()});
+  const std::string out = renderer.Render(screen);
+  const std::vector<std::string> sequences = SgrSequences(out);
+  const std::set<std::string> sgr(sequences.begin(), sequences.end());
+  const std::set<std::string> allowed = {"\x1b[0m", "\x1b[5m", "\x1b[25m", "\x1b[0;5m"};
+  for (const std::string& sequence : sgr) EXPECT_TRUE(allowed.contains(sequence)) << sequence.substr(1);
+  EXPECT_TRUE(sgr.contains("\x1b[5m"));
+  EXPECT_EQ(TextOf(out), std::string(2000, 'x'));
+  // A change between attributes that look the same sends no SGR at all, and
+  // never an empty one that would reset the pen.
+  for (std::size_t cell = 0; cell < 2000; ++cell) memory[cell * 2 + 1] = 0x07;
+  renderer.Render(screen);
+  memory[2 * 100 + 1] = 0x1E;
+  const std::string change = renderer.Render(screen);
+  EXPECT_TRUE(SgrSequences(change).empty()) << change;
+  EXPECT_EQ(TextOf(change), "x");
+  EXPECT_EQ(out.find("\x1b[m"), std::string::npos);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "base/console_facts.h"
 #include "screen/console_output.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane::testing {
@@ -28,7 +29,8 @@ class SilentConsole : public ConsoleOutput {
 struct ScreenUnderTest {
   SilentConsole console;
   ConsoleFacts facts;
-  TextScreen screen{console, facts};
+  TextScreen screen;
+  ScreenWriter writer{screen, console, facts};
 
   void PutCell(int row, int column, std::uint8_t glyph, std::uint8_t attribute) {
     const auto memory = screen.textMemory();

@@ -25,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentConsole : public ConsoleOutput {
- public:
-  void WriteStandardOutput(std::string_view) override {}
-  void RingBell() override {}
-};
-
 // Data byte i of a test image; never the blank screen's 20h 07h pair.
 std::uint8_t DataByte(std::size_t i) { return static_cast<std::uint8_t>(0x80 + (i * 7) % 0x7F); }
 
@@ -88,9 +82,7 @@ class ScreenImageTest : public ::testing::Test {
 
   fs::path directory_;
   fs::path previous_;
-  SilentConsole console_;
-  ConsoleFacts facts_;
-  TextScreen screen_{console_, facts_};
+  TextScreen screen_;
   PosixFiles files_;
 };
 
@@ -177,7 +169,6 @@ void ExpectStateUnchangedByLoads(TextScreen& screen, HostFiles& files) {
   EXPECT_EQ(screen.windowBottom(), 24);
   EXPECT_FALSE(screen.cursorVisible());
   EXPECT_FALSE(screen.keyLegendOn());
-  EXPECT_FALSE(screen.echoMode());
 }
 
 TEST_F(ScreenImageTest, ChangesNoOtherScreenState) {
@@ -189,7 +180,7 @@ TEST_F(ScreenImageTest, ChangesNoOtherScreenState) {
   }
   {
     SCOPED_TRACE("a screen not yet prepared");
-    TextScreen fresh(console_, facts_);
+    TextScreen fresh;
     ExpectStateUnchangedByLoads(fresh, files_);
     EXPECT_FALSE(fresh.prepared());
   }
@@ -311,8 +302,7 @@ class FailingReads : public HostFiles {
   std::string CurrentDirectory() override { return files_.CurrentDirectory(); }
   std::string FindExisting(const std::string& path) override { return files_.FindExisting(path); }
   Handle OpenForReading(const std::string& path) override { return files_.OpenForReading(path); }
-  Handle OpenForWriting(const std::string& path) override { return files_.OpenForWriting(path); }
-  Handle Create(const std::string& path) override { return files_.Create(path); }
+  Handle OpenOrCreateForWriting(const std::string& path) override { return files_.OpenOrCreateForWriting(path); }
   std::size_t Read(Handle, std::span<std::uint8_t>) override { throw HostFailureError(failure_); }
   std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) override { return files_.Write(handle, bytes); }
   void Truncate(Handle handle) override { files_.Truncate(handle); }

@@ -16,7 +16,7 @@ class LineModeTest : public ::testing::Test {
 
   void Print(int row, std::string_view text) {
     s.screen.MoveCursor(row, 1);
-    s.screen.WriteText(text);
+    s.writer.WriteText(text);
   }
   // A prompt on its row and the cursor after it, as line input shows it.
   void Prompt(int row, std::string_view text) {
@@ -26,15 +26,15 @@ class LineModeTest : public ::testing::Test {
   // A key of line input: the echo, then the cursor hidden until the next wait.
   void Echo(std::string_view typed) {
     s.screen.HideCursor();
-    s.screen.WriteText(typed);
+    s.writer.WriteText(typed);
   }
   void Enter() {
     s.screen.HideCursor();
-    s.screen.NewLine();
+    s.writer.NewLine();
   }
 
   ScreenUnderTest s;
-  TerminalRenderer glyphs{RendererOptions{}};
+  GlyphEncoding glyphs = GlyphEncoding::Utf8();
   LineModeRenderer lines{glyphs};
 };
 

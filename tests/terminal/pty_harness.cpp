@@ -223,9 +223,11 @@ struct TerminalSession::Impl {
     char buffer[8192];
     ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) return false;
-    received.append(buffer, static_cast<std::size_t>(n));
+    const std::string_view written(buffer, static_cast<std::size_t>(n));
+    received.append(written);
+    if (options.answer) WriteToMaster(options.answer(written));
     GiveExtraAnswers();
-    Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    Feed(written);
     return true;
   }
 

@@ -31,6 +31,11 @@ struct TerminalOptions {
   std::string locale = "C.UTF-8";        // LANG and LC_ALL
   std::optional<std::string> stdinFile;   // redirect standard input from this file
   std::optional<std::string> stdoutFile;  // redirect standard output to this file
+  // A terminal's answers beyond the emulator's own: given each piece the
+  // program writes, what the terminal sends back. It is written before the
+  // emulator reads that piece, so it comes ahead of the emulator's answers.
+  std::function<std::string(std::string_view written)> answer;
+  // Fixed replies to fixed queries, found however the reads cut the query.
   std::vector<ExtraAnswer> extraAnswers;
   // False: the terminal answers nothing (a line that loses what goes back).
   bool emulatorAnswers = true;

@@ -56,6 +56,20 @@ TEST(PtyHarness, ReadsGlyphsColoursAndAttributesCellByCell) {
   EXPECT_EQ(t.RowText(3).size(), 80u);
 }
 
+TEST(PtyHarness, AnAnswerGoesBackAheadOfTheEmulatorsOwn) {
+  TerminalOptions options;
+  options.answer = [](std::string_view written) {
+    return written.find("\033[?u") != std::string_view::npos ? std::string("\033[?0u") : std::string();
+  };
+  // The shell's terminal is raw, so the answers arrive as they were sent;
+  // od shows them in order: the harness's to CSI ? u, then libvterm's to CSI c.
+  TerminalSession t = Shell(R"(stty raw -echo; printf '\033[?u\033[c'; )"
+                            R"(dd bs=1 count=5 2>/dev/null | od -An -c | tr -d ' \n'; )"
+                            R"(printf '|'; dd bs=1 count=3 2>/dev/null | od -An -c | tr -d ' \n'; sleep 30)",
+                            std::move(options));
+  EXPECT_TRUE(t.WaitForText(1, R"(033[?0u|033[?)")) << t.RowText(1);
+}
+
 TEST(PtyHarness, AnsiColoursReadBackAsThePcColoursTheyStandFor) {
   // ANSI 4 is PC blue, ANSI 1 PC red, bright ANSI 3 (93) PC yellow.
   TerminalSession t = Shell(R"(printf '\033[34;41mX\033[93;46mY'; sleep 30)");

@@ -20,13 +20,15 @@
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
+#include "screen/screen_writer.h"
 #include "screen/text_screen.h"
-#include "terminal/terminal_reply_scan.h"
+#include "terminal/key_decoder.h"
 
 namespace ostrivane::testing {
 namespace {
 
-void PaintAllGlyphs(TextScreen& screen) {
+void PaintAllGlyphs(ScreenWriter& writer) {
+  TextScreen& screen = writer.screen();
   screen.ClearScreen();
   auto memory = screen.textMemory();
   for (int row = 1; row <= screen.screenRows(); ++row) {
@@ -40,24 +42,25 @@ void PaintAllGlyphs(TextScreen& screen) {
   screen.MoveCursor(kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
 }
 
-void PaintPrompt(TextScreen& screen) {
+void PaintPrompt(ScreenWriter& writer) {
+  TextScreen& screen = writer.screen();
   screen.SetColours(kPromptAttribute);
   screen.ClearScreen();
   screen.MoveCursor(6, 1);
-  screen.WriteText(kPromptText);
+  writer.WriteText(kPromptText);
   screen.ShowCursor(CursorShape::Underline);
 }
 
 struct Scene {
   const char* name;
-  void (*paint)(TextScreen&);
+  void (*paint)(ScreenWriter&);
 };
 constexpr Scene kScenes[] = {{"all-glyphs", &PaintAllGlyphs}, {"prompt", &PaintPrompt}};
 
 class Driver {
  public:
   Driver(const ConsoleFacts& facts, TerminalDevice& device)
-      : facts_(facts), device_(device), display_(device_), console_(display_), screen_(console_, facts_) {
+      : facts_(facts), device_(device), display_(device_), console_(display_), writer_(screen_, console_, facts_) {
     screen_.ScreenStartUp();
     display_.SetReplyWait([this] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -69,7 +72,7 @@ class Driver {
   }
 
   void Run(const Scene& scene) {
-    scene.paint(screen_);
+    scene.paint(writer_);
     display_.Flush(screen_);
     Acknowledge("ready");
     while (Obey(NextByte())) {
@@ -96,11 +99,11 @@ class Driver {
   bool TakeReplies() {
     while (!typed_.empty()) {
       const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(typed_.data()), typed_.size());
-      const ReplyScan scan = ScanTerminalReply(bytes, false);
-      if (scan.outcome == ReplyScan::Outcome::NeedMore) return true;
-      if (scan.outcome == ReplyScan::Outcome::NotAReply) return false;
-      if (scan.outcome == ReplyScan::Outcome::Reply) display_.TakeReply(scan.reply);
-      typed_.erase(0, scan.length);
+      const DecodedKey decoded = DecodeKey(bytes, {}, false);
+      if (decoded.outcome == DecodedKey::Outcome::NeedMore) return true;
+      if (decoded.outcome == DecodedKey::Outcome::Event || decoded.length == 0) return false;
+      if (decoded.outcome == DecodedKey::Outcome::Reply) display_.TakeReply(decoded.reply);
+      typed_.erase(0, decoded.length);
     }
     return false;
   }
@@ -152,6 +155,7 @@ class Driver {
   TerminalDisplay display_;
   HostConsole console_;
   TextScreen screen_;
+  ScreenWriter writer_;
   int commands_ = 0;
   std::string typed_;
 };

@@ -10,7 +10,6 @@
 #include "terminal/cursor_shapes.h"
 #include "terminal/key_decoder.h"
 #include "terminal/start_up_queries.h"
-#include "terminal/terminal_reply_scan.h"
 #include "terminal/viewport.h"
 
 namespace ostrivane {
@@ -117,10 +116,11 @@ TEST(FollowCursor, JumpsAQuarterAheadSoThatTypingDoesNotShiftAtEveryKey) {
 
 // --- The answers to the start-up queries --------------------------------------
 
+// The key decoder takes the answers out at the front of what was typed.
 struct ScanCase {
   const char* name;
   std::string bytes;
-  ReplyScan::Outcome outcome;
+  DecodedKey::Outcome outcome;
   std::size_t length;
   TerminalReply reply;
 };
@@ -129,22 +129,22 @@ class ScanReply : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanReply, FindsTheAnswerAtTheFront) {
   const ScanCase& c = GetParam();
-  const ReplyScan scan = ScanTerminalReply(Bytes(c.bytes), false);
-  EXPECT_EQ(scan.outcome, c.outcome);
-  if (c.outcome == ReplyScan::Outcome::NeedMore) {
-    EXPECT_EQ(ScanTerminalReply(Bytes(c.bytes), true).outcome, ReplyScan::Outcome::NotAReply)
-        << "cut off for good: the key decoder's to drop";
+  const DecodedKey decoded = DecodeKey(Bytes(c.bytes), {}, false);
+  EXPECT_EQ(decoded.outcome, c.outcome);
+  if (c.outcome == DecodedKey::Outcome::NeedMore) {
+    const DecodedKey cutOff = DecodeKey(Bytes(c.bytes), {}, true);
+    EXPECT_EQ(cutOff.outcome, DecodedKey::Outcome::Dropped) << "cut off for good: dropped, never a key";
+    EXPECT_EQ(cutOff.length, c.bytes.size()) << "dropped whole";
     return;
   }
-  if (c.outcome == ReplyScan::Outcome::NotAReply) return;
-  EXPECT_EQ(scan.length, c.length);
-  if (c.outcome == ReplyScan::Outcome::Reply) {
-    EXPECT_EQ(scan.reply, c.reply);
+  EXPECT_EQ(decoded.length, c.length);
+  if (c.outcome == DecodedKey::Outcome::Reply) {
+    EXPECT_EQ(decoded.reply, c.reply);
   }
 }
 
 using Kind = TerminalReply::Kind;
-using Outcome = ReplyScan::Outcome;
+using Outcome = DecodedKey::Outcome;
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ScanReply,
@@ -156,18 +156,19 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"ModeUnknown", "\x1b[?2026;0$y", Outcome::Reply, 11, {Kind::ModeReport, 2026, 0}},
         ScanCase{"CursorStyleBySt", "\x1bP1$r2 q\x1b\\", Outcome::Reply, 10, {Kind::CursorStyle, 2, 0}},
         ScanCase{"CursorStyleByBel", "\x1bP1$r5 q\a", Outcome::Reply, 9, {Kind::CursorStyle, 5, 0}},
-        ScanCase{"StyleNotKnown", "\x1bP0$r\x1b\\", Outcome::Ignored, 7, {}},
-        ScanCase{"OtherSetting", "\x1bP1$r0m\x1b\\", Outcome::Ignored, 9, {}},
+        ScanCase{"StyleNotKnown", "\x1bP0$r\x1b\\", Outcome::Dropped, 7, {}},
+        ScanCase{"OtherSetting", "\x1bP1$r0m\x1b\\", Outcome::Dropped, 9, {}},
         ScanCase{"CutInTheCsi", "\x1b[?20", Outcome::NeedMore, 0, {}},
         ScanCase{"CutBeforeTheFinalOfAMode", "\x1b[?2026;2$", Outcome::NeedMore, 0, {}},
         ScanCase{"CutInTheDcs", "\x1bP1$r2 ", Outcome::NeedMore, 0, {}},
         ScanCase{"CutInTheSt", "\x1bP1$r2 q\x1b", Outcome::NeedMore, 0, {}},
-        ScanCase{"ArrowKey", "\x1b[A", Outcome::NotAReply, 0, {}},
-        ScanCase{"FunctionKey", "\x1b[24~", Outcome::NotAReply, 0, {}},
-        ScanCase{"KittyEsc", "\x1b[27u", Outcome::NotAReply, 0, {}},
-        ScanCase{"AltP", "\x1bPx", Outcome::NotAReply, 0, {}},
-        ScanCase{"OtherPrivateCsi", "\x1b[?1;2R", Outcome::NotAReply, 0, {}},
-        ScanCase{"Letter", "a", Outcome::NotAReply, 0, {}}),
+        // ESC P opens a control string, whatever follows: held until its end.
+        ScanCase{"EscPAndALetter", "\x1bPx", Outcome::NeedMore, 0, {}},
+        ScanCase{"ArrowKey", "\x1b[A", Outcome::Event, 3, {}},
+        ScanCase{"FunctionKey", "\x1b[24~", Outcome::Event, 5, {}},
+        ScanCase{"KittyEsc", "\x1b[27u", Outcome::Event, 5, {}},
+        ScanCase{"OtherPrivateCsi", "\x1b[?1;2R", Outcome::Dropped, 7, {}},
+        ScanCase{"Letter", "a", Outcome::Event, 1, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoderReplies, AnswersAreNeverKeysHoweverTheReadsCutThem) {

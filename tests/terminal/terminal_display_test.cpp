@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 
 #include "driver_scenes.h"
 #include "pty_harness.h"
+#include "sgr_bytes.h"
 #include "terminal/cp437.h"
 #include "terminal/renderer.h"
 #include "whole_file.h"
@@ -73,6 +75,10 @@ std::string CellFault(const Cell& seen, SceneCell cell, ColourDepth depth) {
   bool bold = false;
   switch (depth) {
     case ColourDepth::TrueColour: break;
+    case ColourDepth::NoColour:  // the terminal's own colours: the bytes show there are no others
+      fgRgb = seen.foreground;
+      bgRgb = seen.background;
+      break;
     case ColourDepth::Colours256:
       fgIndex = kNearest256[fg];
       bgIndex = kNearest256[bg];
@@ -498,28 +504,150 @@ TEST(TerminalDisplay, DrawsOnTheTerminalWhenStandardInputIsAFile) {
   ExpectTerminalGivenBack(t, kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
 }
 
-TEST_F(FlushProtocol, WritesCellBytesUnchangedUnderACp437Locale) {
-  std::string command =
-      "localedef -f IBM437 -i en_US '" + (dir_.path() / "en_US.IBM437").string() + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0 && !fs::exists(dir_.path() / "en_US.IBM437")) {
-    GTEST_SKIP() << "no CP437 locale can be built here";
-  }
-  options_.locale = "en_US.IBM437";
-  options_.environment.push_back("LOCPATH=" + dir_.path().string());
+// Builds a locale of this charset in the test's directory and points the
+// run at it; false when this system cannot build one.
+bool UseBuiltLocale(const fs::path& dir, const std::string& charmap, TerminalOptions& options) {
+  const std::string name = "en_US." + charmap;
+  std::string command = "localedef -f " + charmap + " -i en_US '" + (dir / name).string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !fs::exists(dir / name)) return false;
+  options.locale = name;
+  options.environment.push_back("LOCPATH=" + dir.string());
   // glibc keeps the search list of a LOCPATH locale for good; the
   // sanitizers' leak check would end the program with status 1.
-  std::ofstream(dir_.path() / "lsan.supp") << "leak:__argz_add_sep\n";
-  options_.environment.push_back("LSAN_OPTIONS=suppressions=" + (dir_.path() / "lsan.supp").string());
+  std::ofstream(dir / "lsan.supp") << "leak:__argz_add_sep\n";
+  options.environment.push_back("LSAN_OPTIONS=suppressions=" + (dir / "lsan.supp").string());
+  return true;
+}
+
+bool UseCp437Locale(const fs::path& dir, TerminalOptions& options) { return UseBuiltLocale(dir, "IBM437", options); }
+
+std::size_t CountBytesIn(std::string_view bytes, unsigned low, unsigned high) {
+  return static_cast<std::size_t>(std::count_if(bytes.begin(), bytes.end(), [&](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+  }));
+}
+
+TEST_F(FlushProtocol, SendsNoC1ByteUnderACp437LocaleOnXterm) {
+  if (!UseCp437Locale(dir_.path(), options_)) GTEST_SKIP() << "no CP437 locale can be built here (localedef failed)";
+  options_.term = "xterm";
   TerminalSession t = StartDriver("all-glyphs", options_);
   ASSERT_TRUE(WaitForAck(t, "ready"));
   t.Type("q");
   ASSERT_EQ(t.WaitForExit(), 0);
-  for (char byte : {'\x80', '\x9B', '\xB0', '\xDB', '\xE0', '\xFE'}) {
+  for (char byte : {'\xA0', '\xB0', '\xC9', '\xDB', '\xE0', '\xFE'}) {
     EXPECT_NE(t.received().find(byte), std::string::npos) << "byte " << (byte & 0xFF);
   }
+  EXPECT_EQ(CountBytesIn(t.received(), 0x80, 0x9F), 0U) << "C1 controls to an xterm";
   EXPECT_EQ(t.received().find("\xE2\x96\x91"), std::string::npos);  // no UTF-8 shade
   EXPECT_EQ(ControlByteFault(t.received(), false), "");
   EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
+}
+
+TEST_F(FlushProtocol, SendsTheCellBytesAsTheyAreToSyncterm) {
+  options_.term = "syncterm";  // a UTF-8 locale: the terminal still wants CP437
+  TerminalSession t = StartDriver("all-glyphs", options_);
+  ASSERT_TRUE(WaitForAck(t, "ready"));
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  for (char byte : {'\x80', '\x9B', '\x9D', '\xB0', '\xC9', '\xDB', '\xE0', '\xFE'}) {
+    EXPECT_NE(t.received().find(byte), std::string::npos) << "byte " << (byte & 0xFF);
+  }
+  // Every glyph one byte: 2000 cells, and no UTF-8 lead byte among them
+  // that a UTF-8 box or shade would need.
+  EXPECT_EQ(PrintedText(t.received()).size(), 2000U);
+  EXPECT_EQ(t.received().find("\xE2\x95"), std::string::npos);
+  EXPECT_EQ(t.received().find("\xE2\x96"), std::string::npos);
+  EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
+}
+
+// The all-glyphs scene's box-drawing cells on an ASCII terminal: each shows a
+// line of the same shape, drawn from the terminal's line-drawing set.
+std::string FrameLineFault(const TerminalSession& t) {
+  struct Shape {
+    std::uint8_t byte;
+    char32_t glyph;
+  };
+  constexpr Shape kShapes[] = {{0xC9, U'┌'}, {0xDA, U'┌'}, {0xBB, U'┐'}, {0xC8, U'└'}, {0xBC, U'┘'},
+                               {0xCD, U'─'}, {0xC4, U'─'}, {0xBA, U'│'}, {0xB3, U'│'}, {0xCE, U'┼'},
+                               {0xCC, U'├'}, {0xB9, U'┤'}, {0xCB, U'┬'}, {0xCA, U'┴'}, {0xB1, U'▒'}};
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::uint8_t byte = AllGlyphsCell(row, column).glyph;
+      for (const Shape& shape : kShapes) {
+        if (shape.byte == byte && t.CellAt(row, column).glyph != shape.glyph) {
+          std::ostringstream fault;
+          fault << "cell (" << row << ", " << column << ") byte " << std::hex << int{byte} << " shows U+"
+                << static_cast<unsigned>(t.CellAt(row, column).glyph);
+          return fault.str();
+        }
+      }
+    }
+  }
+  return {};
+}
+
+struct AsciiCase {
+  const char* name;
+  std::string term;
+};
+
+void PrintTo(const AsciiCase& c, std::ostream* out) { *out << c.name; }
+
+class AsciiLocale : public FlushProtocol, public ::testing::WithParamInterface<AsciiCase> {};
+
+TEST_P(AsciiLocale, SendsNoByteAbove7FhAndDrawsTheFramesFromTheLineDrawingSet) {
+  options_.locale = "C";
+  options_.term = GetParam().term;
+  TerminalSession t = StartDriver("all-glyphs", options_);
+  ASSERT_TRUE(WaitForAck(t, "ready"));
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) { return FrameLineFault(s).empty(); })) << FrameLineFault(t);
+  EXPECT_EQ(t.CellAt(1 + 0x82 / 80, 1 + 0x82 % 80).glyph, U'e') << "é has no ASCII form: its letter";
+  EXPECT_EQ(t.CellAt(1, 1 + 0x41).glyph, U'A');
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  EXPECT_EQ(CountBytesIn(t.received(), 0x80, 0xFF), 0U);
+  EXPECT_EQ(FrameLineFault(t), "") << "after the end";
+  // The line-drawing set is off again: text written after the run is text.
+  t.InjectIntoEmulator("\r\nqqq");
+  EXPECT_EQ(t.RowText(t.cursorRow()).substr(0, 3), "qqq");
+  ExpectTerminalGivenBack(t, t.cursorRow(), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, AsciiLocale,
+                         ::testing::Values(AsciiCase{"Xterm", "xterm"}, AsciiCase{"Vt100ByShiftOut", "vt100"}),
+                         [](const ::testing::TestParamInfo<AsciiCase>& info) { return info.param.name; });
+
+TEST_F(FlushProtocol, Latin1LocaleSendsItsOwnGlyphsAndLinesForTheRest) {
+  if (!UseBuiltLocale(dir_.path(), "ISO-8859-1", options_)) {
+    GTEST_SKIP() << "no ISO 8859-1 locale can be built here (localedef failed)";
+  }
+  options_.term = "xterm";
+  TerminalSession t = StartDriver("all-glyphs", options_);
+  ASSERT_TRUE(WaitForAck(t, "ready"));
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  // The emulator reads UTF-8 only, so the bytes tell: the frames go out in
+  // the line-drawing set, the rest in the charset.
+  EXPECT_NE(t.received().find("\x1b(0"), std::string::npos);
+  EXPECT_NE(t.received().find("\x1b(B"), std::string::npos);
+  // é ü ñ ¿ « ± § in ISO 8859-1, as the cell bytes' glyphs.
+  for (char byte : {'\xE9', '\xFC', '\xF1', '\xBF', '\xAB', '\xB1', '\xA7'}) {
+    EXPECT_NE(t.received().find(byte), std::string::npos) << "byte " << (byte & 0xFF);
+  }
+  EXPECT_EQ(CountBytesIn(t.received(), 0x80, 0x9F), 0U);
+}
+
+TEST_F(FlushProtocol, NoColorSendsNoColourButKeepsBlink) {
+  options_.environment.push_back("NO_COLOR=1");
+  TerminalSession t = StartDriver("all-glyphs", options_);
+  ASSERT_TRUE(WaitForAck(t, "ready"));
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) { return ShowsAllGlyphs(s, ColourDepth::NoColour); }))
+      << AllGlyphsFault(t, ColourDepth::NoColour);
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  EXPECT_EQ(SgrColourFault(t.received()), "");
+  EXPECT_NE(t.received().find("5m"), std::string::npos) << "blink stays";
 }
 
 }  // namespace

@@ -66,9 +66,19 @@ const std::vector<ArtCase>& ArtCases() {
       {"italic, underline and strike-through are passed over", "\x1b[1;3;4;9;32mX", {{1, 1, 'X', 0x0A}}},
       {"extended colours take their parameters with them", "\x1b[38;5;31mX\x1b[48;2;1;34;45mY\x1b[31mZ",
        {{1, 1, 'X', 0x07}, {1, 2, 'Y', 0x07}, {1, 3, 'Z', 0x04}}},
-      {"24-bit colour sequences are skipped whole", "\x1b[32m\x1b[1;255;0;0tX\x1b[0;0;0;255tY",
-       {{1, 1, 'X', 0x02}, {1, 2, 'Y', 0x02}}},
-      {"private and unknown sequences are skipped whole", "\x1b[?7hA\x1b[2LB\x1b[1 qC\x1b(BD\x1b=E",
+      {"24-bit colours become the nearest PC colour, 1 the foreground and 0 the background",
+       "\x1b[32m\x1b[1;255;80;90tX\x1b[0;0;0;255tY\x1b[1;170;85;0tZ\x1b[1;40;40;40tW\x1b[1;255;0;0tV",
+       {{1, 1, 'X', 0x0C}, {1, 2, 'Y', 0x1C}, {1, 3, 'Z', 0x16}, {1, 4, 'W', 0x10}, {1, 5, 'V', 0x14}}},
+      {"without iCE colours a 24-bit background has only the eight dark colours",
+       "\x1b[0;255;255;255tA\x1b[0;200;200;255tB\x1b[5mC", {{1, 1, 'A', 0x77}, {1, 2, 'B', 0x77}, {1, 3, 'C', 0xF7}}},
+      {"bold does not brighten a 24-bit foreground, and SGR 1 after it does not either",
+       "\x1b[1m\x1b[1;170;0;0tA\x1b[1mB\x1b[31mC\x1b[1;255;255;255tD",
+       {{1, 1, 'A', 0x04}, {1, 2, 'B', 0x04}, {1, 3, 'C', 0x0C}, {1, 4, 'D', 0x0F}}},
+      {"SGR colours after a 24-bit one take over again", "\x1b[1;255;255;85tA\x1b[31mB\x1b[0;0;170;0t\x1b[44mC",
+       {{1, 1, 'A', 0x0E}, {1, 2, 'B', 0x04}, {1, 3, 'C', 0x14}}},
+      {"24-bit sequences of another length or kind are skipped whole", "\x1b[1;255;0tA\x1b[2;255;0;0tB\x1b[8;25;80tC",
+       {{1, 1, 'A', 0x07}, {1, 2, 'B', 0x07}, {1, 3, 'C', 0x07}}},
+      {"private and unknown sequences are skipped whole", "\x1b[?7hA\x1b[2zB\x1b[1 qC\x1b(BD\x1b=E",
        {{1, 1, 'A', 0x07}, {1, 2, 'B', 0x07}, {1, 3, 'C', 0x07}, {1, 4, 'D', 0x07}, {1, 5, 'E', 0x07}}},
       {"CUP and HVP, with defaults", "\x1b[3;5HA\x1b[HB\x1b[2;78fC\x1b[;3fD\x1b[4HE",
        {{3, 5, 'A', 0x07}, {1, 1, 'B', 0x07}, {2, 78, 'C', 0x07}, {1, 3, 'D', 0x07}, {4, 1, 'E', 0x07}}},
@@ -148,6 +158,14 @@ TEST(AnsiArtTest, SauceWidthZeroMeansEighty) {
 TEST(AnsiArtTest, ArtWiderThanTheScreenIsRefused) {
   EXPECT_THROW(ConvertAnsiArt(Bytes("x\x1a" + Sauce(160, 0))), BadInput);
   EXPECT_NO_THROW(ConvertAnsiArt(Bytes("x\x1a" + Sauce(80, 0))));
+}
+
+TEST(AnsiArtTest, IceColoursGiveA24BitBackgroundAllSixteenColours) {
+  const std::string art = "\x1b[0;255;85;85tA\x1b[5m\x1b[0;0;0;170tB\x1b[5mC\x1b[0;250;250;250tD";
+  const ConvertedArt ice = ConvertAnsiArt(Bytes(art + "\x1a" + Sauce(80, 0x01)));
+  ASSERT_TRUE(ice.sauce && ice.sauce->iceColours());
+  // A 24-bit background replaces the brightness that blink gave; SGR 5 gives it again.
+  ExpectCells(ice.cells, {{1, 1, 'A', 0xC7}, {1, 2, 'B', 0x17}, {1, 3, 'C', 0x97}, {1, 4, 'D', 0xF7}});
 }
 
 TEST(AnsiArtTest, IceColoursMakeBlinkABrightBackground) {

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "ansi_art.h"
+#include "build_facts.h"
 #include "bsv_format.h"
 #include "peer_files.h"
 
@@ -100,6 +101,9 @@ TEST_F(BsvtoolTest, UsageErrorsGiveTheUsageAndStatusTwo) {
       {"info"},
       {"info", "--cp437", image},
       {"from-ans", "--cp437", image, image},
+      {"--version", image},
+      {"--help", "info", image},
+      {"info", "--version", image},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(testing::PrintToString(arguments));
@@ -110,10 +114,23 @@ TEST_F(BsvtoolTest, UsageErrorsGiveTheUsageAndStatusTwo) {
   }
 }
 
-TEST_F(BsvtoolTest, HelpGoesToStandardOutput) {
-  const ToolRun run = Run({"--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("usage:"), std::string::npos);
+TEST_F(BsvtoolTest, HelpAndVersionGoToStandardOutput) {
+  const struct {
+    const char* argument;
+    std::string says;
+  } cases[] = {
+      {"--help", "usage: bsvtool from-ans IN.ans OUT.bsv"},
+      {"-h", "usage: bsvtool from-ans IN.ans OUT.bsv"},
+      {"--version", "bsvtool " + std::string(kProgramVersion) + "\n"},
+      {"-V", "bsvtool " + std::string(kProgramVersion) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const ToolRun run = Run({c.argument});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.rfind(c.says, 0), 0u) << run.out;
+    EXPECT_EQ(run.err, "");
+  }
 }
 
 TEST_F(BsvtoolTest, BadInputGivesAMessageAndStatusOne) {
@@ -243,7 +260,11 @@ std::string RowText(const ScreenCells& cells, int row) {
 }
 
 TEST(PicturesTest, BothPicturesAreBuiltBesideTheProgramAndInTheDemoDirectory) {
-  for (const char* name : {"introjvq.bsv", "page2.bsv"}) {
+  const struct {
+    const char* name;
+    int height;  // rows drawn on; page2 leaves the rest to the questions
+  } pictures[] = {{"introjvq.bsv", 25}, {"page2.bsv", 5}};
+  for (const auto& [name, height] : pictures) {
     SCOPED_TRACE(name);
     const fs::path built = fs::path(OSTRIVANE_BUILD_DIR) / name;
     ASSERT_TRUE(fs::exists(built));
@@ -253,14 +274,16 @@ TEST(PicturesTest, BothPicturesAreBuiltBesideTheProgramAndInTheDemoDirectory) {
     const ConvertedArt art = ConvertAnsiArt(source);
     ASSERT_TRUE(art.sauce.has_value());
     EXPECT_EQ(art.sauce->width, 80);
-    EXPECT_EQ(art.height, 25);
+    EXPECT_EQ(art.height, height);
     EXPECT_EQ(art.cells, BuiltPicture(name));
   }
 }
 
-TEST(PicturesTest, TheQuestionRowsOfPage2AreBlank) {
+// The Y/N question and the thirteen questions print on rows 6 to 24 over the
+// picture, so nothing of it may show between them.
+TEST(PicturesTest, TheQuestionRowsOfPage2AreBlankAndBlack) {
   const ScreenCells cells = BuiltPicture("page2.bsv");
-  for (int row = 6; row <= 19; ++row) {
+  for (int row = 6; row <= 24; ++row) {
     for (int column = 1; column <= kScreenColumns; ++column) {
       const std::size_t at = CellIndex(row, column);
       ASSERT_EQ(cells[at], 0x20) << row << "," << column;
@@ -269,16 +292,17 @@ TEST(PicturesTest, TheQuestionRowsOfPage2AreBlank) {
   }
 }
 
-TEST(PicturesTest, Page2FramesItsTitleAndHelp) {
+TEST(PicturesTest, Page2FramesItsTitleAndKeyHelpInTheHeaderRows) {
   const ScreenCells cells = BuiltPicture("page2.bsv");
   EXPECT_EQ(cells[CellIndex(1, 1)], 0xC9);   // ╔
-  EXPECT_EQ(cells[CellIndex(4, 80)], 0xBC);  // ╝
-  EXPECT_EQ(cells[CellIndex(20, 1)], 0xDA);  // ┌
-  EXPECT_EQ(cells[CellIndex(25, 80)], 0xD9); // ┘
-  std::string help;
-  for (int row = 20; row <= 25; ++row) help += RowText(cells, row);
-  for (const char* words : {"Backspace", "Ins", "Home", "End", "Esc", "Ctrl-T", "password is not shown"}) {
-    EXPECT_NE(help.find(words), std::string::npos) << words;
+  EXPECT_EQ(cells[CellIndex(1, 80)], 0xBB);  // ╗
+  EXPECT_EQ(cells[CellIndex(5, 1)], 0xC8);   // ╚
+  EXPECT_EQ(cells[CellIndex(5, 80)], 0xBC);  // ╝
+  std::string header;
+  for (int row = 1; row <= 5; ++row) header += RowText(cells, row);
+  for (const char* words : {"OSTRIVANE", "Enter", "BBSAPP.TXT", "Backspace", "Ins", "Home", "End", "Esc", "Ctrl-T",
+                            "\"quotes\"", "Password hidden"}) {
+    EXPECT_NE(header.find(words), std::string::npos) << words;
   }
 }
 

@@ -55,8 +55,8 @@ const std::vector<PeerArt>& PeerArtFiles() {
        {{3, 5, 'R', 0x04}, {3, 22, ' ', 0x70}, {3, 23, 'R', 0x74}, {9, 5, 'W', 0x07},
         {10, 23, 'B', 0x78}, {10, 33, ' ', 0x87}, {11, 23, 'B', 0x7C}, {11, 33, ' ', 0xC7},
         {19, 6, 0xDA, 0x70}, {20, 14, 'w', 0xF0}, {20, 20, 0xB3, 0x70}}},
-      {"retrotxt_ecma48_cursor.ans", std::nullopt, 41,
-       // HVP, CUD and ED act; CNL, IL, DL and italic, underline, strike-through do not.
+      {"retrotxt_ecma48_cursor.ans", std::nullopt, 49,
+       // HVP, CUD, CNL, CHT, ED, IL and DL act; italic, underline and strike-through do not.
        {{1, 1, 'O', 0x07}, {3, 1, '0', 0x05}, {5, 5, 'F', 0x07}, {5, 31, 'n', 0x0F},
         {23, 1, '0', 0x54}, {24, 12, '1', 0x54}}},
       {"lo-les4.ans", std::nullopt, 135,
@@ -70,9 +70,11 @@ const std::vector<PeerArt>& PeerArtFiles() {
        {{1, 1, 0xDB, 0x07}, {1, 5, ' ', 0x77}, {1, 22, 0xB0, 0x7F}, {1, 34, 0xB1, 0x78},
         {1, 36, 0xDB, 0x08}, {1, 66, 0xB0, 0x7F}, {1, 71, 0xDC, 0x0F}, {2, 1, 0xDB, 0x07}}},
       {"zii-rtxt.ans", SauceFacts{80, true, 2}, 31,
-       // The 24-bit ESC[...t sequences are skipped; SGR 5 is a bright background.
-       {{2, 1, ' ', 0x05}, {2, 2, 0xDB, 0x05}, {2, 3, 0xDC, 0x5D}, {4, 2, 0xDB, 0x05},
-        {4, 5, 0xDF, 0x5D}, {4, 7, 0xDF, 0xDD}, {4, 9, 0xDF, 0x5D}, {4, 11, 0xDB, 0x05}}},
+       // The 24-bit ESC[...t colours over SGR 35 and 45 come as the nearest PC
+       // colour (BF0005h red, FF666Ah bright red, FF9B9Dh grey), which bold leaves
+       // as it is; SGR 5 is a bright background.
+       {{2, 1, ' ', 0x04}, {2, 2, 0xDB, 0x04}, {2, 3, 0xDC, 0x4C}, {4, 2, 0xDB, 0x04},
+        {4, 5, 0xDF, 0x4C}, {4, 7, 0xDF, 0xC7}, {4, 9, 0xDF, 0x4C}, {4, 11, 0xDB, 0x04}}},
   };
   return files;
 }

@@ -1,0 +1,92 @@
+#include "terminal/terminal_profile.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <memory>
+#include <string>
+
+#include "terminal/line_mode.h"
+#include "terminal/start_up_queries.h"
+
+namespace ostrivane {
+
+namespace {
+
+// Upper case without '-' and '_': "utf8", "UTF-8" and "Utf_8" are one name.
+std::string PlainName(std::string_view name) {
+  std::string plain;
+  for (const char c : name) {
+    if (c != '-' && c != '_') plain += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return plain;
+}
+
+bool IsPcAnsiTerminal(std::string_view term) {
+  return term == "syncterm" || term == "ansi-bbs" || term.starts_with("pcansi");
+}
+
+bool InsideGnuScreen(const TerminalFacts& facts) {
+  return facts.sty || (facts.term.starts_with("screen") && !facts.tmux);
+}
+
+}  // namespace
+
+bool IsUtf8Codeset(std::string_view codeset) { return PlainName(codeset) == "UTF8"; }
+
+bool IsCp437Codeset(std::string_view codeset) {
+  static constexpr std::array<std::string_view, 3> kNames = {"CP437", "IBM437", "437"};
+  return std::find(kNames.begin(), kNames.end(), PlainName(codeset)) != kNames.end();
+}
+
+ColourDepth ColoursFromFacts(const TerminalFacts& facts) {
+  if (!facts.noColor.empty()) return ColourDepth::NoColour;
+  const bool colortermSays24Bit = facts.colorterm == "truecolor" || facts.colorterm == "24bit";
+  if (facts.rgb || (colortermSays24Bit && !InsideGnuScreen(facts))) return ColourDepth::TrueColour;
+  if (facts.colours >= 256) return ColourDepth::Colours256;
+  if (facts.colours >= 16) return ColourDepth::Colours16;
+  return ColourDepth::Colours8;
+}
+
+GlyphEncoding GlyphsFromFacts(const TerminalFacts& facts) {
+  if (IsPcAnsiTerminal(facts.term)) return GlyphEncoding::Cp437();
+  if (IsUtf8Codeset(facts.codeset)) return GlyphEncoding::Utf8();
+  if (IsCp437Codeset(facts.codeset)) return GlyphEncoding::Cp437WithoutC1();
+  return GlyphEncoding::Narrow(facts.codesetGlyphs,
+                               {facts.acsChars, facts.enterAcs, facts.exitAcs, facts.enableAcs});
+}
+
+TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
+  TerminalProfile profile;
+  profile.colours = ColoursFromFacts(facts);
+  profile.lineMode = UsesLineMode(facts);
+  if (profile.lineMode) {
+    // Plain lines carry no escape sequence, the line-drawing set's neither.
+    TerminalFacts withoutLineDrawing = facts;
+    withoutLineDrawing.acsChars.clear();
+    withoutLineDrawing.enterAcs.clear();
+    withoutLineDrawing.exitAcs.clear();
+    withoutLineDrawing.enableAcs.clear();
+    profile.glyphs = GlyphsFromFacts(withoutLineDrawing);
+  } else {
+    profile.glyphs = GlyphsFromFacts(facts);
+  }
+  profile.cursorShapes = ChooseCursorShapes(facts);
+  profile.asksTerminal = AsksTerminal(facts);
+  return profile;
+}
+
+KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs) {
+  KeyDecoderOptions options;
+  switch (glyphs.charset()) {
+    case OutputCharset::Utf8: break;
+    case OutputCharset::Cp437:
+    case OutputCharset::Cp437WithoutC1: options.cp437Input = true; break;
+    case OutputCharset::Narrow:
+      options.typedHighBytes = std::make_shared<const std::array<std::uint8_t, 128>>(glyphs.TypedHighBytes());
+      break;
+  }
+  return options;
+}
+
+}  // namespace ostrivane

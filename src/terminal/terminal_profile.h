@@ -1,0 +1,42 @@
+#pragma once
+// What the display gets, chosen once from what the environment and the
+// terminfo entry say about the terminal: one field for each choice.
+
+#include <cstdint>
+#include <string_view>
+
+#include "terminal/cursor_shapes.h"
+#include "terminal/glyph_encoding.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_facts.h"
+
+namespace ostrivane {
+
+// NoColour: SGR for blink only, never a colour (NO_COLOR).
+enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colours8, NoColour };
+
+struct TerminalProfile {
+  ColourDepth colours = ColourDepth::TrueColour;
+  GlyphEncoding glyphs = GlyphEncoding::Utf8();  // the output charset
+  CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
+  bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
+  bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
+};
+
+TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
+// NO_COLOR first; then 24-bit where terminfo says RGB or COLORTERM says so
+// (but not inside GNU screen, which passes the outer COLORTERM on and cannot
+// show it); else terminfo's colour count: 256, 16, else 8.
+ColourDepth ColoursFromFacts(const TerminalFacts& facts);
+// A PC-ANSI terminal (TERM syncterm, ansi-bbs, pcansi*) gets CP437 whatever
+// the locale; else the locale's charset decides.
+GlyphEncoding GlyphsFromFacts(const TerminalFacts& facts);
+
+// Names of nl_langinfo(CODESET), in any case and spelling.
+bool IsUtf8Codeset(std::string_view codeset);
+bool IsCp437Codeset(std::string_view codeset);
+
+// Typed bytes read in the charset the glyphs go out in.
+KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs);
+
+}  // namespace ostrivane

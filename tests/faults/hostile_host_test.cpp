@@ -1,0 +1,296 @@
+// The real program in a hostile place: links and FIFOs where its files
+// should be, a link swapped in while it runs, closed standard handles,
+// tight resource limits and a reader that never reads. Each run must end
+// soon and in order, and nothing may be written where a link points.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "files/screen_image.h"
+
+namespace ostrivane::faults {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr auto kAMoment = 5s;
+const std::string kAccessError = "Path/File access error";
+
+// The answers from a file, standard output to the transcript.
+struct FileRun {
+  RunDirectory directory;
+  std::optional<ExitStatus> status;
+
+  void Start(ChildSetup extra = {}) {
+    WriteWholeFile(directory / "answers.txt", Keystrokes());
+    Descriptor answers = OpenForReading(directory / "answers.txt");
+    Descriptor transcript = CreateForWriting(directory / "transcript.txt");
+    ChildSetup setup = extra;
+    setup.standardInput = answers.get();
+    setup.standardOutput = transcript.get();
+    Child child(directory, setup);
+    status = child.WaitForExit(kAMoment);
+  }
+  std::string Transcript() const { return ReadWholeFile(directory / "transcript.txt"); }
+  std::string Describe() const {
+    return (status ? status->Describe() : "still running") + "\ntranscript:\n" + Transcript() +
+           ErrorOutputOf(directory);
+  }
+};
+
+mode_t ModeOf(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 ? status.st_mode : 0;
+}
+
+// --- Links and FIFOs in the application file's place -----------------------------
+
+struct Impostor {
+  std::string name;
+  std::function<void(const RunDirectory&)> plant;
+};
+
+void PrintTo(const Impostor& impostor, std::ostream* out) { *out << impostor.name; }
+
+void PlantVictim(const RunDirectory& directory) {
+  WriteWholeFile(directory / "VICTIM.TXT", OldApplication());
+  fs::permissions(directory / "VICTIM.TXT", fs::perms(0644));
+}
+
+class ApplicationFileImpostor : public ::testing::TestWithParam<Impostor> {};
+
+TEST_P(ApplicationFileImpostor, IsRefusedWithAReportBeforeAnyQuestion) {
+  FileRun run;
+  PlantVictim(run.directory);
+  GetParam().plant(run.directory);
+  const mode_t planted = ModeOf(run.directory / "BBSAPP.TXT");
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.Transcript().find(Prompt(0)), std::string::npos) << "a question was asked";
+  EXPECT_EQ(ReadWholeFile(run.directory / "VICTIM.TXT"), OldApplication());
+  EXPECT_EQ(ModeOf(run.directory / "VICTIM.TXT") & 07777, 0644u);
+  EXPECT_EQ(ModeOf(run.directory / "BBSAPP.TXT"), planted) << "the impostor itself was replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Impostors, ApplicationFileImpostor,
+    ::testing::Values(Impostor{"SymbolicLink",
+                               [](const RunDirectory& d) { fs::create_symlink(d / "VICTIM.TXT", d / "BBSAPP.TXT"); }},
+                      Impostor{"HardLink",
+                               [](const RunDirectory& d) { fs::create_hard_link(d / "VICTIM.TXT", d / "BBSAPP.TXT"); }},
+                      Impostor{"Fifo", [](const RunDirectory& d) { ::mkfifo((d / "BBSAPP.TXT").c_str(), 0600); }}),
+    [](const ::testing::TestParamInfo<Impostor>& info) { return info.param.name; });
+
+// A FIFO that someone reads: the open does not wait for it and takes no byte.
+TEST(ApplicationFileFifo, WithAReaderGetsNothing) {
+  FileRun run;
+  ASSERT_EQ(::mkfifo((run.directory / "BBSAPP.TXT").c_str(), 0600), 0);
+  Descriptor reader(::open((run.directory / "BBSAPP.TXT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
+  char byte = 0;
+  EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a byte went into the FIFO";
+}
+
+// The file is checked once, on its descriptor, and never looked up by name
+// again: a link that takes its place after the open leads nowhere.
+TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
+  RunDirectory directory;
+  PlantVictim(directory);
+  WriteWholeFile(directory / "BBSAPP.TXT", OldApplication() + OldApplication());
+  Pipe input = MakePipe();
+  Descriptor transcript = CreateForWriting(directory / "transcript.txt");
+  Child child(directory, WithHandles(input.read.get(), transcript.get()));
+  input.read.Close();
+  ASSERT_TRUE(input.write.WriteAll("x"));
+  // The file is open from the Y/N question on; nothing is written out yet.
+  ASSERT_TRUE(WaitFor([&] { return ReadWholeFile(directory / "transcript.txt").ends_with(kYesNoTranscriptLine); }));
+  fs::rename(directory / "BBSAPP.TXT", directory / "OPENED.TXT");
+  fs::create_symlink(directory / "VICTIM.TXT", directory / "BBSAPP.TXT");
+  ASSERT_TRUE(input.write.WriteAll(Keystrokes().substr(1)));
+  input.write.Close();
+  const std::optional<ExitStatus> status = child.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+  EXPECT_EQ(ReadWholeFile(directory / "VICTIM.TXT"), OldApplication());
+  EXPECT_EQ(ReadWholeFile(directory / "OPENED.TXT"), FullApplication());
+  EXPECT_TRUE(fs::is_symlink(directory / "BBSAPP.TXT"));
+}
+
+// --- FIFOs as pictures --------------------------------------------------------------
+
+class PictureFifo : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PictureFifo, IsReportedAtOnceAsNoDiskFile) {
+  FileRun run;
+  fs::remove(run.directory / GetParam());
+  ASSERT_EQ(::mkfifo((run.directory / GetParam()).c_str(), 0600), 0);
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find("Device unavailable"), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.directory.Application(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PictureFifo, ::testing::Values("introjvq.bsv", "page2.bsv"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param.substr(0, info.param.find('.'));
+                         });
+
+// --- Closed standard handles ---------------------------------------------------------
+
+struct ClosedHandles {
+  std::string name;
+  bool closeOutput;
+};
+
+void PrintTo(const ClosedHandles& c, std::ostream* out) { *out << c.name; }
+
+class ClosedStandardHandles : public ::testing::TestWithParam<ClosedHandles> {};
+
+// A closed standard input is empty input: the first key poll finds its end
+// and the run ends in order, before the application file is opened.
+TEST_P(ClosedStandardHandles, EndTheRunAtOnceWithoutAFile) {
+  RunDirectory directory;
+  Descriptor transcript = CreateForWriting(directory / "transcript.txt");
+  ChildSetup setup = WithHandles(-1, GetParam().closeOutput ? -1 : transcript.get());
+  Child child(directory, setup);
+  const std::optional<ExitStatus> status = child.WaitForExit(kAMoment);
+  ASSERT_TRUE(status) << "the run waits on a closed standard input";
+  EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+  EXPECT_EQ(directory.Application(), std::nullopt);
+  EXPECT_EQ(ErrorOutputOf(directory), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, ClosedStandardHandles,
+                         ::testing::Values(ClosedHandles{"Input", false}, ClosedHandles{"InputAndOutput", true}),
+                         [](const ::testing::TestParamInfo<ClosedHandles>& info) { return info.param.name; });
+
+// --- Resource limits ---------------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Standard input, output and error take three of the four descriptors.
+TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own for its checks";
+  FileRun run;
+  ChildSetup setup;
+  setup.openFileLimit = 4;
+  run.Start(setup);
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  const std::string errors = ReadWholeFile(run.directory / "stderr.txt");
+  EXPECT_TRUE(errors.starts_with("ostrivane: ") && errors.find('\n') == errors.size() - 1)
+      << "not one line of message: " << errors;
+  EXPECT_EQ(errors.find("internal fault"), std::string::npos) << errors;
+}
+
+// One descriptor more than the start needs: the first picture cannot be
+// opened, and that is reported as the run's error.
+TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own for its checks";
+  FileRun run;
+  ChildSetup setup;
+  setup.openFileLimit = 5;
+  run.Start(setup);
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find("File not found"), std::string::npos) << run.Describe();
+}
+
+// The least address space, in steps of 64 KB, in which a plain run starts,
+// loads its first picture and ends at the end of its (empty) input.
+std::optional<rlim_t> LeastAddressSpaceToStart() {
+  for (rlim_t limit = 2 << 20; limit <= 64 << 20; limit += 64 << 10) {
+    RunDirectory probe;
+    WriteWholeFile(probe / "answers.txt", "");
+    Descriptor answers = OpenForReading(probe / "answers.txt");
+    Descriptor transcript = CreateForWriting(probe / "transcript.txt");
+    ChildSetup trial = WithHandles(answers.get(), transcript.get());
+    trial.addressSpaceLimit = limit;
+    Child child(probe, trial);
+    const std::optional<ExitStatus> status = child.WaitForExit();
+    if (status && status->exitedWithZero() && ReadWholeFile(probe / "stderr.txt").empty()) return limit;
+  }
+  return std::nullopt;
+}
+
+// A header that asks for 65,535 bytes from below the text memory: the
+// loader keeps only what lands in it, and allocates nothing by the header.
+TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+  const std::optional<rlim_t> least = LeastAddressSpaceToStart();
+  ASSERT_TRUE(least) << "the program does not start with 64 MB of address space";
+  FileRun run;
+  const ImageHeader header{ImageHeader::kSignature, 0xB000, 0, 0xFFFF};
+  const auto bytes = EncodeImageHeader(header);
+  WriteWholeFile(run.directory / "introjvq.bsv", std::string(bytes.begin(), bytes.end()) + std::string(100, 'x'));
+  ChildSetup setup;
+  setup.addressSpaceLimit = *least + (16 << 10);  // a little room, but none for 64 KB more
+  run.Start(setup);
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find("Bad file mode"), std::string::npos) << run.Describe();
+  // Only the note that names the picture, no fault.
+  const std::string errors = ReadWholeFile(run.directory / "stderr.txt");
+  EXPECT_TRUE(errors.starts_with("ostrivane: could not read the picture introjvq.bsv")) << errors;
+  EXPECT_EQ(errors.find("internal fault"), std::string::npos) << errors;
+}
+
+// --- A reader that never reads ---------------------------------------------------------
+
+bool BlockedInWrite(pid_t pid) {
+  const std::string call = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+  return call.starts_with(std::to_string(SYS_write) + " ");
+}
+
+// `ostrivane < answers | sleep 6`: the pipe is full before the program
+// writes its first byte, which it does at the Y/N question. A termination
+// signal ends the blocked write and the run; the output that cannot go is
+// dropped, the application file's lines are not.
+TEST(BlockedWrite, ATerminationSignalEndsTheRunInOrder) {
+  RunDirectory directory;
+  WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
+  Pipe input = MakePipe();
+  Pipe output = MakePipe();
+  ::fcntl(output.write.get(), F_SETFL, O_NONBLOCK);
+  while (output.write.WriteAll(std::string(4096, '-'))) {
+  }
+  ::fcntl(output.write.get(), F_SETFL, 0);
+  Child child(directory, WithHandles(input.read.get(), output.write.get()));
+  input.read.Close();
+  ASSERT_TRUE(input.write.WriteAll("x"));
+  ASSERT_TRUE(WaitFor([&] { return BlockedInWrite(child.pid()); })) << "the program never blocked in a write";
+  child.Signal(SIGTERM);
+  const std::optional<ExitStatus> status = child.WaitForExit(kAMoment);
+  ASSERT_TRUE(status) << "the blocked write held the run after the signal";
+  EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+  EXPECT_EQ(directory.Application(), ApplicationAt({Progress::kYesNo}));
+}
+
+}  // namespace
+}  // namespace ostrivane::faults

@@ -1,0 +1,260 @@
+// Signals from outside while the program runs on a terminal, read through a
+// terminal emulator: every signal that would end the process ends the run
+// with the terminal as it was (its settings, the cursor shown, autowrap
+// on), a stop gives the terminal back until the continue, and a terminal
+// that is only drawn on keeps its own line discipline.
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <string>
+#include <vector>
+
+#include "fault_run.h"
+#include "pty_harness.h"
+
+namespace ostrivane::faults {
+namespace {
+
+using testing::TerminalSession;
+
+const std::string kFirstPrompt(QuestionTable[0].prompt);
+constexpr int kYesNoRow = 6;
+constexpr int kFirstQuestionRow = 7;
+
+bool RowStartsWith(const TerminalSession& session, int row, const std::string& text) {
+  return session.RowText(row).rfind(text, 0) == 0;
+}
+
+// The last autowrap switch the program sent turned it back on.
+bool AutowrapOn(const TerminalSession& session) {
+  const std::string& bytes = session.received();
+  const auto off = bytes.rfind("\x1b[?7l");
+  const auto on = bytes.rfind("\x1b[?7h");
+  return off == std::string::npos || (on != std::string::npos && on > off);
+}
+
+class TerminalRun {
+ public:
+  TerminalRun() {
+    // Crash signals dump no core into the test's directory.
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    WriteWholeFile(directory_ / "BBSAPP.TXT", OldApplication());
+    testing::TerminalOptions options;
+    options.workingDirectory = directory_.path().string();
+    session_ = std::make_unique<TerminalSession>(std::vector<std::string>{OSTRIVANE_PROGRAM}, options);
+  }
+  TerminalSession& session() { return *session_; }
+  const RunDirectory& directory() const { return directory_; }
+
+  // At the Y/N question: a key wait.
+  ::testing::AssertionResult AtKeyWait() {
+    if (!session_->WaitUntil([](const TerminalSession& s) { return !s.received().empty(); }))
+      return ::testing::AssertionFailure() << "nothing drawn";
+    session_->Type("x");
+    if (!session_->WaitUntil([](const TerminalSession& s) {
+          return RowStartsWith(s, kYesNoRow, std::string(kYesNoQuestion));
+        }))
+      return ::testing::AssertionFailure() << "no Y/N question: " << session_->RowText(kYesNoRow);
+    return ::testing::AssertionSuccess();
+  }
+
+  // In the first question's line input, with part of an answer typed.
+  ::testing::AssertionResult InLineInput() {
+    if (auto atKey = AtKeyWait(); !atKey) return atKey;
+    session_->Type("y");
+    session_->Type("half");
+    if (!session_->WaitUntil([](const TerminalSession& s) {
+          return RowStartsWith(s, kFirstQuestionRow, kFirstPrompt + "half");
+        }))
+      return ::testing::AssertionFailure() << "no typed answer: " << session_->RowText(kFirstQuestionRow);
+    return ::testing::AssertionSuccess();
+  }
+
+ private:
+  RunDirectory directory_;
+  std::unique_ptr<TerminalSession> session_;
+};
+
+struct SignalCase {
+  int signal;
+  bool crash;  // the process dies of it, after the terminal is put back
+};
+
+std::string NameOf(int signal) {
+  if (signal == SIGRTMAX) return "RTMAX";
+  if (signal >= SIGRTMIN) return "RTMIN_" + std::to_string(signal - SIGRTMIN);
+  return sigabbrev_np(signal);
+}
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << NameOf(c.signal); }
+
+std::vector<SignalCase> EndingSignals() {
+  std::vector<SignalCase> cases;
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+                     SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX}) {
+    cases.push_back({signal, false});
+  }
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP}) cases.push_back({signal, true});
+  return cases;
+}
+
+class SignalOnTerminal : public ::testing::TestWithParam<SignalCase> {
+ protected:
+  // The run ended as the signal says, and the terminal is the user's again.
+  void ExpectEndedAndTerminalGivenBack(TerminalRun& run) {
+    TerminalSession& session = run.session();
+    const std::string settings = session.SettingsBefore();
+    session.SendSignal(GetParam().signal);
+    const std::optional<int> status = session.WaitForExit();
+    ASSERT_TRUE(status) << "still running after the signal";
+    if (GetParam().crash) {
+      EXPECT_EQ(*status, 128 + GetParam().signal);
+    } else {
+      EXPECT_EQ(*status, 0) << ErrorOutputOf(run.directory());
+    }
+    EXPECT_EQ(session.SettingsNow(), settings);
+    EXPECT_TRUE(session.cursorVisible());
+    EXPECT_TRUE(AutowrapOn(session));
+  }
+};
+
+TEST_P(SignalOnTerminal, AtAKeyWaitGivesTheTerminalBack) {
+  TerminalRun run;
+  ASSERT_TRUE(run.AtKeyWait());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAndTerminalGivenBack(run));
+  if (!GetParam().crash) EXPECT_EQ(run.directory().Application(), ApplicationAt({Progress::kYesNo}));
+}
+
+TEST_P(SignalOnTerminal, InALineInputGivesTheTerminalBackOnAFreshLine) {
+  TerminalRun run;
+  ASSERT_TRUE(run.InLineInput());
+  ASSERT_NO_FATAL_FAILURE(ExpectEndedAndTerminalGivenBack(run));
+  if (GetParam().crash) return;
+  EXPECT_EQ(run.directory().Application(), ApplicationAt({0}));
+  // The shell's prompt comes next: not on the half-typed answer.
+  EXPECT_EQ(run.session().cursorColumn(), 1);
+  EXPECT_EQ(run.session().cursorRow(), kFirstQuestionRow + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminal, ::testing::ValuesIn(EndingSignals()),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                           return NameOf(info.param.signal);
+                         });
+
+char StateOf(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// The program's pid when a shell runs it: the shell's one child.
+std::optional<pid_t> ChildOf(pid_t parent) {
+  const std::string children =
+      ReadWholeFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  if (children.empty()) return std::nullopt;
+  return static_cast<pid_t>(std::stol(children));
+}
+
+// A stop needs a shell that watches the job: the kernel drops a stop signal
+// to a process group without one. The shell continues the job once a line
+// is typed to it.
+TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
+  RunDirectory directory;
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  TerminalSession session({"/bin/bash", "-c", "set -m; \"$0\"; read line; fg", OSTRIVANE_PROGRAM}, options);
+  ASSERT_TRUE(session.WaitUntil([](const TerminalSession& s) { return !s.received().empty(); })) << "nothing drawn";
+  session.Type("xy");
+  session.Type("half");
+  ASSERT_TRUE(session.WaitUntil([](const TerminalSession& s) {
+    return RowStartsWith(s, kFirstQuestionRow, kFirstPrompt + "half");
+  })) << session.RowText(kFirstQuestionRow);
+  const std::optional<pid_t> program = ChildOf(session.pid());
+  ASSERT_TRUE(program);
+  const std::string settings = session.SettingsBefore();
+  const std::string raw = session.SettingsNow();
+  ASSERT_NE(raw, settings);
+
+  kill(*program, SIGTSTP);
+  ASSERT_TRUE(WaitFor([&] { return StateOf(*program) == 'T'; })) << "never stopped";
+  EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) { return s.cursorVisible(); }));
+  EXPECT_EQ(session.SettingsNow(), settings);
+  EXPECT_TRUE(AutowrapOn(session));
+
+  session.InjectIntoEmulator("\x1b[2J");  // whatever the shell shows meanwhile
+  session.Type("\r");                     // the shell's `read`, then `fg`
+  EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) {
+    return RowStartsWith(s, kFirstQuestionRow, kFirstPrompt + "half");
+  })) << "not redrawn: " << session.RowText(kFirstQuestionRow);
+  EXPECT_TRUE(WaitFor([&] { return session.SettingsNow() == raw; })) << "raw mode not taken again";
+  session.Type("way\r");
+  EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) {
+    return RowStartsWith(s, kFirstQuestionRow + 1, std::string(QuestionTable[1].prompt));
+  })) << "the keys after the continue did not arrive";
+  kill(*program, SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.SettingsNow(), settings);
+  const std::optional<std::string> file = directory.Application();
+  ASSERT_TRUE(file);
+  EXPECT_NE(file->find("halfway\r\n"), std::string::npos) << *file;
+}
+
+// Without a shell to watch it the stop never comes; the run goes on in raw
+// mode as before.
+TEST(StopSignal, WithoutAShellToWatchTheRunGoesOnAsBefore) {
+  TerminalRun run;
+  TerminalSession& session = run.session();
+  ASSERT_TRUE(run.InLineInput());
+  const std::string raw = session.SettingsNow();
+  session.SendSignal(SIGTSTP);
+  session.Type("way\r");
+  EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) {
+    return RowStartsWith(s, kFirstQuestionRow + 1, std::string(QuestionTable[1].prompt));
+  })) << "the keys after the stop signal did not arrive";
+  EXPECT_EQ(session.SettingsNow(), raw);
+  session.SendSignal(SIGTERM);
+  EXPECT_EQ(session.WaitForExit(), 0);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
+// Standard input is a pipe and standard output the terminal: `cat | ostrivane`.
+// The terminal is only drawn on, so Ctrl-C, echo and line editing stay the
+// user's and cat can still read it.
+TEST(DisplayOnlyTerminal, KeepsItsLineDisciplineAndSignalKeys) {
+  RunDirectory directory;
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  Descriptor masterEnd(master);
+  Descriptor slaveEnd(slave);
+  termios before{};
+  ASSERT_EQ(tcgetattr(slave, &before), 0);
+  Pipe input = MakePipe();
+  Child child(directory, WithHandles(input.read.get(), slave));
+  input.read.Close();
+  ASSERT_TRUE(child.WaitUntilWaitingForInput(input.write.get())) << "the first key wait never came";
+  termios during{};
+  ASSERT_EQ(tcgetattr(slave, &during), 0);
+  EXPECT_TRUE(during.c_lflag & ISIG);
+  EXPECT_TRUE(during.c_lflag & ICANON);
+  EXPECT_TRUE(during.c_lflag & ECHO);
+  EXPECT_EQ(during.c_iflag, before.c_iflag);
+  EXPECT_EQ(during.c_cc[VMIN], before.c_cc[VMIN]);
+  EXPECT_FALSE(during.c_oflag & OPOST) << "drawing needs its bytes untranslated";
+  child.Signal(SIGTERM);
+  const std::optional<ExitStatus> status = child.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->exitedWithZero()) << status->Describe();
+  termios after{};
+  ASSERT_EQ(tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+}
+
+}  // namespace
+}  // namespace ostrivane::faults

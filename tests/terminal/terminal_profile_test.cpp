@@ -1,0 +1,242 @@
+// The choices made from the terminal's facts: colours, the output charset,
+// and the typed bytes read in the same charset.
+
+#include "terminal/terminal_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "terminal/cp437.h"
+
+namespace ostrivane {
+namespace {
+
+// Each cell glyph in ISO 8859-1, as iconv gives it: the code points below
+// 100h are the charset's bytes, C1 included.
+std::array<std::string, 256> Latin1Glyphs() {
+  std::array<std::string, 256> glyphs;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t point = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    if (point < 0x100) glyphs[byte] = std::string(1, static_cast<char>(point));
+  }
+  return glyphs;
+}
+
+std::array<std::string, 256> AsciiGlyphs() {
+  std::array<std::string, 256> glyphs;
+  for (int byte = 0; byte < 256; ++byte) {
+    const char32_t point = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    if (point < 0x80) glyphs[byte] = std::string(1, static_cast<char>(point));
+  }
+  return glyphs;
+}
+
+const LineDrawingSet kXtermLineDrawing{"``aaffggiijjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x1b(0", "\x1b(B", ""};
+const LineDrawingSet kVt100LineDrawing{"``aaffggjjkkllmmnnooppqqrrssttuuvvwwxxyyzz{{||}}~~", "\x0e", "\x0f",
+                                       "\x1b(B\x1b)0"};
+
+TEST(CodesetNames, Utf8AndCodePage437InTheirSpellings) {
+  for (const char* name : {"UTF-8", "utf8", "Utf_8"}) EXPECT_TRUE(IsUtf8Codeset(name)) << name;
+  for (const char* name : {"UTF-16", "ANSI_X3.4-1968", "", "UTF-88"}) EXPECT_FALSE(IsUtf8Codeset(name)) << name;
+  for (const char* name : {"CP437", "cp437", "IBM437", "ibm437", "IBM-437"}) EXPECT_TRUE(IsCp437Codeset(name)) << name;
+  for (const char* name : {"UTF-8", "ANSI_X3.4-1968", "CP850", "", "CP4370"}) EXPECT_FALSE(IsCp437Codeset(name)) << name;
+}
+
+struct ColourCase {
+  const char* name;
+  TerminalFacts facts;
+  ColourDepth colours;
+};
+
+TerminalFacts Facts(std::string term, std::string colorterm, int colours, bool rgb = false) {
+  TerminalFacts facts;
+  facts.term = std::move(term);
+  facts.colorterm = std::move(colorterm);
+  facts.colours = colours;
+  facts.rgb = rgb;
+  return facts;
+}
+
+TerminalFacts With(TerminalFacts facts, void (*change)(TerminalFacts&)) {
+  change(facts);
+  return facts;
+}
+
+void PrintTo(const ColourCase& c, std::ostream* out) { *out << c.name; }
+
+class Colours : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(Colours, FollowTerminfoColortermAndNoColor) {
+  EXPECT_EQ(ColoursFromFacts(GetParam().facts), GetParam().colours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, Colours,
+    ::testing::Values(
+        ColourCase{"ColortermTruecolor", Facts("xterm", "truecolor", 8), ColourDepth::TrueColour},
+        ColourCase{"Colorterm24bit", Facts("xterm", "24bit", -1), ColourDepth::TrueColour},
+        ColourCase{"ColortermOtherWord", Facts("xterm-256color", "yes", 256), ColourDepth::Colours256},
+        ColourCase{"ColortermInCapitals", Facts("xterm", "TRUECOLOR", 8), ColourDepth::Colours8},
+        ColourCase{"TerminfoRgbFlag", Facts("xterm-direct", "", 8, true), ColourDepth::TrueColour},
+        ColourCase{"Count256", Facts("xterm-256color", "", 256), ColourDepth::Colours256},
+        ColourCase{"Count88", Facts("rxvt-88", "", 88), ColourDepth::Colours16},
+        ColourCase{"Count16", Facts("xterm-16color", "", 16), ColourDepth::Colours16},
+        ColourCase{"Count15", Facts("odd", "", 15), ColourDepth::Colours8},
+        ColourCase{"NoCount", Facts("vt100", "", -1), ColourDepth::Colours8},
+        ColourCase{"ScreenWithStyIgnoresColorterm",
+                   With(Facts("screen-256color", "truecolor", 256), [](TerminalFacts& f) { f.sty = true; }),
+                   ColourDepth::Colours256},
+        ColourCase{"StyUnderAnyTermIgnoresColorterm",
+                   With(Facts("xterm-256color", "truecolor", 256), [](TerminalFacts& f) { f.sty = true; }),
+                   ColourDepth::Colours256},
+        ColourCase{"ScreenTermWithoutTmuxIgnoresColorterm", Facts("screen", "truecolor", 8), ColourDepth::Colours8},
+        ColourCase{"ScreenTermInsideTmuxBelievesColorterm",
+                   With(Facts("screen-256color", "truecolor", 256), [](TerminalFacts& f) { f.tmux = true; }),
+                   ColourDepth::TrueColour},
+        ColourCase{"ScreenWithRgbInTerminfo",
+                   With(Facts("screen-256color", "truecolor", 256, true), [](TerminalFacts& f) { f.sty = true; }),
+                   ColourDepth::TrueColour},
+        ColourCase{"NoColorBeatsEverything",
+                   With(Facts("xterm-direct", "truecolor", 256, true), [](TerminalFacts& f) { f.noColor = "1"; }),
+                   ColourDepth::NoColour},
+        ColourCase{"NoColorEmptyIsIgnored",
+                   With(Facts("xterm-256color", "", 256), [](TerminalFacts& f) { f.noColor = ""; }),
+                   ColourDepth::Colours256}),
+    [](const ::testing::TestParamInfo<ColourCase>& info) { return info.param.name; });
+
+struct CharsetCase {
+  const char* name;
+  std::string term;
+  std::string codeset;
+  OutputCharset charset;
+};
+
+void PrintTo(const CharsetCase& c, std::ostream* out) { *out << c.name; }
+
+class Charset : public ::testing::TestWithParam<CharsetCase> {};
+
+TEST_P(Charset, FromTheTerminalThenTheLocale) {
+  TerminalFacts facts;
+  facts.term = GetParam().term;
+  facts.codeset = GetParam().codeset;
+  EXPECT_EQ(GlyphsFromFacts(facts).charset(), GetParam().charset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Facts, Charset,
+    ::testing::Values(CharsetCase{"Utf8Xterm", "xterm", "UTF-8", OutputCharset::Utf8},
+                      CharsetCase{"SynctermInUtf8", "syncterm", "UTF-8", OutputCharset::Cp437},
+                      CharsetCase{"AnsiBbsInC", "ansi-bbs", "ANSI_X3.4-1968", OutputCharset::Cp437},
+                      CharsetCase{"PcansiFamily", "pcansi-25", "UTF-8", OutputCharset::Cp437},
+                      CharsetCase{"Cp437LocaleOnXterm", "xterm", "IBM437", OutputCharset::Cp437WithoutC1},
+                      CharsetCase{"Cp437LocaleOnSyncterm", "syncterm", "IBM437", OutputCharset::Cp437},
+                      CharsetCase{"AsciiLocale", "xterm", "ANSI_X3.4-1968", OutputCharset::Narrow},
+                      CharsetCase{"Latin1Locale", "xterm", "ISO-8859-1", OutputCharset::Narrow},
+                      CharsetCase{"NoTerm", "", "KOI8-R", OutputCharset::Narrow}),
+    [](const ::testing::TestParamInfo<CharsetCase>& info) { return info.param.name; });
+
+TEST(GlyphEncoding, Cp437WithoutC1SendsOnlyC1BytesAsAscii) {
+  const GlyphEncoding raw = GlyphEncoding::Cp437();
+  const GlyphEncoding safe = GlyphEncoding::Cp437WithoutC1();
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    ASSERT_EQ(safe[b].length, 1) << byte;
+    const auto sent = static_cast<std::uint8_t>(safe[b].bytes[0]);
+    if (byte >= 0x80 && byte <= 0x9F) {
+      EXPECT_LT(sent, 0x7F) << byte;
+      EXPECT_GE(sent, 0x20) << byte;
+    } else {
+      EXPECT_EQ(safe[b], raw[b]) << byte;
+    }
+  }
+  EXPECT_EQ(safe[0x80].text(), "C");  // Ç
+  EXPECT_EQ(safe[0x81].text(), "u");  // ü
+  EXPECT_EQ(safe[0x9B].text(), "c");  // ¢
+  EXPECT_EQ(raw[0x9B].text(), "\x9B");
+  EXPECT_EQ(raw[0xC9].text(), "\xC9");
+  EXPECT_EQ(raw[0x1B].text(), "<") << "ESC is an arrow, never ESC";
+}
+
+TEST(GlyphEncoding, NarrowTakesTheCharsetsGlyphThenLineDrawingThenAscii) {
+  const GlyphEncoding latin1 = GlyphEncoding::Narrow(Latin1Glyphs(), kXtermLineDrawing);
+  EXPECT_EQ(latin1.charset(), OutputCharset::Narrow);
+  EXPECT_EQ(latin1[0x82].text(), "\xE9");  // é in the charset
+  EXPECT_TRUE(latin1[0x82].exact);
+  EXPECT_EQ(latin1[0x15].text(), "\xA7");  // § in the charset
+  EXPECT_EQ(latin1[0xC9].text(), "l");     // ╔ as the set's upper left corner
+  EXPECT_TRUE(latin1[0xC9].lineDrawing);
+  EXPECT_EQ(latin1[0xC4].text(), "q");
+  EXPECT_EQ(latin1[0xB3].text(), "x");
+  EXPECT_EQ(latin1[0xB1].text(), "a");
+  EXPECT_EQ(latin1[0xDB].text(), "#") << "xterm's set has no block";
+  EXPECT_FALSE(latin1[0xDB].lineDrawing);
+  EXPECT_EQ(latin1[0xE0].text(), "a");  // α: neither
+  EXPECT_EQ(latin1[0x01].text(), "o");
+  EXPECT_EQ(latin1['A'].text(), "A");
+  EXPECT_EQ(latin1.lineDrawing(), kXtermLineDrawing);
+
+  const GlyphEncoding plain = GlyphEncoding::Narrow(AsciiGlyphs(), LineDrawingSet{});
+  EXPECT_FALSE(plain.usesLineDrawing());
+  EXPECT_EQ(plain[0xC9].text(), "+");
+  EXPECT_EQ(plain[0xCD].text(), "=");
+  EXPECT_EQ(plain[0xB3].text(), "|");
+  EXPECT_EQ(plain[0x82].text(), "e");
+  EXPECT_EQ(plain.lineDrawing(), LineDrawingSet{});
+}
+
+TEST(GlyphEncoding, NarrowNeverSendsAControlOfTheCharset) {
+  // A charset that claims C0, DEL and C1 bytes for glyphs, and a set whose
+  // entries are controls: none of those is taken.
+  std::array<std::string, 256> hostile;
+  for (int byte = 0; byte < 256; ++byte) hostile[byte] = std::string(1, static_cast<char>(byte & 0x9F));
+  const LineDrawingSet controls{"l\x1bq\x7fx\x9b", "\x1b(0", "\x1b(B", ""};
+  const GlyphEncoding encoding = GlyphEncoding::Narrow(hostile, controls);
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const char c : encoding[static_cast<std::uint8_t>(byte)].text()) {
+      EXPECT_FALSE(IsControlInEightBitCharset(static_cast<std::uint8_t>(c))) << "cell byte " << byte;
+    }
+  }
+}
+
+TEST(GlyphEncoding, Utf8IsThePcGlyphs) {
+  const GlyphEncoding utf8 = GlyphEncoding::Utf8();
+  EXPECT_EQ(utf8[0xC9].text(), "╔");
+  EXPECT_EQ(utf8[0x80].text(), "Ç");
+  EXPECT_EQ(utf8[0x00].text(), " ");
+  EXPECT_FALSE(utf8.usesLineDrawing());
+}
+
+std::vector<KeyEvent> Decode(const std::string& bytes, const KeyDecoderOptions& options) {
+  KeyDecoder decoder(options);
+  std::vector<KeyEvent> events =
+      decoder.Feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+  for (const KeyEvent& event : decoder.Timeout()) events.push_back(event);
+  return events;
+}
+
+TEST(TypedBytes, AreReadInTheOutputCharset) {
+  const KeyDecoderOptions latin1 =
+      KeyDecoderOptionsFor(GlyphEncoding::Narrow(Latin1Glyphs(), kXtermLineDrawing));
+  EXPECT_EQ(Decode("a\xE9\xFC", latin1), (std::vector<KeyEvent>{{'a', 0x1E}, {0x82, 0}, {0x81, 0}}));
+  EXPECT_EQ(Decode("\x85\x9B" "2J\xA7", latin1), (std::vector<KeyEvent>{{'2', 0x03}, {'J', 0x24}}))
+      << "C1 bytes and a glyph CP437 keeps below 20h type nothing";
+  EXPECT_TRUE(Decode("\x1b\xE9", latin1).empty()) << "Alt with é has no PC key";
+  EXPECT_TRUE(Decode("\xC3\xA9", latin1).empty()) << "UTF-8 é read as Latin-1 is Ã©: the PC has neither";
+
+  const KeyDecoderOptions ascii = KeyDecoderOptionsFor(GlyphEncoding::Narrow(AsciiGlyphs(), {}));
+  EXPECT_EQ(Decode("\xC3\xA9x", ascii), (std::vector<KeyEvent>{{'x', 0x2D}}));
+
+  const KeyDecoderOptions cp437 = KeyDecoderOptionsFor(GlyphEncoding::Cp437WithoutC1());
+  EXPECT_TRUE(cp437.cp437Input);
+  EXPECT_EQ(Decode("\x82\x9B", cp437), (std::vector<KeyEvent>{{0x82, 0}, {0x9B, 0}}));
+
+  const KeyDecoderOptions utf8 = KeyDecoderOptionsFor(GlyphEncoding::Utf8());
+  EXPECT_EQ(Decode("\xC3\xA9", utf8), (std::vector<KeyEvent>{{0x82, 0}}));
+}
+
+}  // namespace
+}  // namespace ostrivane
