@@ -496,6 +496,33 @@ TEST(KittyKeyboard, DisambiguatedKeysArePushedEscActsAtOnceAndThePopComesAtTheEn
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// A stop gives the terminal back with the mode popped; the run goes on (no
+// shell watches this one, so the stop itself never comes) and pushes it
+// again, so that Esc still acts at once.
+TEST(KittyKeyboard, AStopPopsTheModeAndTheContinuePushesItAgain) {
+  ProgramDirectory dir;
+  auto session = AtFirstQuestion(dir, KittyTerminal());
+  ASSERT_EQ(Count(session->received(), kPushDisambiguate), 1U);
+  session->ClearReceived();
+  session->SendSignal(SIGTSTP);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    const std::size_t pop = s.received().find(kPopKeyboardMode);
+    return pop != std::string::npos && s.received().find(kPushDisambiguate, pop) != std::string::npos;
+  })) << "popped by the stop, pushed again after it";
+  EXPECT_EQ(Count(session->received(), kPushDisambiguate), 1U) << "pushed once more, not twice";
+  session->Type("abc\x1b[27ud");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return s.RowText(7).rfind(QuestionPrompt(1) + "d ", 0) == 0;
+  })) << session->RowText(7);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(Count(received, kPopKeyboardMode), Count(received, kPushDisambiguate) + 1)
+      << "every push since the stop popped again";
+  EXPECT_GT(received.rfind(kPopKeyboardMode), received.rfind(kPushDisambiguate));
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed) {
   ProgramDirectory dir;
   auto session = AtFirstQuestion(dir, {});
