@@ -363,7 +363,9 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
     EXPECT_EQ(Count(received, QuestionPrompt(question) + shown + "\r\n"), 1U) << "question " << question;
   }
   for (const std::string& line : ClosingLines()) {
-    if (!line.empty()) EXPECT_NE(received.find(line + "\r\n"), std::string::npos) << line;
+    if (!line.empty()) {
+      EXPECT_NE(received.find(line + "\r\n"), std::string::npos) << line;
+    }
   }
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
