@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -34,6 +35,10 @@
 namespace {
 
 using namespace ostrivane;
+
+// How long the ending waits for answers to the start-up queries that have
+// not come yet, so that the shell does not read them as typed text.
+constexpr std::chrono::milliseconds kLateReplyWait{100};
 
 std::vector<std::string_view> EnvironmentEntries() {
   std::vector<std::string_view> entries;
@@ -103,6 +108,11 @@ int RunOnThisHost() {
   }
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
+  keys.KeysOneAtATime(display.lineMode());
+  keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
+  display.SetReplyWait([&keys, &display] {
+    keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
+  });
   StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },
                       [&session](const PendingSignals&) { session.FlushDisplay(); });
   PosixFiles files;

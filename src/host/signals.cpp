@@ -22,6 +22,7 @@ volatile sig_atomic_t terminationSignal = 0;
 volatile sig_atomic_t firstTermination = 0;  // never reset: the run is ending from then on
 volatile sig_atomic_t resizeCount = 0;
 volatile sig_atomic_t continueCount = 0;
+volatile sig_atomic_t stopCount = 0;
 int wakePipe[2] = {-1, -1};  // written once, before any handler is installed
 
 struct RescueSlot {
@@ -119,6 +120,7 @@ void SetStopAction(void (*handler)(int)) {
 void OnStopSignal(int) {
   const int savedErrno = errno;
   RescueTerminals();
+  stopCount = stopCount + 1;
   SetStopAction(SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -216,7 +218,7 @@ PendingSignals TakePendingSignals() {
 
 int TerminationSignalSoFar() { return firstTermination; }
 
-DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount}; }
+DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount, stopCount}; }
 
 void SetTerminalRescue(int slot, int fd, const ::termios& saved) {
   RescueSlot& target = SlotAt(slot);

@@ -31,12 +31,13 @@ int SignalWakeFd();
 // Empties the wake pipe and gives the flags gathered since the last call.
 PendingSignals TakePendingSignals();
 
-// How many size changes and continues have arrived since start. Never
-// reset: whoever takes the flags, the display compares these with what it
-// saw at its last flush.
+// How many size changes, continues and stops have arrived since start.
+// Never reset: whoever takes the flags, the display compares these with what
+// it saw at its last flush.
 struct DisplaySignalCounts {
   int resized = 0;
   int continued = 0;
+  int stopped = 0;  // SIGTSTP: the rescue bytes were written before the stop
   friend bool operator==(const DisplaySignalCounts&, const DisplaySignalCounts&) = default;
 };
 DisplaySignalCounts DisplaySignalCountsSoFar();

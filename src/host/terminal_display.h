@@ -3,10 +3,19 @@
 // and writes the bytes in one go. Without a display every call does nothing
 // and the screen lives in memory only.
 
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
+#include "terminal/line_mode.h"
 #include "terminal/renderer.h"
+#include "terminal/start_up_queries.h"
+#include "terminal/terminal_reply.h"
 
 namespace ostrivane {
 
@@ -14,6 +23,9 @@ class TerminalDisplay {
  public:
   // The profile from the display terminal's facts.
   explicit TerminalDisplay(TerminalDevice& device);
+  // The start-up queries go out only where the profile allows them and the
+  // keyboard is the display's terminal, since the answers arrive as typed
+  // bytes.
   TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
   ~TerminalDisplay();
   TerminalDisplay(const TerminalDisplay&) = delete;
@@ -27,7 +39,8 @@ class TerminalDisplay {
   // Draws what changed since the last flush; writes nothing when nothing
   // did. After a size change or a stop and continue (whoever took those
   // signals) the terminal is redrawn whole, and after a continue its raw
-  // mode taken again.
+  // mode taken again; after a stop, which popped a pushed keyboard mode on
+  // the way out, the mode is pushed again.
   void Flush(const TextScreen& screen);
   void Bell();
   // Someone wrote to the terminal behind the renderer's back.
@@ -38,13 +51,35 @@ class TerminalDisplay {
   void End(const TextScreen& screen);
   bool ended() const { return ended_; }
 
+  // An answer to the start-up queries, as the keyboard found it: a kitty
+  // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
+  // later flush, the cursor style before the run is what the ending gives
+  // back.
+  void TakeReply(const TerminalReply& reply);
+  // The queries went out and the round has not ended yet.
+  bool awaitingReplies() const { return askTerminal_ && answers_.roundOpen(); }
+  // Called by End while the round is still open, so that late answers are
+  // read here and not by the shell after the run.
+  void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
+  bool lineMode() const { return renderer_.profile().lineMode; }
+
  private:
   void CatchUpWithSignals();
   void TakeTerminalSize();
+  void WriteFrame(std::string bytes);
+  void PublishRescueBytes();
 
   TerminalDevice& device_;
   TerminalRenderer renderer_;
-  const std::string rescueBytes_;  // the signal path reads it: never changed
+  LineModeRenderer lineRenderer_;
+  bool askTerminal_ = false;  // the start-up queries went out
+  TerminalAnswers answers_;
+  std::function<void()> replyWait_;
+  bool keyboardPushed_ = false;
+  // The signal path reads the rescue bytes at any moment: a change goes
+  // into the buffer not in use before it is published.
+  std::array<std::string, 2> rescueBuffers_;
+  std::size_t rescueInUse_ = 0;
   DisplaySignalCounts seen_;
   bool ended_ = false;
 };

@@ -32,6 +32,7 @@ std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
   // the Esc key: a program busy elsewhere must not join it to later keys.
   if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) Queue(decoder_.Timeout());
+  if (keysOneAtATime_) return std::nullopt;  // kept for the next wait
   return PopEvent();
 }
 
@@ -110,6 +111,17 @@ void TerminalKeyboard::HandOverReplies() {
   }
 }
 
+void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    ReadTypedBytes();
+    if (answered()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return;
+    if (device_.WaitForKeyboard(left) != Wake::Input) return;
+  }
+}
+
 void TerminalKeyboard::TakeSignals() {
   const PendingSignals pending = TakePendingSignals();
   if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
@@ -128,6 +140,7 @@ void TerminalKeyboard::HangUp() const { throw RunEnding::Termination(SIGHUP); }
 
 std::optional<KeyEvent> TerminalKeyboard::PopEvent() {
   if (queue_.empty()) return std::nullopt;
+  if (keysOneAtATime_ && flushDisplay_) flushDisplay_();
   const KeyEvent event = queue_.front();
   queue_.pop_front();
   return event;

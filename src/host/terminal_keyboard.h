@@ -40,6 +40,13 @@ class TerminalKeyboard final : public KeyEventSource {
   // key goes on after it. The handler may write to the terminal but must
   // not use the keyboard. Without a handler the replies are dropped.
   void SetReplyHandler(ReplyHandler handler);
+  // Reads what the terminal sends until answered() holds, the limit passes
+  // or a signal comes; keys typed meanwhile are queued as ever.
+  void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
+  // Keys handed out one a wait, the display flushed before each, however
+  // fast they came: a display of whole lines must see each line as typed
+  // before its Enter, and the line editor then echoes key by key.
+  void KeysOneAtATime(bool on) { keysOneAtATime_ = on; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -63,6 +70,7 @@ class TerminalKeyboard final : public KeyEventSource {
   std::function<void()> redrawDisplay_;
   ReplyHandler replyHandler_;
   std::deque<KeyEvent> queue_;
+  bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};
 };
 

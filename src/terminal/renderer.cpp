@@ -16,17 +16,16 @@ constexpr std::string_view kResetPen = "\x1b[0m";
 // Default pen, no scrolling region (so a line feed never scrolls a part of
 // the terminal), home, erase everything.
 constexpr std::string_view kClearTerminal = "\x1b[0m\x1b[r\x1b[H\x1b[2J";
-constexpr std::string_view kDefaultCursorShape = "\x1b[0 q";
-constexpr std::string_view kRescue = "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
 
-// DECSCUSR, steady forms: overwrite mode underlines, insert mode blocks.
-constexpr std::string_view CursorShapeSequence(CursorShape shape) {
+// Overwrite mode underlines, insert mode blocks; the terminal's default is
+// the shape it had before the run.
+std::string_view CursorShapeSequence(const CursorShapeBytes& shapes, CursorShape shape) {
   switch (shape) {
-    case CursorShape::Underline: return "\x1b[4 q";
-    case CursorShape::HalfBlock: return "\x1b[2 q";
-    case CursorShape::TerminalDefault: return kDefaultCursorShape;
+    case CursorShape::Underline: return shapes.underline;
+    case CursorShape::HalfBlock: return shapes.halfBlock;
+    case CursorShape::TerminalDefault: return shapes.restore;
   }
-  return kDefaultCursorShape;
+  return shapes.restore;
 }
 
 struct Rgb {
@@ -215,8 +214,15 @@ constexpr int kLongestRewrittenGap = 4;
 
 TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
+void TerminalRenderer::SetCursorRestore(std::string bytes) { profile_.cursorShapes.restore = std::move(bytes); }
+
 std::string TerminalRenderer::RescueBytes() const {
-  return profile_.glyphs.lineDrawing().exit + std::string(kRescue);
+  std::string out = profile_.glyphs.lineDrawing().exit;
+  out += kAutowrapOn;
+  out += kResetPen;
+  out += profile_.cursorShapes.restore;
+  out += kShowCursor;
+  return out;
 }
 
 void TerminalRenderer::Invalidate() { valid_ = false; }
@@ -231,7 +237,8 @@ std::string TerminalRenderer::Render(const TextScreen& screen) {
   std::string out;
   const bool sameGeometry =
       frameColumns_ == screen.screenColumns() && frameRows_ == screen.screenRows();
-  const bool everyCell = !valid_ || !sameGeometry;
+  const bool windowMoved = FollowScreenCursor(screen);
+  const bool everyCell = !valid_ || !sameGeometry || windowMoved;
   if (everyCell) {
     StartFullDraw(out, screen);
   } else {
@@ -259,7 +266,7 @@ std::string TerminalRenderer::Ending(const TextScreen& screen) {
   out += kResetPen;
   penKind_ = PenKind::Default;
   MoveCursor(out, screen, CursorTarget(screen));
-  out += kDefaultCursorShape;
+  out += profile_.cursorShapes.restore;
   cursorShape_ = CursorShape::TerminalDefault;
   out += kShowCursor;
   cursorShown_ = true;
@@ -284,24 +291,35 @@ void TerminalRenderer::StartFullDraw(std::string& out, const TextScreen& screen)
   frameRows_ = screen.screenRows();
 }
 
-int TerminalRenderer::VisibleRows(const TextScreen& screen) const {
-  return terminalRows_ > 0 ? std::min(screen.screenRows(), terminalRows_) : screen.screenRows();
+bool TerminalRenderer::ShowedAllText(const TextScreen& screen) const {
+  for (int row = 1; row <= screen.screenRows(); ++row) {
+    for (int column = 1; column <= screen.screenColumns(); ++column) {
+      const std::uint8_t glyph = screen.charAt(row, column);
+      const bool inWindow = row >= rowSpan_.first && row < rowSpan_.first + rowSpan_.shown &&
+                            column >= columnSpan_.first && column < columnSpan_.first + columnSpan_.shown;
+      if (!inWindow && glyph != ' ' && glyph != 0x00) return false;
+    }
+  }
+  return true;
 }
 
-int TerminalRenderer::VisibleColumns(const TextScreen& screen) const {
-  return terminalColumns_ > 0 ? std::min(screen.screenColumns(), terminalColumns_)
-                              : screen.screenColumns();
+bool TerminalRenderer::FollowScreenCursor(const TextScreen& screen) {
+  const ViewportSpan rows = FollowCursor(rowSpan_, screen.cursorRow(), screen.screenRows(), terminalRows_);
+  const ViewportSpan columns =
+      FollowCursor(columnSpan_, screen.cursorColumn(), screen.screenColumns(), terminalColumns_);
+  const bool moved = rows.first != rowSpan_.first || columns.first != columnSpan_.first;
+  rowSpan_ = rows;
+  columnSpan_ = columns;
+  return moved;
 }
 
 void TerminalRenderer::DrawChangedCells(std::string& out, const TextScreen& screen,
                                         bool everyCell) {
   const auto cells = screen.cellMemory();
-  const int rows = VisibleRows(screen);
-  const int columns = VisibleColumns(screen);
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
+  for (int row = 1; row <= rowSpan_.shown; ++row) {
+    for (int column = 1; column <= columnSpan_.shown; ++column) {
       const std::size_t offset =
-          (static_cast<std::size_t>(row - 1) * screen.screenColumns() + (column - 1)) * 2;
+          (static_cast<std::size_t>(ScreenRow(row) - 1) * screen.screenColumns() + (ScreenColumn(column) - 1)) * 2;
       const bool unchanged =
           !everyCell && cells_[offset] == cells[offset] && cells_[offset + 1] == cells[offset + 1];
       if (!unchanged) DrawCell(out, screen, {row, column});
@@ -311,12 +329,12 @@ void TerminalRenderer::DrawChangedCells(std::string& out, const TextScreen& scre
 
 void TerminalRenderer::DrawCell(std::string& out, const TextScreen& screen, Position at) {
   MoveCursor(out, screen, at);
-  SetPen(out, screen.attributeAt(at.row, at.column));
-  AppendGlyph(out, screen.charAt(at.row, at.column));
+  SetPen(out, screen.attributeAt(ScreenRow(at.row), ScreenColumn(at.column)));
+  AppendGlyph(out, screen.charAt(ScreenRow(at.row), ScreenColumn(at.column)));
   // Autowrap is off: at the terminal's last column the cursor stays put.
   if (terminalColumns_ > 0) {
     terminalCursorColumn_ = std::min(at.column + 1, terminalColumns_);
-  } else if (at.column < screen.screenColumns()) {
+  } else if (at.column < columnSpan_.shown) {
     terminalCursorColumn_ = at.column + 1;
   } else {
     terminalCursorColumn_.reset();  // past the screen: depends on the terminal's width
@@ -398,8 +416,8 @@ std::optional<std::string> TerminalRenderer::RewriteGap(const TextScreen& screen
   if (to.column <= from || to.column - from > kLongestRewrittenGap) return std::nullopt;
   std::string glyphs;
   for (int column = from; column < to.column; ++column) {
-    if (screen.attributeAt(to.row, column) != pen_) return std::nullopt;
-    const GlyphBytes& glyph = profile_.glyphs[screen.charAt(to.row, column)];
+    if (screen.attributeAt(ScreenRow(to.row), ScreenColumn(column)) != pen_) return std::nullopt;
+    const GlyphBytes& glyph = profile_.glyphs[screen.charAt(ScreenRow(to.row), ScreenColumn(column))];
     if (glyph.lineDrawing != inLineDrawing_) return std::nullopt;
     glyphs += glyph.text();
   }
@@ -408,8 +426,8 @@ std::optional<std::string> TerminalRenderer::RewriteGap(const TextScreen& screen
 
 TerminalRenderer::Position TerminalRenderer::CursorTarget(const TextScreen& screen) const {
   // A pending wrap (column screenColumns + 1) shows on the row's last column.
-  const int row = std::min(screen.cursorRow(), VisibleRows(screen));
-  const int column = std::min(screen.cursorColumn(), VisibleColumns(screen));
+  const int row = std::clamp(screen.cursorRow() - rowSpan_.first + 1, 1, rowSpan_.shown);
+  const int column = std::clamp(screen.cursorColumn() - columnSpan_.first + 1, 1, columnSpan_.shown);
   return {row, column};
 }
 
@@ -420,7 +438,7 @@ void TerminalRenderer::UpdateCursor(std::string& out, const TextScreen& screen) 
   if (!screen.cursorVisible()) return;
   const CursorShape shape = screen.visibleCursorShape();
   if (cursorShape_ != shape) {
-    out += CursorShapeSequence(shape);
+    out += CursorShapeSequence(profile_.cursorShapes, shape);
     cursorShape_ = shape;
   }
   if (cursorShown_ != true) {

@@ -11,6 +11,7 @@
 
 #include "screen/text_screen.h"
 #include "terminal/terminal_profile.h"
+#include "terminal/viewport.h"
 
 namespace ostrivane {
 
@@ -29,16 +30,23 @@ class TerminalRenderer {
   // and the first after Invalidate, clears the terminal and turns autowrap off.
   std::string Render(const TextScreen& screen);
   // The last flush of a run: what Render gives, then autowrap on, colours
-  // reset and the cursor visible in the terminal's default shape, standing
-  // at the screen's cursor.
+  // reset and the cursor visible in the shape the terminal had before (when
+  // known), standing at the screen's cursor.
   std::string Ending(const TextScreen& screen);
   // After a size change, a stop and continue, or a direct write: the next
   // Render redraws everything.
   void Invalidate();
   // The terminal's size when the host knows it (0 for unknown: taken to
-  // hold the whole screen). Cells beyond it are not drawn; the next Render
-  // redraws everything.
+  // hold the whole screen); the next Render redraws everything. A terminal
+  // smaller than the screen shows the window of it that holds the cursor.
   void SetTerminalSize(int rows, int columns);
+  // Whether the terminal showed every cell of the screen that holds text
+  // at the last Render.
+  bool ShowedAllText(const TextScreen& screen) const;
+
+  // The terminal told its cursor style before the run (DECRQSS): the
+  // ending and the rescue give that style back.
+  void SetCursorRestore(std::string bytes);
 
   // What the signal path writes when the run cannot end in order.
   std::string RescueBytes() const;
@@ -62,13 +70,19 @@ class TerminalRenderer {
   void AppendGlyph(std::string& out, std::uint8_t byte);
   void UpdateCursor(std::string& out, const TextScreen& screen);
   Position CursorTarget(const TextScreen& screen) const;
-  int VisibleRows(const TextScreen& screen) const;
-  int VisibleColumns(const TextScreen& screen) const;
+  // Whether the window had to move to keep the cursor in sight.
+  bool FollowScreenCursor(const TextScreen& screen);
+  // The screen's row and column of a terminal position.
+  int ScreenRow(int terminalRow) const { return terminalRow + rowSpan_.first - 1; }
+  int ScreenColumn(int terminalColumn) const { return terminalColumn + columnSpan_.first - 1; }
 
   TerminalProfile profile_;
   bool valid_ = false;
   int terminalRows_ = 0;     // 0: unknown
   int terminalColumns_ = 0;  // 0: unknown
+  // The window of the screen the terminal shows (all of it when it can).
+  ViewportSpan rowSpan_;
+  ViewportSpan columnSpan_;
   // The frame the terminal shows.
   std::vector<std::uint8_t> cells_;
   int frameColumns_ = 0;

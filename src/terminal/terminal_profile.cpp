@@ -6,6 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "terminal/line_mode.h"
+#include "terminal/start_up_queries.h"
+
 namespace ostrivane {
 
 namespace {
@@ -56,7 +59,20 @@ GlyphEncoding GlyphsFromFacts(const TerminalFacts& facts) {
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   TerminalProfile profile;
   profile.colours = ColoursFromFacts(facts);
-  profile.glyphs = GlyphsFromFacts(facts);
+  profile.lineMode = UsesLineMode(facts);
+  if (profile.lineMode) {
+    // Plain lines carry no escape sequence, the line-drawing set's neither.
+    TerminalFacts withoutLineDrawing = facts;
+    withoutLineDrawing.acsChars.clear();
+    withoutLineDrawing.enterAcs.clear();
+    withoutLineDrawing.exitAcs.clear();
+    withoutLineDrawing.enableAcs.clear();
+    profile.glyphs = GlyphsFromFacts(withoutLineDrawing);
+  } else {
+    profile.glyphs = GlyphsFromFacts(facts);
+  }
+  profile.cursorShapes = ChooseCursorShapes(facts);
+  profile.asksTerminal = AsksTerminal(facts);
   return profile;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "terminal/cursor_shapes.h"
 #include "terminal/glyph_encoding.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_facts.h"
@@ -17,6 +18,9 @@ enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colou
 struct TerminalProfile {
   ColourDepth colours = ColourDepth::TrueColour;
   GlyphEncoding glyphs = GlyphEncoding::Utf8();  // the output charset
+  CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
+  bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
+  bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);

@@ -41,7 +41,7 @@ int UnreadBytes(int fd) {
 [[noreturn]] void BecomeProgram(const RunDirectory& directory, const ChildSetup& setup, int errorOutput) {
   setsid();
   if (setup.takeControllingTerminal) ioctl(setup.standardInput, TIOCSCTTY, 0);
-  for (const auto [from, to] : {std::pair{setup.standardInput, STDIN_FILENO}, std::pair{setup.standardOutput, STDOUT_FILENO}}) {
+  for (const auto& [from, to] : {std::pair{setup.standardInput, STDIN_FILENO}, std::pair{setup.standardOutput, STDOUT_FILENO}}) {
     if (from >= 0) {
       dup2(from, to);
     } else {
@@ -50,7 +50,7 @@ int UnreadBytes(int fd) {
   }
   dup2(errorOutput, STDERR_FILENO);
   if (chdir(directory.path().c_str()) != 0) _exit(126);
-  for (const auto [resource, value] : {std::pair{RLIMIT_FSIZE, setup.fileSizeLimit},
+  for (const auto& [resource, value] : {std::pair{RLIMIT_FSIZE, setup.fileSizeLimit},
                                        std::pair{RLIMIT_NOFILE, setup.openFileLimit},
                                        std::pair{RLIMIT_AS, setup.addressSpaceLimit}}) {
     if (!value) continue;

@@ -127,7 +127,9 @@ TEST_P(SignalOnTerminal, AtAKeyWaitGivesTheTerminalBack) {
   TerminalRun run;
   ASSERT_TRUE(run.AtKeyWait());
   ASSERT_NO_FATAL_FAILURE(ExpectEndedAndTerminalGivenBack(run));
-  if (!GetParam().crash) EXPECT_EQ(run.directory().Application(), ApplicationAt({Progress::kYesNo}));
+  if (!GetParam().crash) {
+    EXPECT_EQ(run.directory().Application(), ApplicationAt({Progress::kYesNo}));
+  }
 }
 
 TEST_P(SignalOnTerminal, InALineInputGivesTheTerminalBackOnAFreshLine) {

@@ -224,7 +224,9 @@ TEST_P(ApplicationFileImpostor, IsRefusedAsAccessDeniedAndLeftAlone) {
   EXPECT_EQ(failure.kind, Kind::AccessDenied);
   EXPECT_FALSE(failure.sharingViolation);
   EXPECT_FALSE(failure.deviceFailure);
-  if (victimBefore) EXPECT_EQ(ReadWholeFile(target), *victimBefore);
+  if (victimBefore) {
+    EXPECT_EQ(ReadWholeFile(target), *victimBefore);
+  }
   EXPECT_FALSE(std::filesystem::exists(target) && !victimBefore) << "a file was created where the link points";
 }
 

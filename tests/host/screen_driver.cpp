@@ -1,5 +1,6 @@
 // A test program that runs the real display chain (terminal device,
-// display, console, text screen) over one scene, then obeys key bytes:
+// display, console, text screen) over one scene, then obeys key bytes (the
+// terminal's answers to the display's queries go to the display):
 //   c  the cell at (kChangedRow, kChangedColumn) takes its next glyph
 //   f  flush with nothing changed
 //   b  ring the bell
@@ -8,8 +9,10 @@
 // redirected, "ready" and then "ack N" after the N-th command go there, so
 // a test knows when a flush is over.
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include "driver_scenes.h"
@@ -19,6 +22,7 @@
 #include "host/terminal_display.h"
 #include "screen/screen_writer.h"
 #include "screen/text_screen.h"
+#include "terminal/key_decoder.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -58,6 +62,13 @@ class Driver {
   Driver(const ConsoleFacts& facts, TerminalDevice& device)
       : facts_(facts), device_(device), display_(device_), console_(display_), writer_(screen_, console_, facts_) {
     screen_.ScreenStartUp();
+    display_.SetReplyWait([this] {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+      while (display_.awaitingReplies() && std::chrono::steady_clock::now() < deadline) {
+        if (WaitForReadable(device_.keyboardFd(), std::chrono::milliseconds(50)) != Wake::Input || !ReadMore()) return;
+        TakeReplies();
+      }
+    });
   }
 
   void Run(const Scene& scene) {
@@ -73,22 +84,46 @@ class Driver {
   }
 
  private:
+  int InputFd() const { return device_.hasKeyboard() ? device_.keyboardFd() : 0; }
+
+  // False at the end of input.
+  bool ReadMore() {
+    char bytes[256];
+    const ssize_t n = read(InputFd(), bytes, sizeof bytes);
+    if (n > 0) typed_.append(bytes, static_cast<std::size_t>(n));
+    return n != 0 || device_.hasKeyboard();
+  }
+
+  // The answers at the front of what was typed; true when what is left
+  // waits for the rest of one.
+  bool TakeReplies() {
+    while (!typed_.empty()) {
+      const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(typed_.data()), typed_.size());
+      const DecodedKey decoded = DecodeKey(bytes, {}, false);
+      if (decoded.outcome == DecodedKey::Outcome::NeedMore) return true;
+      if (decoded.outcome == DecodedKey::Outcome::Event || decoded.length == 0) return false;
+      if (decoded.outcome == DecodedKey::Outcome::Reply) display_.TakeReply(decoded.reply);
+      typed_.erase(0, decoded.length);
+    }
+    return false;
+  }
+
   // Nothing: the end of input or a termination signal.
   std::optional<unsigned char> NextByte() {
-    int fd = device_.hasKeyboard() ? device_.keyboardFd() : 0;
     for (;;) {
-      switch (WaitForReadable(fd, std::nullopt)) {
+      if (!TakeReplies() && !typed_.empty()) {
+        const auto byte = static_cast<unsigned char>(typed_.front());
+        typed_.erase(0, 1);
+        return byte;
+      }
+      switch (WaitForReadable(InputFd(), std::nullopt)) {
         case Wake::Signal:
           if (TakePendingSignals().termination != 0) return std::nullopt;
           display_.Flush(screen_);
           continue;
-        case Wake::Input: {
-          unsigned char byte = 0;
-          ssize_t n = read(fd, &byte, 1);
-          if (n == 1) return byte;
-          if (n == 0 && !device_.hasKeyboard()) return std::nullopt;
+        case Wake::Input:
+          if (!ReadMore()) return std::nullopt;
           continue;
-        }
         case Wake::Closed: return std::nullopt;
         case Wake::Timeout: continue;
       }
@@ -122,6 +157,7 @@ class Driver {
   TextScreen screen_;
   ScreenWriter writer_;
   int commands_ = 0;
+  std::string typed_;
 };
 
 const Scene* FindScene(const char* name) {

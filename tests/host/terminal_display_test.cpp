@@ -139,8 +139,10 @@ bool ShowsAllGlyphs(const TerminalSession& t, ColourDepth depth = ColourDepth::T
   return AllGlyphsFault(t, depth).empty();
 }
 
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+
 // Only the renderer's own control sequences may reach the terminal: CSI
-// sequences and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
+// sequences, the display's cursor style query and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
 // and no DEL, whatever the cells hold.
 std::string ControlByteFault(std::string_view bytes, bool utf8) {
   auto fault = [&](std::size_t at, const char* what) {
@@ -148,7 +150,9 @@ std::string ControlByteFault(std::string_view bytes, bool utf8) {
   };
   for (std::size_t i = 0; i < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[i]);
-    if (c == 0x1B) {
+    if (c == 0x1B && bytes.substr(i).starts_with(kCursorStyleQuery)) {
+      i += kCursorStyleQuery.size();  // the display's one DCS: it asks the terminal's cursor style
+    } else if (c == 0x1B) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return fault(i, "ESC without [");
       std::size_t j = i + 2;
       while (j < bytes.size() && bytes[j] >= 0x30 && bytes[j] <= 0x3F) ++j;
@@ -252,18 +256,59 @@ TEST(TerminalDisplay, ShowsTheControlBytesAsThePcDrawsThem) {
   }
 }
 
-TEST(TerminalDisplay, ShowsWhatFitsOnASmallerTerminalWithoutScrolling) {
+TEST(TerminalDisplay, ShowsTheWindowThatHoldsTheCursorOnASmallerTerminal) {
+  TerminalOptions options;
+  options.columns = 60;
+  options.rows = 20;
+  TerminalSession t = StartDriver("all-glyphs", options);
+  // The cursor at (12, 40) is inside the window at the top left.
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) {
+    return AllGlyphsFault(s, ColourDepth::TrueColour, 20, 60).empty();
+  })) << AllGlyphsFault(t, ColourDepth::TrueColour, 20, 60);
+  EXPECT_EQ(t.cursorRow(), kAllGlyphsCursorRow);
+  EXPECT_EQ(t.cursorColumn(), kAllGlyphsCursorColumn);
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
+  EXPECT_TRUE(t.cursorVisible());
+}
+
+// The rows of the all-glyphs scene as plain lines: UTF-8 glyphs, trailing
+// blanks cut, CR LF after each.
+std::string AllGlyphsAsLines() {
+  std::string lines;
+  for (int row = 1; row <= 25; ++row) {
+    std::string bytes;
+    for (int column = 1; column <= 80; ++column) bytes += static_cast<char>(AllGlyphsCell(row, column).glyph);
+    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
+    for (const char byte : bytes) AppendUtf8(lines, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    lines += "\r\n";
+  }
+  return lines;
+}
+
+TEST(TerminalDisplay, WritesTheWholeLastScreenAsLinesWhenTheTerminalShowedOnlyAPart) {
   TerminalOptions options;
   options.columns = 60;
   options.rows = 20;
   TerminalSession t = StartDriver("all-glyphs", options);
   ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) {
     return AllGlyphsFault(s, ColourDepth::TrueColour, 20, 60).empty();
-  })) << AllGlyphsFault(t, ColourDepth::TrueColour, 20, 60);
+  }));
   t.Type("q");
   ASSERT_EQ(t.WaitForExit(), 0);
-  EXPECT_EQ(AllGlyphsFault(t, ColourDepth::TrueColour, 20, 60), "");
-  ExpectTerminalGivenBack(t, kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
+  const std::string& received = t.received();
+  const std::string lines = AllGlyphsAsLines();
+  ASSERT_GE(received.size(), lines.size());
+  EXPECT_EQ(received.substr(received.size() - lines.size()), lines) << "the lines come last, after the restore";
+}
+
+TEST(TerminalDisplay, WritesNoLinesAfterTheEndWhenTheTerminalShowedEverything) {
+  TerminalSession t = StartDriver("all-glyphs");
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) { return ShowsAllGlyphs(s); }));
+  t.Type("q");
+  ASSERT_EQ(t.WaitForExit(), 0);
+  EXPECT_EQ(t.received().find(AllGlyphsAsLines().substr(0, 40)), std::string::npos);
 }
 
 TEST(TerminalDisplay, LeavesTheRestOfALargerTerminalBlank) {
@@ -423,6 +468,24 @@ TEST_P(CrashSignal, PutsTheTerminalBackThenTakesTheDefaultAction) {
   ASSERT_FALSE(t.cursorVisible());
   t.SendSignal(GetParam());
   ASSERT_EQ(t.WaitForExit(), 128 + GetParam());
+  EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
+  EXPECT_TRUE(t.cursorVisible());
+}
+
+TEST_P(CrashSignal, TakesThePushedKeyboardModeOffToo) {
+  TerminalOptions options;
+  options.extraAnswers.push_back({"\x1b[?u", "\x1b[?0u"});
+  TerminalSession t = StartDriver("all-glyphs", options);
+  ASSERT_TRUE(t.WaitUntil([](const TerminalSession& s) { return s.received().find("\x1b[>1u") != std::string::npos; }));
+  t.SendSignal(GetParam());
+  ASSERT_EQ(t.WaitForExit(), 128 + GetParam());
+  const std::string& received = t.received();
+  const std::size_t pop = received.rfind("\x1b[<u");
+  ASSERT_NE(pop, std::string::npos) << "the rescue pops what was pushed";
+  EXPECT_GT(pop, received.rfind("\x1b[>1u"));
+  EXPECT_EQ(received.find("\x1b[0 q"), std::string::npos) << "no DECSCUSR 0 on its own";
+  EXPECT_NE(received.find("\x1b[1 q", received.rfind("\x1b[>1u")), std::string::npos)
+      << "the style the emulator reported: blinking block";
   EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
   EXPECT_TRUE(t.cursorVisible());
 }

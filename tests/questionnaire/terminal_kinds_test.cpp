@@ -1,16 +1,24 @@
 // The whole program on terminals other than a UTF-8 xterm: an ASCII locale,
-// a PC-ANSI client, a CP437 locale on an xterm, GNU screen, NO_COLOR. What
-// reaches the terminal suits it, and the application file stays the same.
+// a PC-ANSI client, a CP437 locale on an xterm, GNU screen, NO_COLOR, the
+// Linux console, a dumb terminal, a small window, terminals that answer the
+// start-up queries (or do not). What reaches the terminal suits it, what it
+// gets back at the end is what it had, and the application file stays the
+// same.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "key_prompt.h"
 #include "program_fixture.h"
+#include "questionnaire/closing_instructions.h"
 #include "questionnaire/question_table.h"
+#include "questionnaire/settings.h"
 #include "sgr_bytes.h"
+#include "terminal/cp437.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -172,6 +180,412 @@ TEST(TerminalKinds, NoColorSendsNoColourSgrAndTheFileIsTheSame) {
   const Application application = AnswerEverything(*session, "Ann");
   EXPECT_EQ(SgrColourFault(session->received()), "");
   EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+}
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kKittyQuery = "\x1b[?u";
+constexpr std::string_view kPushDisambiguate = "\x1b[>1u";
+constexpr std::string_view kPopKeyboardMode = "\x1b[<u";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+constexpr std::string_view kBeginSync = "\x1b[?2026h";
+constexpr std::string_view kEndSync = "\x1b[?2026l";
+
+std::size_t Count(std::string_view haystack, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
+// DECSCUSR: CSI, digits, SP, q.
+bool HasDecscusr(std::string_view bytes) {
+  for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+    if (bytes.substr(end, 2) == " q") return true;
+  }
+  return false;
+}
+
+// The picture's rows as plain lines: UTF-8, trailing blanks cut, the rows
+// from the first to the last that hold text.
+std::string PictureAsLines(const std::string& cells) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < 25; ++row) {
+    std::string bytes;
+    for (int column = 0; column < 80; ++column) bytes += cells[static_cast<std::size_t>((row * 80 + column) * 2)];
+    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
+    std::string text;
+    for (const char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  const auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
+  std::string lines;
+  for (auto row = first; row != rows.end(); ++row) lines += *row + "\r\n";
+  return lines;
+}
+
+// The question as its own line: the blank it ends in is cut.
+std::string YesNoLine() {
+  std::string line(kYesNoQuestion);
+  while (line.back() == ' ') line.pop_back();
+  return "\r\n" + line + "\r\n";
+}
+
+// The picture's glyphs in the top left rows x columns of the terminal,
+// whatever colours the terminal's kind gets.
+bool ShowsPictureGlyphs(const TerminalSession& session, const std::string& cells, int rows = 25, int columns = 80) {
+  for (int row = 1; row <= rows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const auto byte = static_cast<std::uint8_t>(cells[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)]);
+      const char32_t glyph = byte == 0 ? U' ' : Cp437ToUnicode(byte);
+      if (session.CellAt(row, column).glyph != glyph) return false;
+    }
+  }
+  return true;
+}
+
+bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times = 1,
+                   std::chrono::milliseconds limit = 10s) {
+  return session.WaitUntil([&](const TerminalSession& s) { return Count(s.received(), text) >= times; }, limit);
+}
+
+// The closing screen's lines as plain lines show them: trailing blanks cut.
+std::vector<std::string> ClosingLines() {
+  std::vector<std::string> lines;
+  for (const ByteString& line : ClosingInstructions(CoordinatorAddress, TemporaryAkaAddress)) {
+    std::string text(line);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// The same answers in every run here: short enough for any window.
+Application PlainApplication() {
+  Application application{'N', {}};
+  for (std::size_t i = 0; i < application.answers.size(); ++i) application.answers[i] = "a" + std::to_string(i + 1);
+  return application;
+}
+
+// ---------------------------------------------------------------------------
+// The Linux console: its own cursor sizes, never DECSCUSR, no queries.
+
+TEST(LinuxConsole, GetsItsOwnCursorSizesAndNoDecscusrOrQuery) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "linux";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("y");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?2c")) << "overwrite mode: the console's underline";
+  session->Type("\x1b[2~");
+  ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?4c")) << "insert mode: the lower half";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_FALSE(HasDecscusr(received));
+  EXPECT_EQ(received.find(kDeviceAttributesQuery), std::string::npos);
+  EXPECT_EQ(received.find("\x1bP"), std::string::npos);
+  EXPECT_NE(received.substr(received.rfind("\x1b[?4c")).find("\x1b[?0c"), std::string::npos) << "the console's default size at the end";
+}
+
+// ---------------------------------------------------------------------------
+// The cursor style the terminal had, asked with DECRQSS, comes back at the end.
+
+struct StyleCase {
+  const char* name;
+  std::string before;  // DECSCUSR the terminal holds before the run
+  CursorLook look;
+};
+
+class CursorStyleBefore : public ::testing::TestWithParam<StyleCase> {};
+
+TEST_P(CursorStyleBefore, ComesBackAtEveryEnding) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  session->InjectIntoEmulator(GetParam().before);  // before the program's first bytes are read
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("y");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorShape() == CursorLook::Underline; }));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->cursorShape(), GetParam().look);
+  const std::string& received = session->received();
+  const std::size_t lastUnderline = received.rfind("\x1b[4 q");
+  ASSERT_NE(lastUnderline, std::string::npos);
+  const std::string ending = received.substr(lastUnderline + 1);
+  EXPECT_NE(ending.find(GetParam().before), std::string::npos) << "the style the terminal reported";
+  EXPECT_EQ(ending.find("\x1b[0 q"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, CursorStyleBefore,
+                         ::testing::Values(StyleCase{"SteadyBlock", "\x1b[2 q", CursorLook::Block},
+                                           StyleCase{"BlinkingUnderline", "\x1b[3 q", CursorLook::Underline},
+                                           StyleCase{"SteadyBar", "\x1b[6 q", CursorLook::BarLeft}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// A dumb terminal: plain lines, not one escape sequence.
+
+TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  const std::string first = PictureAsLines(ImageCells(PicturePath("introjvq.bsv")));
+  ASSERT_TRUE(ReceivedHolds(*session, first)) << session->received().substr(0, 400);
+  session->Type("x");
+  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
+  session->Type("n");
+  const Application application = PlainApplication();
+  for (int question = 1; question <= 13; ++question) {
+    ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question))) << "question " << question;
+    session->Type(application.answers[static_cast<std::size_t>(question - 1)] + "\r");
+  }
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+
+  const std::string& received = session->received();
+  EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an escape at byte " << received.find('\x1b');
+  EXPECT_EQ(Count(received, first), 1U) << "the first picture once";
+  for (int question = 1; question <= 13; ++question) {
+    const std::string& answer = application.answers[static_cast<std::size_t>(question - 1)];
+    const std::string shown = question == kPasswordRow ? std::string(answer.size(), '*') : answer;
+    EXPECT_EQ(Count(received, QuestionPrompt(question) + shown + "\r\n"), 1U) << "question " << question;
+  }
+  for (const std::string& line : ClosingLines()) {
+    if (!line.empty()) {
+      EXPECT_NE(received.find(line + "\r\n"), std::string::npos) << line;
+    }
+  }
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
+  session->Type("x");
+  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
+  session->Type("y");
+  ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(1)));
+  session->Type("one, two\r");
+  ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(1), 2));
+  const std::string& received = session->received();
+  EXPECT_NE(received.find(QuestionPrompt(1) + "one, two\r\n\r\nRedo from start\r\n" + QuestionPrompt(1)), std::string::npos)
+      << "the answer on the prompt's line, the empty row, the message, the prompt again";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->received().find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
+  ProgramDirectory dir;
+  std::filesystem::remove(dir / "introjvq.bsv");
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReceivedHolds(*session, "Hit any key to return to system"));
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  const std::string& received = session->received();
+  EXPECT_NE(received.find("File not found in module VELMOTH  at address 1F3A:0046"), std::string::npos) << received;
+  EXPECT_EQ(received.find('\x1b'), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+// ---------------------------------------------------------------------------
+// A window smaller than the PC screen.
+
+TEST(SmallTerminal, TheEndOfALongAnswerStaysInSightAndTheClosingLinesComeWholeAfterTheRun) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.columns = 60;
+  options.rows = 20;
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv")), 20, 60);
+  })) << "the top left of the first picture";
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("n");
+  Application application = PlainApplication();
+  constexpr int kLongQuestion = 5;  // "City: " leaves room for 65 columns on the row
+  std::string longAnswer;
+  for (int i = 0; i < 65; ++i) longAnswer += static_cast<char>('A' + i % 26);
+  application.answers[kLongQuestion - 1] = longAnswer;
+  for (int question = 1; question <= 13; ++question) {
+    const int row = 6 + question;
+    ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+      return s.cursorVisible() && s.cursorRow() == row && s.RowText(row).rfind(QuestionPrompt(question).substr(0, 60), 0) == 0;
+    })) << "question " << question << ": " << session->RowText(row);
+    const std::string& answer = application.answers[static_cast<std::size_t>(question - 1)];
+    session->Type(answer);
+    if (question == kLongQuestion) {
+      const std::string tail = answer.substr(answer.size() - 10);
+      ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+        const std::string shown = s.RowText(s.cursorRow());
+        const auto at = shown.rfind(tail);
+        return at != std::string::npos && static_cast<int>(at + tail.size()) + 1 == s.cursorColumn();
+      })) << "the typed end, then the cursor: " << session->RowText(session->cursorRow());
+    }
+    session->Type("\r");
+  }
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ExpectedApplicationFile(application));
+  const std::string& received = session->received();
+  const std::size_t lastRestore = received.rfind("\x1b[?25h");
+  ASSERT_NE(lastRestore, std::string::npos);
+  const std::string afterTheRun = received.substr(lastRestore);
+  for (const std::string& line : ClosingLines()) {
+    EXPECT_NE(afterTheRun.find(line + "\r\n"), std::string::npos) << line;
+  }
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+// ---------------------------------------------------------------------------
+// The start-up queries and what their answers change.
+
+TerminalOptions KittyTerminal() {
+  TerminalOptions options;
+  options.extraAnswers.push_back({std::string(kKittyQuery), "\x1b[?0u"});
+  return options;
+}
+
+std::unique_ptr<TerminalSession> AtFirstQuestion(const ProgramDirectory& dir, TerminalOptions options) {
+  auto session = dir.Start(std::move(options));
+  EXPECT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->Type("x");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("y");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  return session;
+}
+
+TEST(KittyKeyboard, DisambiguatedKeysArePushedEscActsAtOnceAndThePopComesAtTheEnd) {
+  ProgramDirectory dir;
+  auto session = AtFirstQuestion(dir, KittyTerminal());
+  EXPECT_EQ(Count(session->received(), kPushDisambiguate), 1U);
+  session->Type("abc");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1) + "abc"));
+  // Esc as the protocol spells it, and a key right behind it: a lone Esc
+  // byte would join that key into Alt-d.
+  session->Type("\x1b[27ud");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return s.RowText(7).rfind(QuestionPrompt(1) + "d ", 0) == 0;
+  })) << session->RowText(7);
+  session->Type("\r");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2)));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  const std::size_t pop = received.rfind(kPopKeyboardMode);
+  ASSERT_NE(pop, std::string::npos);
+  EXPECT_GT(pop, received.rfind(kPushDisambiguate));
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+// A stop gives the terminal back with the mode popped; the run goes on (no
+// shell watches this one, so the stop itself never comes) and pushes it
+// again, so that Esc still acts at once.
+TEST(KittyKeyboard, AStopPopsTheModeAndTheContinuePushesItAgain) {
+  ProgramDirectory dir;
+  auto session = AtFirstQuestion(dir, KittyTerminal());
+  ASSERT_EQ(Count(session->received(), kPushDisambiguate), 1U);
+  session->ClearReceived();
+  session->SendSignal(SIGTSTP);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    const std::size_t pop = s.received().find(kPopKeyboardMode);
+    return pop != std::string::npos && s.received().find(kPushDisambiguate, pop) != std::string::npos;
+  })) << "popped by the stop, pushed again after it";
+  EXPECT_EQ(Count(session->received(), kPushDisambiguate), 1U) << "pushed once more, not twice";
+  session->Type("abc\x1b[27ud");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return s.RowText(7).rfind(QuestionPrompt(1) + "d ", 0) == 0;
+  })) << session->RowText(7);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(Count(received, kPopKeyboardMode), Count(received, kPushDisambiguate) + 1)
+      << "every push since the stop popped again";
+  EXPECT_GT(received.rfind(kPopKeyboardMode), received.rfind(kPushDisambiguate));
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed) {
+  ProgramDirectory dir;
+  auto session = AtFirstQuestion(dir, {});
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(received.rfind("\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c", 0), 0U) << "the queries first, without waiting";
+  EXPECT_EQ(received.find(kPushDisambiguate), std::string::npos);
+  EXPECT_EQ(received.find(kPopKeyboardMode), std::string::npos);
+  EXPECT_EQ(received.find(kBeginSync), std::string::npos);
+}
+
+TEST(StartUpQueries, ATerminalThatAnswersNothingStillGetsTheFirstPictureAndAnOrderlyEnd) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  auto session = AtFirstQuestion(dir, options);
+  session->Type("ok\r");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2)));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->received().find(kPushDisambiguate), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
+  ProgramDirectory dir;
+  auto session = dir.Start(KittyTerminal());
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(ReceivedHolds(*session, kPushDisambiguate)) << "the answers were read";
+  // A reply typed as if from the terminal, after the round: still no key.
+  session->Type("\x1b[?1;2c\x1b[?2026;1$y");
+  EXPECT_FALSE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(6).rfind(std::string(kYesNoQuestion), 0) == 0; }, 300ms));
+  EXPECT_EQ(session->received().find(kBeginSync), std::string::npos) << "an answer after the round changes nothing";
+  session->Type("x");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+}
+
+TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.extraAnswers.push_back({"\x1b[?2026$p", "\x1b[?2026;2$y"});
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  session->ClearReceived();
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  const std::string page2 = ImageCells(PicturePath("page2.bsv"));
+  EXPECT_TRUE(RowsMatchImage(*session, page2, 7, 25));
+  const std::string received = session->received();
+  ASSERT_EQ(received.rfind(kBeginSync, 0), 0U) << "the second picture's flush begins the update";
+  const std::size_t end = received.find(kEndSync);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_EQ(end + kEndSync.size(), received.size()) << "and ends it, with nothing outside";
+  EXPECT_NE(received.find(kYesNoQuestion), std::string::npos);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->received().rfind(kEndSync) + kEndSync.size(), session->received().size())
+      << "the ending is one update too";
 }
 
 }  // namespace

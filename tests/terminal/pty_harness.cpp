@@ -149,6 +149,7 @@ struct TerminalSession::Impl {
   termios termiosBefore{};
   std::string received;
   std::string heldBack;  // the start of a UTF-8 character whose rest is still to come
+  std::vector<std::size_t> answeredUpTo;  // per extra answer: where the search for its query goes on
 
   VTerm* vterm = nullptr;
   VTermScreen* screen = nullptr;
@@ -176,7 +177,7 @@ struct TerminalSession::Impl {
   // the program, as from a real terminal.
   static void OnOutput(const char* bytes, std::size_t length, void* user) {
     auto* self = static_cast<Impl*>(user);
-    self->WriteToMaster(std::string_view(bytes, length));
+    if (self->options.emulatorAnswers) self->WriteToMaster(std::string_view(bytes, length));
   }
 
   void StartEmulator() {
@@ -225,8 +226,21 @@ struct TerminalSession::Impl {
     const std::string_view written(buffer, static_cast<std::size_t>(n));
     received.append(written);
     if (options.answer) WriteToMaster(options.answer(written));
+    GiveExtraAnswers();
     Feed(written);
     return true;
+  }
+
+  // Each query found once, however the reads cut it.
+  void GiveExtraAnswers() {
+    answeredUpTo.resize(options.extraAnswers.size(), 0);
+    for (std::size_t i = 0; i < options.extraAnswers.size(); ++i) {
+      const ExtraAnswer& answer = options.extraAnswers[i];
+      for (std::size_t at; (at = received.find(answer.query, answeredUpTo[i])) != std::string::npos;) {
+        WriteToMaster(answer.reply);
+        answeredUpTo[i] = at + answer.query.size();
+      }
+    }
   }
 
   // libvterm shows a UTF-8 character split between two writes after plain
@@ -446,7 +460,10 @@ CursorLook TerminalSession::cursorShape() const {
 bool TerminalSession::alternateScreen() const { return impl_->altScreen; }
 int TerminalSession::bellCount() const { return impl_->bells; }
 const std::string& TerminalSession::received() const { return impl_->received; }
-void TerminalSession::ClearReceived() { impl_->received.clear(); }
+void TerminalSession::ClearReceived() {
+  impl_->received.clear();
+  impl_->answeredUpTo.assign(impl_->answeredUpTo.size(), 0);
+}
 std::string TerminalSession::SettingsBefore() const { return impl_->settingsBefore; }
 
 std::string TerminalSession::SettingsNow() const {

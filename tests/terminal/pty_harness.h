@@ -13,6 +13,14 @@
 
 namespace ostrivane::testing {
 
+// A reply the emulated terminal gives, on top of the emulator's own, each
+// time the program writes the query: written back before the emulator sees
+// the bytes, as a terminal that knows the query answers in order.
+struct ExtraAnswer {
+  std::string query;
+  std::string reply;
+};
+
 struct TerminalOptions {
   int columns = 80;
   int rows = 25;
@@ -27,6 +35,10 @@ struct TerminalOptions {
   // program writes, what the terminal sends back. It is written before the
   // emulator reads that piece, so it comes ahead of the emulator's answers.
   std::function<std::string(std::string_view written)> answer;
+  // Fixed replies to fixed queries, found however the reads cut the query.
+  std::vector<ExtraAnswer> extraAnswers;
+  // False: the terminal answers nothing (a line that loses what goes back).
+  bool emulatorAnswers = true;
 };
 
 struct Rgb {

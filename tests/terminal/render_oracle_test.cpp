@@ -65,6 +65,7 @@ constexpr Geometry kGeometries[] = {
     {"ExactTold", 25, 80, true},
     {"Larger", 30, 100, false},
     {"SmallerTold", 20, 60, true},
+    {"OneRowShortTold", 24, 80, true},
 };
 
 const char* DepthName(ColourDepth depth) {
@@ -202,9 +203,18 @@ const char* ColourMismatch(const Emulator& emulator, ColourDepth depth, const VT
   return emulator.ToRgb(seen) == kVga[pcColour] ? nullptr : "another colour";
 }
 
+// The emulator's cell (row, column) against the model's cell offset by the
+// window the terminal shows.
+struct Window {
+  int row = 1;
+  int column = 1;
+};
+
 const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const TextScreen& screen,
-                         int row, int column) {
+                         int row, int column, Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
+  row += window.row - 1;
+  column += window.column - 1;
   const std::uint8_t attribute = screen.attributeAt(row, column);
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
@@ -221,8 +231,11 @@ const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Text
   return nullptr;
 }
 
-std::string Describe(const Emulator& emulator, const TextScreen& screen, int row, int column) {
+std::string Describe(const Emulator& emulator, const TextScreen& screen, int row, int column,
+                     Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
+  row += window.row - 1;
+  column += window.column - 1;
   std::ostringstream out;
   out << std::hex << "model " << int{screen.charAt(row, column)} << "/"
       << int{screen.attributeAt(row, column)} << ", terminal U+"
@@ -231,33 +244,52 @@ std::string Describe(const Emulator& emulator, const TextScreen& screen, int row
   return out.str();
 }
 
+// Where the window of a smaller terminal must start so that the cursor
+// stands where the terminal shows it; 1 when the terminal holds that axis.
+int WindowStart(int screenCursor, int screenSize, int terminalCursor, int terminalSize) {
+  if (terminalSize >= screenSize) return 1;
+  return std::min(screenCursor, screenSize) - terminalCursor + 1;
+}
+
 // The model's cells and cursor, as far as the terminal shows them, and
-// blanks on the rest of a larger terminal.
+// blanks on the rest of a larger terminal. A smaller terminal shows a
+// window of the model that holds its cursor.
 ::testing::AssertionResult ShowsTheScreen(const Emulator& emulator, ColourDepth depth,
                                           const TextScreen& screen) {
   const int rows = std::min(emulator.rows(), screen.screenRows());
   const int columns = std::min(emulator.columns(), screen.screenColumns());
+  const Window window{
+      WindowStart(screen.cursorRow(), screen.screenRows(), emulator.cursorRow(), emulator.rows()),
+      WindowStart(screen.cursorColumn(), screen.screenColumns(), emulator.cursorColumn(), emulator.columns())};
   std::ostringstream failures;
   int failed = 0;
+  if (window.row < 1 || window.row + rows - 1 > screen.screenRows() || window.column < 1 ||
+      window.column + columns - 1 > screen.screenColumns()) {
+    return ::testing::AssertionFailure() << "the cursor at (" << emulator.cursorRow() << ", "
+                                         << emulator.cursorColumn() << ") is off the model's ("
+                                         << screen.cursorRow() << ", " << screen.cursorColumn() << ")";
+  }
   for (int row = 1; row <= emulator.rows(); ++row) {
     for (int column = 1; column <= emulator.columns(); ++column) {
       const bool onScreen = row <= rows && column <= columns;
       const char* why = nullptr;
       if (onScreen) {
-        why = CellMismatch(emulator, depth, screen, row, column);
+        why = CellMismatch(emulator, depth, screen, row, column, window);
       } else if (const auto cell = emulator.CellAt(row, column);
                  cell.chars[0] != 0 && cell.chars[0] != U' ') {
         why = "outside the screen but not blank";
       }
       if (why != nullptr && ++failed <= 5) {
         failures << " (" << row << ", " << column << "): " << why;
-        if (onScreen) failures << " [" << Describe(emulator, screen, row, column) << "]";
+        if (onScreen) {
+          failures << " [" << Describe(emulator, screen, row, column, window) << "]";
+        }
         failures << ";";
       }
     }
   }
-  const int cursorRow = std::min(screen.cursorRow(), rows);
-  const int cursorColumn = std::min(screen.cursorColumn(), columns);
+  const int cursorRow = std::min(screen.cursorRow(), screen.screenRows()) - window.row + 1;
+  const int cursorColumn = std::min(screen.cursorColumn(), screen.screenColumns()) - window.column + 1;
   if (emulator.cursorRow() != cursorRow || emulator.cursorColumn() != cursorColumn) {
     ++failed;
     failures << " cursor at (" << emulator.cursorRow() << ", " << emulator.cursorColumn()
@@ -417,7 +449,9 @@ std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
 class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
-    TerminalRenderer renderer({.colours = GetParam().depth});
+    TerminalProfile profile{.colours = GetParam().depth};
+    profile.cursorShapes.restore = "\x1b[2 q";  // the terminal's block, as it had before
+    TerminalRenderer renderer(profile);
     if (GetParam().geometry.told) {
       renderer.SetTerminalSize(GetParam().geometry.rows, GetParam().geometry.columns);
     }

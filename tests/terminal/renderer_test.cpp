@@ -281,13 +281,21 @@ struct ShapeCase {
   std::string_view sequence;
 };
 
+// The shapes as a terminal's facts give them: the terminal's own shape back
+// for the terminal's default.
+TerminalProfile WithRestore(std::string restore) {
+  TerminalProfile options;
+  options.cursorShapes.restore = std::move(restore);
+  return options;
+}
+
 TEST_F(RendererTest, CursorShowsInItsShapeAndHidesAgain) {
   const ShapeCase cases[] = {{CursorShape::Underline, "\x1b[4 q"},
                              {CursorShape::HalfBlock, "\x1b[2 q"},
-                             {CursorShape::TerminalDefault, "\x1b[0 q"}};
+                             {CursorShape::TerminalDefault, "\x1b[1 q"}};
   for (const auto& [shape, sequence] : cases) {
     ScreenUnderTest fresh;
-    TerminalRenderer renderer({});
+    TerminalRenderer renderer(WithRestore("\x1b[1 q"));
     renderer.Render(fresh.screen);
     fresh.screen.ShowCursor(shape);
     EXPECT_EQ(renderer.Render(fresh.screen), std::string(sequence) + "\x1b[?25h");
@@ -376,13 +384,13 @@ TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
 }
 
 TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
-  TerminalRenderer renderer({});
+  TerminalRenderer renderer(WithRestore("\x1b[2 q"));
   renderer.Render(screen);
   screen.MoveCursor(5, 7);
   s.writer.WriteText("Z");
   const std::string out = renderer.Ending(screen);
   EXPECT_EQ(TextOf(out), "Z");
-  const std::string tail = "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
+  const std::string tail = "\x1b[?7h\x1b[0m\x1b[2 q\x1b[?25h";
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_EQ(out.substr(0, out.size() - tail.size()), "\x1b[5;7HZ") << "the cursor stands after Z";
@@ -400,7 +408,28 @@ TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
 }
 
 TEST(RendererRescue, RescueBytesUndoWhatTheRendererSet) {
-  EXPECT_EQ(TerminalRenderer({}).RescueBytes(), "\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(TerminalRenderer(WithRestore("\x1b[?0c")).RescueBytes(), "\x1b[?7h\x1b[0m\x1b[?0c\x1b[?25h");
+}
+
+TEST(RendererRescue, WithoutAKnownShapeBeforeTheCursorIsLeftAlone) {
+  TerminalRenderer renderer({});
+  EXPECT_EQ(renderer.RescueBytes(), "\x1b[?7h\x1b[0m\x1b[?25h");
+  ScreenUnderTest s;
+  s.screen.ShowCursor(CursorShape::Underline);
+  renderer.Render(s.screen);
+  EXPECT_EQ(renderer.Ending(s.screen).find(" q"), std::string::npos) << "no DECSCUSR 0 on its own";
+}
+
+TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
+  TerminalRenderer renderer(WithRestore("\x1b[2 q"));
+  ScreenUnderTest s;
+  s.screen.ShowCursor(CursorShape::Underline);
+  renderer.Render(s.screen);
+  renderer.SetCursorRestore("\x1b[5 q");
+  const std::string out = renderer.Ending(s.screen);
+  EXPECT_NE(out.find("\x1b[5 q"), std::string::npos);
+  EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
+  EXPECT_NE(renderer.RescueBytes().find("\x1b[5 q"), std::string::npos);
 }
 
 TEST_F(RendererTest, InvalidateRedrawsEverythingAndSetsTheCursorAgain) {

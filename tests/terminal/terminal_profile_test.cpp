@@ -1,5 +1,6 @@
 // The choices made from the terminal's facts: colours, the output charset,
-// and the typed bytes read in the same charset.
+// the typed bytes read in the same charset, and the display's own choices
+// (cursor shapes, line mode, the start-up queries) in the same profile.
 
 #include "terminal/terminal_profile.h"
 
@@ -236,6 +237,81 @@ TEST(TypedBytes, AreReadInTheOutputCharset) {
 
   const KeyDecoderOptions utf8 = KeyDecoderOptionsFor(GlyphEncoding::Utf8());
   EXPECT_EQ(Decode("\xC3\xA9", utf8), (std::vector<KeyEvent>{{0x82, 0}}));
+}
+
+// --- The display's choices in the profile ------------------------------------
+
+// An ASCII terminal as terminfo describes a VT100: line drawing through
+// smacs/rmacs, and cursor addressing unless the case takes it away.
+TerminalFacts AsciiVt100(std::string term, bool cup) {
+  TerminalFacts facts;
+  facts.term = std::move(term);
+  facts.codeset = "ANSI_X3.4-1968";
+  facts.codesetGlyphs = AsciiGlyphs();
+  facts.terminfoFound = true;
+  facts.cursorAddressing = cup;
+  facts.acsChars = kXtermLineDrawing.pairs;
+  facts.enterAcs = kXtermLineDrawing.enter;
+  facts.exitAcs = kXtermLineDrawing.exit;
+  return facts;
+}
+
+TEST(ProfileFromFacts, ATerminalWithoutCursorAddressingGetsPlainLinesWithoutTheLineDrawingSet) {
+  const TerminalProfile profile = ProfileFromFacts(AsciiVt100("vt100-nocup", false));
+  EXPECT_TRUE(profile.lineMode);
+  EXPECT_FALSE(profile.asksTerminal) << "the answers would show as text";
+  EXPECT_FALSE(profile.glyphs.usesLineDrawing());
+  for (int byte = 0; byte < 256; ++byte) {
+    const GlyphBytes& glyph = profile.glyphs[static_cast<std::uint8_t>(byte)];
+    EXPECT_FALSE(glyph.lineDrawing) << "byte " << byte;
+    for (const char out : glyph.text()) {
+      EXPECT_TRUE(out >= 0x20 && out < 0x7F) << "byte " << byte << " goes out as " << static_cast<int>(out);
+    }
+  }
+}
+
+TEST(ProfileFromFacts, TheSameTerminalWithCursorAddressingDrawsFramesInItsLineDrawingSetAndIsAsked) {
+  const TerminalProfile profile = ProfileFromFacts(AsciiVt100("vt100", true));
+  EXPECT_FALSE(profile.lineMode);
+  EXPECT_TRUE(profile.asksTerminal);
+  EXPECT_TRUE(profile.glyphs.usesLineDrawing());
+  EXPECT_TRUE(profile.glyphs[0xC4].lineDrawing) << "the horizontal frame line";
+}
+
+TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
+  TerminalFacts xterm;
+  xterm.term = "xterm-256color";
+  xterm.codeset = "UTF-8";
+  xterm.terminfoFound = true;
+  xterm.cursorAddressing = true;
+  xterm.setCursorStyle = "\x1b[%p1%d q";
+  xterm.resetCursorStyle = "\x1b[2 q";
+  const TerminalProfile fromTerminfo = ProfileFromFacts(xterm);
+  EXPECT_EQ(fromTerminfo.cursorShapes.underline, "\x1b[4 q");
+  EXPECT_EQ(fromTerminfo.cursorShapes.restore, "\x1b[2 q");
+  EXPECT_TRUE(fromTerminfo.asksTerminal);
+
+  TerminalFacts linuxConsole = xterm;
+  linuxConsole.term = "linux";
+  const TerminalProfile console = ProfileFromFacts(linuxConsole);
+  EXPECT_EQ(console.cursorShapes.underline, "\x1b[?2c");
+  EXPECT_FALSE(console.asksTerminal) << "the console prints what it does not know";
+
+  TerminalFacts withoutSs = xterm;
+  withoutSs.setCursorStyle.clear();
+  withoutSs.resetCursorStyle.clear();
+  const TerminalProfile leftAlone = ProfileFromFacts(withoutSs);
+  EXPECT_EQ(leftAlone.cursorShapes.underline, "");
+  EXPECT_EQ(leftAlone.cursorShapes.restore, "");
+}
+
+TEST(ProfileFromFacts, AProfileOfNoFactsAsksNothingAndSetsSteadyShapes) {
+  const TerminalProfile unknown;
+  EXPECT_FALSE(unknown.asksTerminal);
+  EXPECT_FALSE(unknown.lineMode);
+  EXPECT_EQ(unknown.cursorShapes.underline, "\x1b[4 q");
+  EXPECT_EQ(unknown.cursorShapes.halfBlock, "\x1b[2 q");
+  EXPECT_EQ(unknown.cursorShapes.restore, "") << "never DECSCUSR 0 on its own";
 }
 
 }  // namespace

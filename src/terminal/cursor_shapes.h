@@ -1,0 +1,40 @@
+#pragma once
+// How the terminal's cursor takes the PC's two shapes, and how it gets back
+// the shape it had before the run: chosen from the terminal's facts alone.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/terminal_facts.h"
+
+namespace ostrivane {
+
+struct CursorShapeBytes {
+  // Empty: the terminal cannot be told, and its cursor keeps the shape it has.
+  std::string underline;  // overwrite mode
+  std::string halfBlock;  // insert mode
+  // The shape the terminal had before; empty: left alone.
+  std::string restore;
+  // The shapes go out as DECSCUSR, so the terminal's answer to DECRQSS
+  // (its style before the run) is a better restore than terminfo's guess.
+  bool styleAskable = false;
+};
+
+// The steady DECSCUSR forms, for a terminal whose facts are not known.
+inline const CursorShapeBytes kDecscusrCursorShapes = {"\x1b[4 q", "\x1b[2 q", "", true};
+
+// Through terminfo Ss and Se where the entry has them; through the Linux
+// console's own CSI ? n c on TERM linux; else none.
+CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts);
+
+// The DECSCUSR that sets a style as DECRQSS reports it (CSI Ps SP q);
+// nothing for a style no terminal sets.
+std::optional<std::string> CursorStyleSequence(int style);
+
+// A terminfo string capability with one number parameter filled in (%p1
+// %d %% %{n} %+ %-, padding dropped); nothing when it uses any other
+// operation, so that a capability half understood is never sent.
+std::optional<std::string> ExpandWithNumber(std::string_view capability, int parameter);
+
+}  // namespace ostrivane

@@ -1,0 +1,188 @@
+#include "terminal/line_mode.h"
+
+#include <algorithm>
+
+namespace ostrivane {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00; }
+
+std::vector<std::string> AllRows(const TextScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= screen.screenRows(); ++row) rows.push_back(RowBytes(screen, row));
+  return rows;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool IsAllBlank(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return IsBlank(static_cast<std::uint8_t>(byte)); });
+}
+
+std::string RowBytesUpTo(const TextScreen& screen, int row, int lastColumn) {
+  std::string bytes;
+  for (int column = 1; column <= std::min(lastColumn, screen.screenColumns()); ++column) {
+    bytes += static_cast<char>(screen.charAt(row, column));
+  }
+  return bytes;
+}
+
+// The glyphs of a text; a glyph of the line-drawing set between its enter
+// and exit, which a terminal in line mode never gets.
+void AppendGlyphs(std::string& out, std::string_view bytes, const GlyphEncoding& glyphs) {
+  bool inLineDrawing = false;
+  for (const char byte : bytes) {
+    const GlyphBytes& glyph = glyphs[static_cast<std::uint8_t>(byte)];
+    if (glyph.lineDrawing != inLineDrawing) {
+      out += glyph.lineDrawing ? glyphs.lineDrawing().enter : glyphs.lineDrawing().exit;
+      inLineDrawing = glyph.lineDrawing;
+    }
+    out += glyph.text();
+  }
+  if (inLineDrawing) out += glyphs.lineDrawing().exit;
+}
+
+}  // namespace
+
+bool UsesLineMode(const TerminalFacts& facts) {
+  return facts.term == "dumb" || (facts.terminfoFound && !facts.cursorAddressing);
+}
+
+std::string RowBytes(const TextScreen& screen, int row) {
+  std::string bytes = RowBytesUpTo(screen, row, screen.screenColumns());
+  while (!bytes.empty() && IsBlank(static_cast<std::uint8_t>(bytes.back()))) bytes.pop_back();
+  return bytes;
+}
+
+std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& glyphs) {
+  const std::vector<std::string> rows = AllRows(screen);
+  const auto holdsText = [](const std::string& row) { return !row.empty(); };
+  const auto first = std::find_if(rows.begin(), rows.end(), holdsText);
+  const auto last = std::find_if(rows.rbegin(), rows.rend(), holdsText).base();
+  std::string out;
+  for (auto row = first; row < last; ++row) {
+    AppendGlyphs(out, *row, glyphs);
+    out += kLineEnd;
+  }
+  return out;
+}
+
+LineModeRenderer::LineModeRenderer(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
+
+std::string LineModeRenderer::Render(const TextScreen& screen) { return Lines(screen, false); }
+
+std::string LineModeRenderer::Ending(const TextScreen& screen) { return Lines(screen, true); }
+
+void LineModeRenderer::AppendText(std::string& out, std::string_view bytes) const {
+  AppendGlyphs(out, bytes, glyphs_);
+}
+
+// How far the rows moved up since the terminal got them: the shift under
+// which most rows that hold text are the ones already shown.
+int LineModeRenderer::ScrolledRows(const std::vector<std::string>& rows) const {
+  int best = 0;
+  int bestMatches = -1;
+  const int count = static_cast<int>(rows.size());
+  for (int shift = 0; shift < count; ++shift) {
+    int matches = 0;
+    for (int row = 0; row + shift < count; ++row) {
+      if (!rows[row].empty() && rows[row] == shown_[row + shift]) ++matches;
+    }
+    if (matches > bestMatches) {
+      best = shift;
+      bestMatches = matches;
+    }
+  }
+  return bestMatches > 0 ? best : 0;
+}
+
+std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
+  const std::vector<std::string> rows = AllRows(screen);
+  const int count = static_cast<int>(rows.size());
+  if (shown_.size() != rows.size()) shown_.assign(rows.size(), {});
+  const int shift = ScrolledRows(rows);
+  std::vector<std::string> before(rows.size());
+  for (int row = 0; row + shift < count; ++row) before[row] = shown_[row + shift];
+  if (openRow_) {
+    *openRow_ -= shift;
+    if (*openRow_ < 1) openRow_.reset();
+  }
+  // A line is typed where the cursor shows; between two keys the cursor
+  // hides but the line goes on until the cursor leaves its row.
+  std::optional<int> typingRow;
+  if (!ending && (screen.cursorVisible() || openRow_ == screen.cursorRow())) typingRow = screen.cursorRow();
+
+  std::string out;
+  int lastWritten = 0;  // blank rows between two rows written keep the page's shape
+  if (openRow_ && openRow_ != typingRow) {
+    const int row = *openRow_;
+    const std::string typed = CloseTypedLine(out, rows[row - 1]);
+    shown_[row - 1] = typed;
+    before[row - 1] = typed;
+    lastWritten = row;
+  }
+  if (openRow_ && openRow_ != typingRow) openRow_.reset();
+
+  // A new picture or a cleared and rewritten screen goes out as a page:
+  // every row, even one that happens to equal the row it replaced.
+  int changed = 0;
+  int holdingText = 0;
+  for (int row = 1; row <= count; ++row) {
+    if (rows[row - 1].empty() || row == typingRow) continue;
+    ++holdingText;
+    if (rows[row - 1] != before[row - 1]) ++changed;
+  }
+  const bool page = changed * 2 > holdingText;
+
+  for (int row = 1; row <= count; ++row) {
+    const std::string& text = rows[row - 1];
+    if (row == typingRow) {
+      if (openRow_ != row) {
+        // The prompt is the row up to the cursor, with the blank it ends in.
+        openPrefix_ = RowBytesUpTo(screen, row, screen.cursorColumn() - 1);
+        AppendRow(out, rows, lastWritten, row, openPrefix_);
+        openRow_ = row;
+      }
+      shown_[row - 1] = openPrefix_;
+      openText_ = text;
+      continue;
+    }
+    if (!text.empty() && (page || text != before[row - 1])) {
+      AppendRow(out, rows, lastWritten, row, text);
+      out += kLineEnd;
+    }
+    shown_[row - 1] = text;
+  }
+  return out;
+}
+
+// The typed line is done: its text after the prompt, then the line end. A
+// row cleared or rewritten since the last look had the typed text as that
+// look saw it. Gives the row as the terminal now has it.
+std::string LineModeRenderer::CloseTypedLine(std::string& out, const std::string& text) const {
+  const bool rewritten = !StartsWith(text, openPrefix_) && StartsWith(openText_, openPrefix_);
+  const std::string& typed = rewritten ? openText_ : text;
+  if (StartsWith(typed, openPrefix_)) {
+    AppendText(out, std::string_view(typed).substr(openPrefix_.size()));
+  } else if (!StartsWith(openPrefix_, typed) || !IsAllBlank(std::string_view(openPrefix_).substr(typed.size()))) {
+    out += kLineEnd;  // not the prompt's row any more: the row as it stands
+    AppendText(out, typed);
+  }
+  out += kLineEnd;
+  return typed;
+}
+
+void LineModeRenderer::AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
+                                 std::string_view bytes) const {
+  if (lastWritten > 0) {
+    for (int blank = lastWritten + 1; blank < row; ++blank) {
+      if (rows[blank - 1].empty()) out += kLineEnd;
+    }
+  }
+  AppendText(out, bytes);
+  lastWritten = row;
+}
+
+}  // namespace ostrivane

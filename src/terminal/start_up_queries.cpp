@@ -1,0 +1,42 @@
+#include "terminal/start_up_queries.h"
+
+#include "terminal/line_mode.h"
+
+namespace ostrivane {
+namespace {
+
+constexpr int kSynchronizedOutputMode = 2026;
+constexpr int kModeSet = 1;
+constexpr int kModeReset = 2;
+
+}  // namespace
+
+bool AsksTerminal(const TerminalFacts& facts) {
+  const bool linuxConsole = facts.term == "linux" || facts.term.rfind("linux-", 0) == 0;
+  return !linuxConsole && !UsesLineMode(facts);
+}
+
+TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
+  if (!roundOpen_) return News::Nothing;
+  switch (reply.kind) {
+    case TerminalReply::Kind::DeviceAttributes:
+      roundOpen_ = false;
+      return News::RoundEnded;
+    case TerminalReply::Kind::KeyboardFlags:
+      if (kittyKeyboard_) return News::Nothing;
+      kittyKeyboard_ = true;
+      return News::KittyKeyboard;
+    case TerminalReply::Kind::ModeReport:
+      if (reply.value != kSynchronizedOutputMode || synchronizedOutput_) return News::Nothing;
+      if (reply.setting != kModeSet && reply.setting != kModeReset) return News::Nothing;
+      synchronizedOutput_ = true;
+      return News::SynchronizedOutput;
+    case TerminalReply::Kind::CursorStyle:
+      if (cursorStyle_) return News::Nothing;
+      cursorStyle_ = reply.value;
+      return News::CursorStyle;
+  }
+  return News::Nothing;
+}
+
+}  // namespace ostrivane

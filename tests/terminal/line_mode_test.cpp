@@ -1,0 +1,163 @@
+// The line mode display as a function of the screen at each flush: pages,
+// printed lines, typed lines and scrolling, as plain text.
+
+#include "terminal/line_mode.h"
+
+#include <gtest/gtest.h>
+
+#include "renderer_test_support.h"
+
+namespace ostrivane::testing {
+namespace {
+
+class LineModeTest : public ::testing::Test {
+ protected:
+  LineModeTest() { s.screen.ScreenStartUp(); }
+
+  void Print(int row, std::string_view text) {
+    s.screen.MoveCursor(row, 1);
+    s.writer.WriteText(text);
+  }
+  // A prompt on its row and the cursor after it, as line input shows it.
+  void Prompt(int row, std::string_view text) {
+    Print(row, text);
+    s.screen.ShowCursor(CursorShape::Underline);
+  }
+  // A key of line input: the echo, then the cursor hidden until the next wait.
+  void Echo(std::string_view typed) {
+    s.screen.HideCursor();
+    s.writer.WriteText(typed);
+  }
+  void Enter() {
+    s.screen.HideCursor();
+    s.writer.NewLine();
+  }
+
+  ScreenUnderTest s;
+  GlyphEncoding glyphs = GlyphEncoding::Utf8();
+  LineModeRenderer lines{glyphs};
+};
+
+TEST_F(LineModeTest, APageGoesOutOnceAsItsRowsWithTheBlankRowsBetween) {
+  Print(2, "first row   ");
+  Print(4, "third row");
+  EXPECT_EQ(lines.Render(s.screen), "first row\r\n\r\nthird row\r\n");
+  EXPECT_EQ(lines.Render(s.screen), "") << "nothing changed";
+}
+
+TEST_F(LineModeTest, ANewPictureIsAWholePageEvenWhereARowStayedTheSame) {
+  Print(1, "frame");
+  Print(2, "page one, a");
+  Print(3, "page one, b");
+  lines.Render(s.screen);
+  Print(2, "page two, a");
+  Print(3, "page two, b");
+  EXPECT_EQ(lines.Render(s.screen), "frame\r\npage two, a\r\npage two, b\r\n");
+}
+
+TEST_F(LineModeTest, APrintedLineAloneGoesOutAlone) {
+  for (int row = 1; row <= 6; ++row) Print(row, "row " + std::to_string(row));
+  lines.Render(s.screen);
+  Print(7, "Redo from start");
+  EXPECT_EQ(lines.Render(s.screen), "Redo from start\r\n");
+}
+
+TEST_F(LineModeTest, ATypedLineShowsItsPromptAtOnceAndItsTextWhenTheCursorLeaves) {
+  Print(1, "title");
+  Prompt(3, "Name? ");
+  EXPECT_EQ(lines.Render(s.screen), "title\r\n\r\nName? ");
+  Echo("B");
+  EXPECT_EQ(lines.Render(s.screen), "") << "a line at a time";
+  Echo("ob");
+  s.screen.ShowCursor(CursorShape::Underline);
+  EXPECT_EQ(lines.Render(s.screen), "");
+  Enter();
+  Prompt(4, "City? ");
+  EXPECT_EQ(lines.Render(s.screen), "Bob\r\nCity? ");
+  Enter();
+  EXPECT_EQ(lines.Ending(s.screen), "\r\n") << "an empty answer ends the prompt's line";
+}
+
+TEST_F(LineModeTest, ALineClearedBeforeAnyLookAfterItsEnterKeepsWhatWasTyped) {
+  Prompt(19, "Last: ");
+  lines.Render(s.screen);
+  Echo("zip");
+  lines.Render(s.screen);  // the look before the Enter key is taken
+  Enter();
+  s.screen.ClearScreen();
+  Print(1, "Thanks");
+  EXPECT_EQ(lines.Ending(s.screen), "zip\r\nThanks\r\n");
+}
+
+TEST_F(LineModeTest, AMaskedAnswerGoesOutMasked) {
+  Prompt(2, "Password: ");
+  lines.Render(s.screen);
+  Echo("******");
+  Enter();
+  EXPECT_EQ(lines.Ending(s.screen), "******\r\n");
+}
+
+TEST_F(LineModeTest, ScrollingRepeatsNothing) {
+  for (int row = 1; row <= 24; ++row) Print(row, "line " + std::to_string(row));
+  lines.Render(s.screen);
+  s.screen.MoveCursor(24, 1);
+  s.screen.ScrollWindow();
+  Print(24, "line 25");
+  EXPECT_EQ(lines.Render(s.screen), "line 25\r\n");
+}
+
+TEST_F(LineModeTest, ATypedLineAtTheBottomScrollsUpWithoutComingAgain) {
+  for (int row = 1; row <= 23; ++row) Print(row, "line " + std::to_string(row));
+  Prompt(24, "Last? ");
+  lines.Render(s.screen);
+  Echo("yes");
+  lines.Render(s.screen);
+  Enter();  // at the window's bottom: the rows move up
+  ASSERT_EQ(s.screen.cursorRow(), 24);
+  Prompt(24, "Next? ");
+  EXPECT_EQ(lines.Render(s.screen), "yes\r\nNext? ");
+}
+
+TEST_F(LineModeTest, NoByteIsAControlButTheLineEnds) {
+  const auto memory = s.screen.textMemory();
+  for (std::size_t cell = 0; cell < 2000; ++cell) memory[cell * 2] = static_cast<std::uint8_t>(cell % 256);
+  const std::string out = lines.Render(s.screen);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(out[i]);
+    if (byte == '\r') {
+      EXPECT_EQ(out[i + 1], '\n') << "at " << i;
+    } else if (byte != '\n') {
+      EXPECT_GE(byte, 0x20) << "at " << i;
+      EXPECT_NE(byte, 0x7F) << "at " << i;
+    }
+  }
+}
+
+struct LineModeCase {
+  const char* name;
+  std::string term;
+  bool terminfoFound;
+  bool cursorAddressing;
+  bool lineMode;
+};
+
+class UsesLineModeFor : public ::testing::TestWithParam<LineModeCase> {};
+
+TEST_P(UsesLineModeFor, TheTerminalsFacts) {
+  TerminalFacts facts;
+  facts.term = GetParam().term;
+  facts.terminfoFound = GetParam().terminfoFound;
+  facts.cursorAddressing = GetParam().cursorAddressing;
+  EXPECT_EQ(UsesLineMode(facts), GetParam().lineMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, UsesLineModeFor,
+                         ::testing::Values(LineModeCase{"Dumb", "dumb", true, false, true},
+                                           LineModeCase{"DumbWithoutTerminfo", "dumb", false, false, true},
+                                           LineModeCase{"EntryWithoutCup", "lpr", true, false, true},
+                                           LineModeCase{"Xterm", "xterm", true, true, false},
+                                           LineModeCase{"UnknownEntry", "mystery", false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace ostrivane::testing
