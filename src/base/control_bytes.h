@@ -10,6 +10,11 @@
 namespace ostrivane {
 
 inline constexpr std::uint8_t kFirstGlyphByte = 0x20;
+inline constexpr std::uint8_t kBlank = 0x20;  // what a cleared cell shows
+
+inline constexpr std::uint8_t kBell = 0x07;
+inline constexpr std::uint8_t kLineFeed = 0x0A;
+inline constexpr std::uint8_t kCarriageReturn = 0x0D;
 
 // The index of the first byte below 20h, or the text's size when it is all
 // glyphs.

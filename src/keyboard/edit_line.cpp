@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/control_bytes.h"
+
 namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
 constexpr std::size_t kTabWidth = 8;
 
 constexpr KeyRule kTextRule{EditAction::Text, InsertRule::Kept};

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
+#include "base/control_bytes.h"
+
 namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "keyboard/line_input.h"
 
+#include "base/control_bytes.h"
 #include "base/error_numbers.h"
 #include "base/messages.h"
 #include "base/run_error.h"
@@ -11,8 +12,6 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr std::uint8_t kNul = 0x00;
 constexpr std::uint8_t kNulStandIn = 0xFE;
 constexpr std::string_view kQuestionMark = "? ";

@@ -10,10 +10,6 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
-constexpr std::uint8_t kCarriageReturn = 0x0D;
-constexpr std::uint8_t kLineFeed = 0x0A;
-constexpr std::uint8_t kBell = 0x07;
 constexpr std::string_view kLineEnd = "\r\n";
 
 constexpr int kTabWidth = 8;

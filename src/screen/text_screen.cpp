@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/control_bytes.h"
 #include "base/error_numbers.h"
 #include "base/run_error.h"
 
@@ -12,7 +13,6 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kStartAttribute = 0x07;
 
 constexpr int kLegendFieldWidth = 8;

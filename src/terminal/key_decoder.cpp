@@ -16,7 +16,6 @@ using Bytes = std::span<const std::uint8_t>;
 using Outcome = DecodedKey::Outcome;
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBell = 0x07;
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kMaxSequenceLength = 64;
 constexpr std::size_t kMaxParameters = 4;
