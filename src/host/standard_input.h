@@ -33,8 +33,6 @@ class StandardInput final : public StandardInputSource {
   // Throws RunEnding::Termination when SIGTERM, SIGHUP or SIGQUIT cut a read
   // short. A read error counts as the end of the input.
   std::optional<std::uint8_t> ReadByte() override;
-  std::span<const std::uint8_t> Buffered() const override { return {buffer_.data() + next_, end_ - next_}; }
-  void Take(std::size_t count) override { next_ += std::min(count, end_ - next_); }
 
  private:
   bool Refill();

@@ -102,16 +102,6 @@ KeyRule RuleForKey(Key key) {
   return found != kExtendedRules.end() ? found->rule : kBellRule;
 }
 
-void EditLine::TypeCharacters(std::string_view characters) {
-  while (!characters.empty()) {
-    if (batchLength_ == kBatchCapacity) PutBatch();
-    const std::size_t count = std::min(kBatchCapacity - batchLength_, characters.size());
-    std::copy_n(characters.data(), count, pendingBatch_.data() + batchLength_);
-    batchLength_ += count;
-    characters.remove_prefix(count);
-  }
-}
-
 void EditLine::PutBatch() {
   if (batchLength_ == 0) return;
   PutIn(pendingBatch());

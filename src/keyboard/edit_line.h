@@ -65,8 +65,6 @@ class EditLine {
   // further key is waiting).
   void PutBatch();
   EditStep Act(const Key& key);
-  // Text characters typed one after another, as many Acts would take them.
-  void TypeCharacters(std::string_view characters);
   // What the screen has yet to catch up with: read, then cleared.
   const EditChanges& changes() const { return changes_; }
   void ClearChanges() { changes_ = EditChanges{}; }

@@ -30,10 +30,6 @@ class StandardInputSource {
   // The next byte of standard input, waiting for it if need be; nothing at
   // its end. Reads through a buffer. May throw RunEnding::Termination.
   virtual std::optional<std::uint8_t> ReadByte() = 0;
-  // The bytes already read and not yet taken, without reading more; Take
-  // hands the first count of them over. A source without a buffer has none.
-  virtual std::span<const std::uint8_t> Buffered() const { return {}; }
-  virtual void Take(std::size_t count) { (void)count; }
 };
 
 }  // namespace ostrivane

@@ -116,13 +116,11 @@ std::optional<Key> Keyboard::ReadTerminalKey() {
   }
 }
 
-std::string_view Keyboard::TakeTypedText() {
-  if (!facts_.stdinRedirected) return {};
-  const std::span<const std::uint8_t> buffered = input_.Buffered();
-  std::string_view text(reinterpret_cast<const char*>(buffered.data()), buffered.size());
-  text = text.substr(0, FirstControlByte(text));
-  input_.Take(text.size());
-  return text;
+std::optional<Key> Keyboard::ReadKey() {
+  if (!facts_.stdinRedirected) return ReadTerminalKey();
+  const std::optional<std::uint8_t> byte = input_.ReadByte();
+  if (!byte) return std::nullopt;
+  return Key{Key::Kind::Character, *byte};
 }
 
 void Keyboard::DiscardTypeAhead() {

@@ -30,18 +30,8 @@ class Keyboard {
   // Empty when no key came; throws RunEnding::InputExhausted at the end of redirected input.
   ByteString PollKey();
   bool KeyWaiting();
-  // Nothing at the end of redirected standard input. Inline, so that a
-  // redirected byte reaches the line editor without a trip through memory.
-  std::optional<Key> ReadKey() {
-    if (!facts_.stdinRedirected) return ReadTerminalKey();
-    const std::optional<std::uint8_t> byte = input_.ReadByte();
-    if (!byte) return std::nullopt;
-    return Key{Key::Kind::Character, *byte};
-  }
-  // With standard input redirected: the bytes 20h-FFh that follow at once,
-  // already read, taken as typed characters in one go; good until the next
-  // read. Empty otherwise.
-  std::string_view TakeTypedText();
+  // Nothing at the end of redirected standard input.
+  std::optional<Key> ReadKey();
   void DiscardTypeAhead();
 
   // Line input's memory of what came just before in redirected standard

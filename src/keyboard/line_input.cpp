@@ -26,14 +26,6 @@ class LineKeys {
   // typing; redirected input is never looked ahead into.
   bool BatchGoesInFirst() { return !redirected_ && !keyboard_.KeyWaiting(); }
 
-  // Redirected text that is already read, taken whole rather than key by key.
-  std::string_view TypedTextAhead() {
-    if (!redirected_) return {};
-    const std::string_view text = keyboard_.TakeTypedText();
-    if (!text.empty()) keyboard_.SetHeldLineEnd(Keyboard::HeldLineEnd::None);
-    return text;
-  }
-
   // Nothing at the end of redirected standard input.
   std::optional<Key> Next() {
     std::optional<Key> key = keyboard_.ReadKey();
@@ -93,12 +85,6 @@ ByteString EditOneLine(ScreenWriter& writer, LineKeys& keys, bool shown, bool ma
   for (;;) {
     if (keys.BatchGoesInFirst()) {
       line.PutBatch();
-      CatchUp(writer, echo, line);
-    }
-    // Typed text ahead stops at a control byte or at the end of what is read,
-    // so what follows is a key in any case.
-    if (const std::string_view text = keys.TypedTextAhead(); !text.empty()) {
-      line.TypeCharacters(text);
       CatchUp(writer, echo, line);
     }
     echo.ShowCursor(line.insertMode());

@@ -21,11 +21,4 @@ std::optional<std::uint8_t> ScriptedInput::ReadByte() {
   return static_cast<std::uint8_t>(bytes[next_++]);
 }
 
-std::span<const std::uint8_t> ScriptedInput::Buffered() const {
-  if (readSize == 0) return {};
-  return {reinterpret_cast<const std::uint8_t*>(bytes.data()) + next_, end_ - next_};
-}
-
-void ScriptedInput::Take(std::size_t count) { next_ += std::min(count, end_ - next_); }
-
 }  // namespace ostrivane::testing

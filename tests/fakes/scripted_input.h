@@ -18,8 +18,6 @@ class ScriptedInput final : public StandardInputSource {
   explicit ScriptedInput(std::string text = {}) : bytes(std::move(text)) {}
 
   std::optional<std::uint8_t> ReadByte() override;
-  std::span<const std::uint8_t> Buffered() const override;
-  void Take(std::size_t count) override;
 
   std::string bytes;
   // Bytes a read brings into the buffer; 0: no buffer, one byte a read.
