@@ -82,6 +82,16 @@ std::string StringCapability(const char* name) {
 
 bool FlagCapability(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
 
+// A parameter string with its one number filled in by terminfo itself.
+std::string WithNumber(const std::string& capability, int number) {
+  if (capability.empty()) return "";
+  const char* expanded = tiparm(capability.c_str(), number);
+  return expanded != nullptr ? expanded : "";
+}
+
+constexpr int kSteadyUnderline = 4;
+constexpr int kSteadyBlock = 2;
+
 void ReadTerminfo(int fd, TerminalFacts& facts) {
   int failure = 0;
   if (setupterm(nullptr, fd, &failure) != 0) return;  // 0 is OK
@@ -91,7 +101,9 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   // RGB is a flag in most entries, a number in a few.
   facts.rgb = FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
   facts.cursorAddressing = !StringCapability("cup").empty();
-  facts.setCursorStyle = StringCapability("Ss");
+  const std::string setCursorStyle = StringCapability("Ss");
+  facts.underlineCursorStyle = WithNumber(setCursorStyle, kSteadyUnderline);
+  facts.blockCursorStyle = WithNumber(setCursorStyle, kSteadyBlock);
   facts.resetCursorStyle = StringCapability("Se");
   facts.acsChars = StringCapability("acsc");
   facts.enterAcs = StringCapability("smacs");

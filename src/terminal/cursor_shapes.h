@@ -32,9 +32,4 @@ CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts);
 // nothing for a style no terminal sets.
 std::optional<std::string> CursorStyleSequence(int style);
 
-// A terminfo string capability with one number parameter filled in (%p1
-// %d %% %{n} %+ %-, padding dropped); nothing when it uses any other
-// operation, so that a capability half understood is never sent.
-std::optional<std::string> ExpandWithNumber(std::string_view capability, int parameter);
-
 }  // namespace ostrivane

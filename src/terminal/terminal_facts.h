@@ -26,8 +26,11 @@ struct TerminalFacts {
   int colours = -1;               // colors; -1: not given
   bool rgb = false;               // the RGB or Tc flag: 24-bit SGR understood
   bool cursorAddressing = false;  // cup
-  std::string setCursorStyle;     // Ss, with %p1 for the DECSCUSR number
-  std::string resetCursorStyle;   // Se
+  // Ss with the DECSCUSR numbers of a steady underline (4) and a steady
+  // block (2) filled in; empty without Ss.
+  std::string underlineCursorStyle;
+  std::string blockCursorStyle;
+  std::string resetCursorStyle;  // Se
   std::string acsChars;           // acsc: pairs of VT100 name and the terminal's byte
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs

@@ -57,17 +57,22 @@ TEST(ReadTerminalFacts, TakesTheCapabilitiesOfTheEntry) {
     const char* term;
     int colours;
     bool cursorAddressing;
-    bool cursorStyles;
+    // Ss filled in for a steady underline and a steady block, and Se.
+    const char* underlineCursorStyle;
+    const char* blockCursorStyle;
+    const char* resetCursorStyle;
   };
-  for (const Case& c : {Case{"xterm-256color", 256, true, true}, Case{"linux", 8, true, false},
-                        Case{"screen-256color", 256, true, false}, Case{"dumb", -1, false, false}}) {
+  for (const Case& c : {Case{"xterm-256color", 256, true, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
+                        Case{"linux", 8, true, "", "", ""}, Case{"screen-256color", 256, true, "", "", ""},
+                        Case{"dumb", -1, false, "", "", ""}}) {
     SCOPED_TRACE(c.term);
     TerminalFacts facts = FactsFor(c.term);
     ASSERT_TRUE(facts.terminfoFound);
     EXPECT_EQ(facts.colours, c.colours);
     EXPECT_EQ(facts.cursorAddressing, c.cursorAddressing);
-    EXPECT_EQ(!facts.setCursorStyle.empty(), c.cursorStyles);
-    EXPECT_EQ(!facts.resetCursorStyle.empty(), c.cursorStyles);
+    EXPECT_EQ(facts.underlineCursorStyle, c.underlineCursorStyle);
+    EXPECT_EQ(facts.blockCursorStyle, c.blockCursorStyle);
+    EXPECT_EQ(facts.resetCursorStyle, c.resetCursorStyle);
     EXPECT_FALSE(facts.rgb);
   }
 }

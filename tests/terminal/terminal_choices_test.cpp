@@ -24,7 +24,8 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 struct ShapeCase {
   const char* name;
   std::string term;
-  std::string ss;
+  std::string underline;  // Ss as terminfo expands it for a steady underline
+  std::string block;      // and for a steady block
   std::string se;
   CursorShapeBytes expected;
 };
@@ -35,7 +36,8 @@ TEST_P(CursorShapesFor, TheTerminalsFacts) {
   TerminalFacts facts;
   facts.term = GetParam().term;
   facts.terminfoFound = true;
-  facts.setCursorStyle = GetParam().ss;
+  facts.underlineCursorStyle = GetParam().underline;
+  facts.blockCursorStyle = GetParam().block;
   facts.resetCursorStyle = GetParam().se;
   const CursorShapeBytes shapes = ChooseCursorShapes(facts);
   EXPECT_EQ(shapes.underline, GetParam().expected.underline);
@@ -47,25 +49,14 @@ TEST_P(CursorShapesFor, TheTerminalsFacts) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, CursorShapesFor,
     ::testing::Values(
-        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[%p1%d q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[2 q", true}},
-        ShapeCase{"SsWithoutSe", "foot", "\x1b[%p1%d q", "", {"\x1b[4 q", "\x1b[2 q", "", true}},
-        ShapeCase{"SsWithPadding", "vt520", "\x1b[%p1%d q$<2>", "", {"\x1b[4 q", "\x1b[2 q", "", true}},
-        ShapeCase{"SsOfUnknownOperations", "odd", "\x1b[%p1%c q", "", {"", "", "", false}},
-        ShapeCase{"LinuxConsole", "linux", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
-        ShapeCase{"LinuxConsoleVariant", "linux-16color", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
-        ShapeCase{"Neither", "vt100", "", "", {"", "", "", false}}),
+        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[2 q", true}},
+        ShapeCase{"SsWithoutSe", "foot", "\x1b[4 q", "\x1b[2 q", "", {"\x1b[4 q", "\x1b[2 q", "", true}},
+        ShapeCase{"SsAndSeWithPadding", "vt520", "\x1b[4 q$<2>", "\x1b[2 q$<2>", "$<5>\x1b[0 q",
+                  {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
+        ShapeCase{"LinuxConsole", "linux", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
+        ShapeCase{"LinuxConsoleVariant", "linux-16color", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
+        ShapeCase{"Neither", "vt100", "", "", "", {"", "", "", false}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(ExpandWithNumber, TakesTheOperationsOfCursorStyleEntries) {
-  EXPECT_EQ(ExpandWithNumber("\x1b[%p1%d q", 4), "\x1b[4 q");
-  EXPECT_EQ(ExpandWithNumber("100%% %p1%{1}%+%d", 4), "100% 5");
-  EXPECT_EQ(ExpandWithNumber("%{7}%p1%-%d", 2), "5");
-  EXPECT_EQ(ExpandWithNumber("plain", 4), "plain");
-  EXPECT_EQ(ExpandWithNumber("%d", 4), std::nullopt) << "nothing to print";
-  EXPECT_EQ(ExpandWithNumber("%p2%d", 4), std::nullopt) << "a parameter not given";
-  EXPECT_EQ(ExpandWithNumber("%?%p1%t;%;", 4), std::nullopt) << "a conditional";
-  EXPECT_EQ(ExpandWithNumber("%", 4), std::nullopt);
-}
 
 TEST(CursorStyleSequence, GivesBackEveryStyleATerminalReportsAndNoOther) {
   EXPECT_EQ(CursorStyleSequence(2), "\x1b[2 q");

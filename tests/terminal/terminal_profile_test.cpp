@@ -284,7 +284,8 @@ TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   xterm.codeset = "UTF-8";
   xterm.terminfoFound = true;
   xterm.cursorAddressing = true;
-  xterm.setCursorStyle = "\x1b[%p1%d q";
+  xterm.underlineCursorStyle = "\x1b[4 q";
+  xterm.blockCursorStyle = "\x1b[2 q";
   xterm.resetCursorStyle = "\x1b[2 q";
   const TerminalProfile fromTerminfo = ProfileFromFacts(xterm);
   EXPECT_EQ(fromTerminfo.cursorShapes.underline, "\x1b[4 q");
@@ -298,7 +299,8 @@ TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   EXPECT_FALSE(console.asksTerminal) << "the console prints what it does not know";
 
   TerminalFacts withoutSs = xterm;
-  withoutSs.setCursorStyle.clear();
+  withoutSs.underlineCursorStyle.clear();
+  withoutSs.blockCursorStyle.clear();
   withoutSs.resetCursorStyle.clear();
   const TerminalProfile leftAlone = ProfileFromFacts(withoutSs);
   EXPECT_EQ(leftAlone.cursorShapes.underline, "");
