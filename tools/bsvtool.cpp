@@ -3,8 +3,6 @@
 
 #include <langinfo.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "bsv_format.h"
 #include "bsvtool_arguments.h"
 #include "build_facts.h"
+#include "terminal/terminal_profile.h"
 
 namespace ostrivane::bsvtool {
 namespace {
@@ -92,10 +91,7 @@ int FromAnsi(const std::vector<std::string>& arguments, bool /*cp437*/) {
 
 bool LocaleIsUtf8() {
   std::setlocale(LC_CTYPE, "");
-  std::string codeset = nl_langinfo(CODESET);
-  std::transform(codeset.begin(), codeset.end(), codeset.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return codeset == "utf-8" || codeset == "utf8";
+  return IsUtf8Codeset(nl_langinfo(CODESET));
 }
 
 int ToAnsi(const std::vector<std::string>& arguments, bool cp437) {
