@@ -25,6 +25,7 @@
 #include "screen/text_screen.h"
 
 #include "recording_console.h"
+#include "run_ending_of.h"
 #include "whole_file.h"
 
 namespace ostrivane::testing {
@@ -80,18 +81,6 @@ inline mode_t PermissionBits(const std::filesystem::path& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return static_cast<mode_t>(-1);
   return status.st_mode & 07777;
-}
-
-// The code of the error the call raised, or nothing when it raised none.
-template <typename Call>
-std::optional<std::uint16_t> RaisedBy(Call&& call) {
-  try {
-    call();
-  } catch (const RunEnding& ending) {
-    if (ending.kind() != RunEnding::Kind::Error) throw;
-    return ending.code();
-  }
-  return std::nullopt;
 }
 
 // Runs the body in a forked child and gives its exit status, or -1 when the
