@@ -84,6 +84,11 @@ std::optional<dev_t> TerminalDeviceNumber(int fd) {
   return info.st_rdev;
 }
 
+bool SameTerminal(int a, int b) {
+  const std::optional<dev_t> first = TerminalDeviceNumber(a);
+  return first && first == TerminalDeviceNumber(b);
+}
+
 TerminalChoice ChooseProcessTerminals() {
   TerminalChoice choice;
   if (isatty(STDOUT_FILENO)) {
