@@ -116,7 +116,7 @@ inline constexpr int kChildSetUpFailed = 240;
 // the screen can be read back byte for byte.
 struct RecordedScreen {
   RecordingConsole console;
-  ConsoleFacts facts{true, true, false};
+  ConsoleFacts facts{true, true};
   TextScreen screen;
   ScreenWriter writer{screen, console, facts};
 };

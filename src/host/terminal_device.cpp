@@ -108,7 +108,6 @@ ConsoleFacts ProcessConsoleFacts() {
   ConsoleFacts facts;
   facts.stdinRedirected = !isatty(STDIN_FILENO);
   facts.stdoutRedirected = !isatty(STDOUT_FILENO);
-  facts.enhancedKeyboard = false;
   return facts;
 }
 
