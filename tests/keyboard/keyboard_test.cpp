@@ -135,8 +135,8 @@ TEST_F(ConsoleKeyboardTest, AltYStaysTwoBytesThroughUpperCase) {
   events.typedAhead = {kAltY};
   const ByteString key = UpperCase(keyboard.PollKey());
   EXPECT_EQ(key, (ByteString{'\0', '\x15'}));
-  EXPECT_NE(CompareStrings(key, "Y"), 0);
-  EXPECT_NE(CompareStrings(key, "N"), 0);
+  EXPECT_NE(key, "Y");
+  EXPECT_NE(key, "N");
 }
 
 TEST_F(ConsoleKeyboardTest, KeyWaitingFillsTheSlotThatPollAndReadEmptyFirst) {
