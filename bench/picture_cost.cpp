@@ -6,20 +6,13 @@
 #include <stdexcept>
 
 #include "terminal/cp437.h"
+#include "terminal/pc_palette.h"
 
 namespace ostrivane::bench {
 namespace {
 
 constexpr std::size_t kHeaderSize = 7;
 constexpr std::uint32_t kTextMemory = 0xB8000;
-
-struct Rgb {
-  int r, g, b;
-};
-constexpr std::array<Rgb, 16> kVga = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-                                       {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-                                       {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                       {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
 
 std::string Glyph(std::uint8_t character) {
   std::string utf8;
@@ -29,9 +22,9 @@ std::string Glyph(std::uint8_t character) {
 }
 
 std::string DirectColour(int selector, int pcColour) {
-  const Rgb rgb = kVga[static_cast<std::size_t>(pcColour)];
-  return std::to_string(selector) + ";2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" +
-         std::to_string(rgb.b);
+  const Rgb rgb = kVgaPalette[static_cast<std::size_t>(pcColour)];
+  return std::to_string(selector) + ";2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
+         std::to_string(rgb.blue);
 }
 
 // ESC [ params m, the params joined by ';'.

@@ -25,6 +25,7 @@
 #include "screen/text_screen.h"
 
 #include "recording_console.h"
+#include "run_ending_of.h"
 #include "whole_file.h"
 
 namespace ostrivane::testing {
@@ -82,18 +83,6 @@ inline mode_t PermissionBits(const std::filesystem::path& path) {
   return status.st_mode & 07777;
 }
 
-// The code of the error the call raised, or nothing when it raised none.
-template <typename Call>
-std::optional<std::uint16_t> RaisedBy(Call&& call) {
-  try {
-    call();
-  } catch (const RunEnding& ending) {
-    if (ending.kind() != RunEnding::Kind::Error) throw;
-    return ending.code();
-  }
-  return std::nullopt;
-}
-
 // Runs the body in a forked child and gives its exit status, or -1 when the
 // child did not exit normally. The body's return value is the exit status;
 // the child never returns into the test framework.
@@ -127,7 +116,7 @@ inline constexpr int kChildSetUpFailed = 240;
 // the screen can be read back byte for byte.
 struct RecordedScreen {
   RecordingConsole console;
-  ConsoleFacts facts{true, true, false};
+  ConsoleFacts facts{true, true};
   TextScreen screen;
   ScreenWriter writer{screen, console, facts};
 };

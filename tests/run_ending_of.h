@@ -1,7 +1,8 @@
 #pragma once
 // The ending a call throws, for tests that check which ending it is and
-// what it carries.
+// what it carries, or only which error it raised.
 
+#include <cstdint>
 #include <optional>
 #include <ostream>
 
@@ -32,6 +33,16 @@ std::optional<RunEnding> EndingOf(Call&& call) {
     return ending;
   }
   return std::nullopt;
+}
+
+// The code of the error the call raised, or nothing when it raised none;
+// any other ending goes on up, so that the test fails on it.
+template <typename Call>
+std::optional<std::uint16_t> RaisedBy(Call&& call) {
+  const std::optional<RunEnding> ending = EndingOf(call);
+  if (!ending) return std::nullopt;
+  if (ending->kind() != RunEnding::Kind::Error) throw *ending;
+  return ending->code();
 }
 
 }  // namespace testing

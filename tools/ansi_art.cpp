@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc_colours.h"
+#include "terminal/pc_palette.h"
 #include "terminal/renderer.h"
 
 namespace ostrivane::bsvtool {

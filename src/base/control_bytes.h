@@ -15,6 +15,9 @@ inline constexpr std::uint8_t kBlank = 0x20;  // what a cleared cell shows
 inline constexpr std::uint8_t kBell = 0x07;
 inline constexpr std::uint8_t kLineFeed = 0x0A;
 inline constexpr std::uint8_t kCarriageReturn = 0x0D;
+// CR LF, the end of a line in a file, on standard output and in the
+// console's own text.
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The index of the first byte below 20h, or the text's size when it is all
 // glyphs.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/control_bytes.h"
 #include "base/failure_mapping.h"
 #include "base/run_error.h"
 #include "files/file_names.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int kLowestNumber = 1;
 constexpr int kHighestNumber = 255;
-constexpr std::string_view kLineEnd = "\r\n";
 
 void CheckNumberRange(int number) {
   if (number < kLowestNumber || number > kHighestNumber) RaiseError(error_number::kBadFileNameOrNumber);

@@ -1,12 +1,11 @@
 #include "frame/ending.h"
 
+#include "base/control_bytes.h"
 #include "base/messages.h"
 #include "frame/error_report.h"
 
 namespace ostrivane {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 // The print or line input that was cut short gives up its hold on the
 // target and the screen.

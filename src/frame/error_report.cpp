@@ -1,11 +1,10 @@
 #include "frame/error_report.h"
 
+#include "base/control_bytes.h"
 #include "base/messages.h"
 
 namespace ostrivane {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 void AppendHex4(ByteString& out, std::uint16_t value) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";

@@ -1,5 +1,6 @@
 #include "frame/startup.h"
 
+#include "base/control_bytes.h"
 #include "frame/run.h"
 
 namespace ostrivane {
@@ -15,7 +16,7 @@ std::optional<ByteString> No87Echo(std::span<const std::string_view> environment
     std::string_view value = entry.substr(kNo87Prefix.size());
     value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
     if (value.empty()) return std::nullopt;
-    return ByteString(value) + "\r\n";
+    return ByteString(value).append(kLineEnd);
   }
   return std::nullopt;
 }

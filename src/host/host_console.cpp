@@ -4,14 +4,6 @@
 #include <cstring>
 
 namespace ostrivane {
-namespace {
-
-bool SameTerminal(int a, int b) {
-  const std::optional<dev_t> first = TerminalDeviceNumber(a);
-  return first && first == TerminalDeviceNumber(b);
-}
-
-}  // namespace
 
 HostConsole::HostConsole(TerminalDisplay& display, int standardOutputFd)
     : display_(display),

@@ -84,6 +84,11 @@ std::optional<dev_t> TerminalDeviceNumber(int fd) {
   return info.st_rdev;
 }
 
+bool SameTerminal(int a, int b) {
+  const std::optional<dev_t> first = TerminalDeviceNumber(a);
+  return first && first == TerminalDeviceNumber(b);
+}
+
 TerminalChoice ChooseProcessTerminals() {
   TerminalChoice choice;
   if (isatty(STDOUT_FILENO)) {
@@ -103,7 +108,6 @@ ConsoleFacts ProcessConsoleFacts() {
   ConsoleFacts facts;
   facts.stdinRedirected = !isatty(STDIN_FILENO);
   facts.stdoutRedirected = !isatty(STDOUT_FILENO);
-  facts.enhancedKeyboard = false;
   return facts;
 }
 

@@ -59,6 +59,8 @@ bool WriteFully(int fd, std::string_view bytes);
 Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit);
 // The terminal behind a descriptor, or nothing when it is not a terminal.
 std::optional<dev_t> TerminalDeviceNumber(int fd);
+// True when both descriptors are one terminal.
+bool SameTerminal(int a, int b);
 
 class TerminalDevice {
  public:

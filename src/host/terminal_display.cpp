@@ -6,14 +6,6 @@
 #include "terminal/cursor_shapes.h"
 
 namespace ostrivane {
-namespace {
-
-bool SameTerminal(int a, int b) {
-  const std::optional<dev_t> first = TerminalDeviceNumber(a);
-  return first && first == TerminalDeviceNumber(b);
-}
-
-}  // namespace
 
 TerminalDisplay::TerminalDisplay(TerminalDevice& device)
     : TerminalDisplay(device, device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd()))

@@ -28,9 +28,6 @@ constexpr std::array<ScanCodeRange, 10> kRecognisedScanCodes{{
     {0x4F, 0x8C},  // End ... Alt-F12
 }};
 
-// The enhanced keyboard marks its grey cursor block with these instead of 0.
-constexpr std::uint8_t kGreyKeyMark = 0xE0;
-constexpr std::uint8_t kOtherGreyKeyMark = 0xF0;
 // Taken as no key at all, as the keyboard service's own "no key" byte.
 constexpr std::uint8_t kNoKeyMark = 0xFD;
 
@@ -48,14 +45,9 @@ bool IsRecognisedScanCode(std::uint8_t scanCode) {
   return false;
 }
 
-std::optional<Key> ClassifyKeyEvent(KeyEvent event, bool enhancedKeyboard) {
-  std::uint8_t charCode = event.charCode;
-  if (enhancedKeyboard && (charCode == kGreyKeyMark || charCode == kOtherGreyKeyMark)) {
-    // A grey key gives the keypad key's code; the mark with scan code 0 is
-    // the byte typed on the keypad, which no key reading delivers.
-    if (event.scanCode == 0) return std::nullopt;
-    charCode = 0;
-  }
+// A terminal's decoder gives the grey keys as code 0, as the keypad's.
+std::optional<Key> ClassifyKeyEvent(KeyEvent event) {
+  const std::uint8_t charCode = event.charCode;
   if (charCode == 0) {
     if (event.scanCode == 0) return Key{Key::Kind::Break, 0};
     if (IsRecognisedScanCode(event.scanCode)) return Key{Key::Kind::Extended, event.scanCode};
@@ -84,7 +76,7 @@ ByteString Keyboard::PollKey() {
       std::optional<KeyEvent> event = events_.TakeQueuedEvent();
       if (!event && mayWait) event = events_.WaitForActivity();
       if (!event) return {};
-      lookAhead_ = ClassifyKeyEvent(*event, facts_.enhancedKeyboard);
+      lookAhead_ = ClassifyKeyEvent(*event);
       if (!lookAhead_) return {};
     }
     const Key key = *lookAhead_;
@@ -99,7 +91,7 @@ bool Keyboard::KeyWaiting() {
   if (facts_.stdinRedirected) return false;
   const std::optional<KeyEvent> event = events_.TakeQueuedEvent();
   if (!event) return false;
-  lookAhead_ = ClassifyKeyEvent(*event, facts_.enhancedKeyboard);
+  lookAhead_ = ClassifyKeyEvent(*event);
   return lookAhead_.has_value();
 }
 
@@ -112,7 +104,7 @@ std::optional<Key> Keyboard::ReadTerminalKey() {
     }
     std::optional<KeyEvent> event = events_.TakeQueuedEvent();
     if (!event) event = events_.WaitForActivity();
-    if (event) lookAhead_ = ClassifyKeyEvent(*event, facts_.enhancedKeyboard);
+    if (event) lookAhead_ = ClassifyKeyEvent(*event);
   }
 }
 

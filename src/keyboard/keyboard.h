@@ -21,7 +21,7 @@ struct Key {
 
 bool IsRecognisedScanCode(std::uint8_t scanCode);
 // Nothing for an event that is dropped.
-std::optional<Key> ClassifyKeyEvent(KeyEvent event, bool enhancedKeyboard);
+std::optional<Key> ClassifyKeyEvent(KeyEvent event);
 
 class Keyboard {
  public:

@@ -4,7 +4,6 @@
 #include "base/error_numbers.h"
 #include "base/messages.h"
 #include "base/run_error.h"
-#include "base/strings.h"
 #include "keyboard/edit_line.h"
 #include "keyboard/line_echo.h"
 
@@ -139,7 +138,7 @@ void LineInput(ScreenWriter& writer, Keyboard& keyboard, const ConsoleFacts& fac
     const ByteString text = EditOneLine(writer, keys, shown, options.maskEcho);
     EndTypedLine(writer, facts, text, options, shown);
     if (const std::optional<ByteString> item = ReadStringItem(text)) {
-      AssignString(answer, *item);
+      answer = *item;
       return;
     }
     AskAgain(writer, redoFromStart);

@@ -61,8 +61,8 @@ ByteString WaitForYesOrNo(Run& run) {
   const ByteString no = "N";
   ByteString outsideUsAnswer;
   do {
-    AssignString(outsideUsAnswer, UpperCase(run.keyboard.PollKey()));
-  } while (CompareStrings(outsideUsAnswer, yes) != 0 && CompareStrings(outsideUsAnswer, no) != 0);
+    outsideUsAnswer = UpperCase(run.keyboard.PollKey());
+  } while (outsideUsAnswer != yes && outsideUsAnswer != no);
   run.keyboard.LetLineEndFollowAnswerKey();
   return outsideUsAnswer;
 }

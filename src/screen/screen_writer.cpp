@@ -10,8 +10,6 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::string_view kLineEnd = "\r\n";
-
 constexpr int kTabWidth = 8;
 
 int NextTabStop(int column) { return ((column - 1) / kTabWidth + 1) * kTabWidth + 1; }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "base/control_bytes.h"
+
 namespace ostrivane {
 namespace {
-
-constexpr std::string_view kLineEnd = "\r\n";
 
 bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00; }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "terminal/pc_palette.h"
+
 namespace ostrivane {
 
 namespace {
@@ -28,19 +30,6 @@ std::string_view CursorShapeSequence(const CursorShapeBytes& shapes, CursorShape
   return shapes.restore;
 }
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-};
-
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-
 // The xterm 256-colour palette above the 16 system colours: a 6x6x6 cube,
 // then 24 greys.
 constexpr Rgb Xterm256Colour(int index) {
@@ -51,13 +40,6 @@ constexpr Rgb Xterm256Colour(int index) {
   }
   const int cube = index - 16;
   return {kCubeLevels[cube / 36], kCubeLevels[(cube / 6) % 6], kCubeLevels[cube % 6]};
-}
-
-constexpr int SquaredDistance(Rgb a, Rgb b) {
-  const int red = a.red - b.red;
-  const int green = a.green - b.green;
-  const int blue = a.blue - b.blue;
-  return red * red + green * green + blue * blue;
 }
 
 constexpr int Nearest256(Rgb colour) {

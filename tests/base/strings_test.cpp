@@ -38,7 +38,8 @@ TEST(UpperCaseTest, LeavesItsArgumentAlone) {
 
 int Sign(int value) { return (value > 0) - (value < 0); }
 
-TEST(CompareStringsTest, ComparesUnsignedBytesThenLengths) {
+// The run-time's string comparison is the byte string's own.
+TEST(ByteStringTest, ComparesUnsignedBytesThenLengths) {
   struct Case {
     ByteString a;
     ByteString b;
@@ -60,18 +61,19 @@ TEST(CompareStringsTest, ComparesUnsignedBytesThenLengths) {
       {ByteString{'a', '\0'}, "a", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Sign(CompareStrings(c.a, c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(Sign(c.a.compare(c.b)), c.expected) << '"' << c.a << "\" vs \"" << c.b << '"';
+    EXPECT_EQ(c.a < c.b, c.expected < 0) << '"' << c.a << "\" vs \"" << c.b << '"';
   }
 }
 
-TEST(AssignStringTest, TargetGetsItsOwnCopy) {
+TEST(ByteStringTest, AssignmentGivesTheTargetItsOwnCopy) {
   ByteString source{'a', '\0', '\xFF'};
   ByteString target = "former value, longer";
-  AssignString(target, source);
+  target = source;
   EXPECT_EQ(target, (ByteString{'a', '\0', '\xFF'}));
   source[0] = 'z';
   EXPECT_EQ(target[0], 'a');
-  AssignString(target, "");
+  target = "";
   EXPECT_TRUE(target.empty());
 }
 

@@ -34,9 +34,9 @@ struct FakeRun {
   int Place(const std::string& event) const;
 };
 
-inline constexpr ConsoleFacts kOnTerminal{false, false, false};
-inline constexpr ConsoleFacts kStdoutRedirected{false, true, false};
-inline constexpr ConsoleFacts kStdinRedirected{true, false, false};
-inline constexpr ConsoleFacts kBothRedirected{true, true, false};
+inline constexpr ConsoleFacts kOnTerminal{false, false};
+inline constexpr ConsoleFacts kStdoutRedirected{false, true};
+inline constexpr ConsoleFacts kStdinRedirected{true, false};
+inline constexpr ConsoleFacts kBothRedirected{true, true};
 
 }  // namespace ostrivane::testing

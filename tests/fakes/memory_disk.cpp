@@ -41,7 +41,7 @@ void MemoryDisk::Record(const std::string& call, const std::string& operation) {
   calls.push_back(call);
   if (log_ != nullptr) log_->push_back(call);
   const auto failure =
-      std::find_if(failures_.begin(), failures_.end(), [&](const auto& entry) { return entry.first == operation; });
+      std::find_if(failures_.begin(), failures_.end(), [&](const auto& entry) { return entry.first == operation || entry.first == call; });
   if (failure == failures_.end()) return;
   HostFailure what = failure->second;
   failures_.erase(failure);

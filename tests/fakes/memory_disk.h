@@ -40,7 +40,8 @@ class MemoryDisk final : public HostFiles {
 
   // The next call of this operation ("open" (either kind), "read", "write",
   // "truncate", "seek", "close") fails so; several failures of one operation
-  // come in turn.
+  // come in turn. A whole call as the log writes it ("open /disk/BBSAPP.TXT")
+  // fails only that call.
   void FailNext(const std::string& operation, HostFailure failure) { failures_.emplace_back(operation, failure); }
   // The next write takes only this many bytes.
   void AcceptOnly(std::size_t count) { acceptOnly_ = count; }

@@ -15,6 +15,7 @@
 
 #include "fault_run.h"
 #include "pty_harness.h"
+#include "questionnaire/program_fixture.h"
 
 namespace ostrivane::faults {
 namespace {
@@ -22,7 +23,6 @@ namespace {
 using testing::TerminalSession;
 
 const std::string kFirstPrompt(QuestionTable[0].prompt);
-constexpr int kYesNoRow = 6;
 constexpr int kFirstQuestionRow = 7;
 
 bool RowStartsWith(const TerminalSession& session, int row, const std::string& text) {
@@ -52,16 +52,7 @@ class TerminalRun {
   const RunDirectory& directory() const { return directory_; }
 
   // At the Y/N question: a key wait.
-  ::testing::AssertionResult AtKeyWait() {
-    if (!session_->WaitUntil([](const TerminalSession& s) { return !s.received().empty(); }))
-      return ::testing::AssertionFailure() << "nothing drawn";
-    session_->Type("x");
-    if (!session_->WaitUntil([](const TerminalSession& s) {
-          return RowStartsWith(s, kYesNoRow, std::string(kYesNoQuestion));
-        }))
-      return ::testing::AssertionFailure() << "no Y/N question: " << session_->RowText(kYesNoRow);
-    return ::testing::AssertionSuccess();
-  }
+  ::testing::AssertionResult AtKeyWait() { return testing::ReachYesNoQuestion(*session_); }
 
   // In the first question's line input, with part of an answer typed.
   ::testing::AssertionResult InLineInput() {

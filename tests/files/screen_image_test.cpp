@@ -20,11 +20,13 @@
 #include "base/run_ending.h"
 #include "host/posix_files.h"
 #include "memory_disk.h"
+#include "run_ending_of.h"
 
 namespace ostrivane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RaisedBy;
 
 // Data byte i of a test image; never the blank screen's 20h 07h pair.
 std::uint8_t DataByte(std::size_t i) { return static_cast<std::uint8_t>(0x80 + (i * 7) % 0x7F); }
@@ -38,16 +40,6 @@ std::vector<std::uint8_t> ImageFile(ImageHeader header, std::size_t dataBytes) {
 
 ImageHeader Header(std::uint16_t segment, std::uint16_t offset, std::uint16_t length) {
   return {ImageHeader::kSignature, segment, offset, length};
-}
-
-std::optional<std::uint16_t> RaisedBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RunEnding& ending) {
-    if (ending.kind() != RunEnding::Kind::Error) throw;
-    return ending.code();
-  }
-  return std::nullopt;
 }
 
 class ScreenImageTest : public ::testing::Test {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "fake_run.h"
+#include "files/screen_image.h"
 #include "frame/failure_location.h"
+#include "questionnaire/questionnaire.h"
 
 namespace ostrivane {
 namespace {
@@ -33,11 +37,53 @@ TEST(CallSiteTest, EveryCallHasItsOwnOffsetGrowingInProgramOrder) {
   }
 }
 
+constexpr std::uint16_t kScreenImageBytes = 4000;
+
+// A picture the loader takes: a full screen of data after its header.
+std::string Picture() {
+  const auto header = EncodeImageHeader({ImageHeader::kSignature, kColourTextSegment, 0, kScreenImageBytes});
+  return std::string(header.begin(), header.end()) + std::string(kScreenImageBytes, '\x1F');
+}
+
+// The questionnaire run from a file of answers, made to fail at one reported
+// place; each report must name the address the error report shows there.
+struct ReportedPlace {
+  const char* what;
+  void (*arrange)(testing::MemoryDisk& disk);
+  const char* report;
+};
+
+const ReportedPlace kReportedPlaces[] = {
+    {"the first picture missing", [](testing::MemoryDisk&) {},
+     "\r\nFile not found in module VELMOTH  at address 1F3A:0046\r\n"},
+    {"the second picture missing", [](testing::MemoryDisk& disk) { disk.Put("introjvq.bsv", Picture()); },
+     "\r\nFile not found in module VELMOTH  at address 1F3A:0064\r\n"},
+    {"the application file refused",
+     [](testing::MemoryDisk& disk) {
+       disk.Put("introjvq.bsv", Picture());
+       disk.Put("page2.bsv", Picture());
+       disk.FailNext("open /disk/BBSAPP.TXT", testing::FailureOfKind(HostFailure::Kind::AccessDenied));
+     },
+     "\r\nPath/File access error in module VELMOTH  at address 1F3A:0079\r\n"},
+    {"the disk full when the application is written out",
+     [](testing::MemoryDisk& disk) {
+       disk.Put("introjvq.bsv", Picture());
+       disk.Put("page2.bsv", Picture());
+       disk.SetCapacity(2 * (ImageHeader::kSize + kScreenImageBytes) + 10);
+     },
+     "\r\nDisk full in module VELMOTH  at address 1F3A:0519\r\n"},
+};
+
 TEST(CallSiteTest, TheReportedCallsSitWhereTheReportsSayTheyDo) {
-  EXPECT_EQ(call_site::kFirstPicture, 0x0046);
-  EXPECT_EQ(call_site::kSecondPicture, 0x0064);
-  EXPECT_EQ(call_site::kOpenApplication, 0x0079);
-  EXPECT_EQ(call_site::kNormalEnd, 0x0519);
+  std::string answers = "xY";
+  for (int question = 1; question <= 13; ++question) answers += "answer\r";
+  for (const ReportedPlace& place : kReportedPlaces) {
+    SCOPED_TRACE(place.what);
+    testing::FakeRun fake(testing::kBothRedirected, answers);
+    place.arrange(fake.files);
+    fake.Start(RunQuestionnaire);
+    EXPECT_NE(fake.console.standardOutput.find(place.report), std::string::npos) << fake.console.standardOutput;
+  }
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void CheckEvent(KeyEvent event) {
   if (event.charCode >= 0x80) FUZZ_CHECK(event.scanCode == 0);
   if (event.scanCode == 0) FUZZ_CHECK(event.charCode >= 0x20);
   // Whatever the decoder gives, classification takes without trouble.
-  if (const std::optional<Key> key = ClassifyKeyEvent(event, false)) FUZZ_CHECK(key->kind != Key::Kind::Break);
+  if (const std::optional<Key> key = ClassifyKeyEvent(event)) FUZZ_CHECK(key->kind != Key::Kind::Break);
 }
 
 void CheckEvents(const std::vector<KeyEvent>& events) {

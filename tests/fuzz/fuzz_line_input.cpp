@@ -149,7 +149,7 @@ struct EditorKey {
 std::vector<EditorKey> EditorKeysFrom(const std::vector<TimedKey>& keys) {
   std::vector<EditorKey> editorKeys;
   for (const TimedKey& timed : keys) {
-    if (const std::optional<Key> key = ClassifyKeyEvent(timed.event, false)) editorKeys.push_back({*key, timed.afterPause});
+    if (const std::optional<Key> key = ClassifyKeyEvent(timed.event)) editorKeys.push_back({*key, timed.afterPause});
   }
   return editorKeys;
 }

@@ -283,9 +283,14 @@ TEST_F(PosixFilesTest, ReadsOnlyOrdinaryFilesAndNeverWaitsToOpen) {
 }
 
 TEST_F(PosixFilesTest, ReadsAPictureThroughASymbolicLink) {
-  WriteWholeFile(scratch / "real.bsv", "x");
+  WriteWholeFile(scratch / "real.bsv", "the picture's bytes");
   std::filesystem::create_symlink(scratch / "real.bsv", scratch / "INTROJVQ.BSV");
-  files.Close(files.OpenForReading(In("INTROJVQ.BSV")));
+  const auto handle = files.OpenForReading(In("INTROJVQ.BSV"));
+  std::array<std::uint8_t, 32> into{};
+  const std::size_t read = files.Read(handle, into);
+  files.Close(handle);
+  EXPECT_EQ(std::string(into.begin(), into.begin() + static_cast<std::ptrdiff_t>(read)), "the picture's bytes")
+      << "the link's target, read through the link";
 }
 
 TEST_F(PosixFilesTest, ReadsWhatThereIsAndLessAtTheEnd) {

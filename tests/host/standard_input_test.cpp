@@ -125,12 +125,7 @@ TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
     errno = EINTR;
     return -1;
   });
-  try {
-    input.ReadByte();
-    FAIL() << "the read went on";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending, RunEnding::Termination(SIGTERM));
-  }
+  EXPECT_EQ(EndingOf([&] { input.ReadByte(); }), RunEnding::Termination(SIGTERM)) << "the read went on";
 }
 
 TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRetried) {

@@ -23,6 +23,8 @@
 namespace ostrivane {
 namespace {
 
+using testing::EndingOf;
+
 constexpr int kPollLimitMs = 5000;
 constexpr int kMostWakes = 20;
 
@@ -136,22 +138,16 @@ TEST_F(TerminalKeyboardTest, ASizeChangeRedrawsAndWakesWithoutAKey) {
 
 TEST_F(TerminalKeyboardTest, ATerminationSignalEndsTheWait) {
   raise(SIGTERM);
-  try {
-    keyboard_->WaitForActivity();
-    FAIL() << "the wait went on";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending, RunEnding::Termination(SIGTERM));
-  }
+  EXPECT_EQ(EndingOf([&] { keyboard_->WaitForActivity(); }), RunEnding::Termination(SIGTERM)) << "the wait went on";
 }
 
 TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
   CloseTerminal();
-  try {
-    for (int wake = 0; wake < kMostWakes; ++wake) keyboard_->WaitForActivity();
-    FAIL() << "the wait kept waking with nothing";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending, RunEnding::Termination(SIGHUP));
-  }
+  EXPECT_EQ(EndingOf([&] {
+              for (int wake = 0; wake < kMostWakes; ++wake) keyboard_->WaitForActivity();
+            }),
+            RunEnding::Termination(SIGHUP))
+      << "the wait kept waking with nothing";
 }
 
 TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {

@@ -54,27 +54,27 @@ TEST(KeyClassificationTest, EventsClassifyByCharacterCodeAndScanCode) {
   struct Case {
     const char* name;
     KeyEvent event;
-    bool enhanced;
     std::optional<Key> expected;
   };
+  // The grey keys come from the decoder with code 0, so E0h and F0h are
+  // characters whatever scan code stands beside them.
   const std::vector<Case> cases = {
-      {"Ctrl-Break", {0x00, 0x00}, false, kBreakKey},
-      {"F1", {0x00, 0x3B}, false, ExtendedKey(0x3B)},
-      {"Alt-Y", kAltY, false, ExtendedKey(0x15)},
-      {"Alt-Up, outside the set", kAltUp, true, std::nullopt},
-      {"grey Left on an enhanced keyboard", {0xE0, 0x4B}, true, ExtendedKey(0x4B)},
-      {"F0h mark on an enhanced keyboard", {0xF0, 0x48}, true, ExtendedKey(0x48)},
-      {"grey Alt-Up on an enhanced keyboard", {0xE0, 0x98}, true, std::nullopt},
-      {"E0h typed on the keypad of an enhanced keyboard", {0xE0, 0x00}, true, std::nullopt},
-      {"alpha without an enhanced keyboard", {0xE0, 0x4B}, false, Character(0xE0)},
-      {"F0h without an enhanced keyboard", {0xF0, 0x00}, false, Character(0xF0)},
-      {"FDh is no key at all", kNoKeyByte, false, std::nullopt},
-      {"Ctrl-C is a character", kCtrlC, false, Character(0x03)},
-      {"Enter", {0x0D, 0x1C}, false, Character(0x0D)},
-      {"80h typed on the keypad", {0x80, 0x00}, false, Character(0x80)},
+      {"Ctrl-Break", {0x00, 0x00}, kBreakKey},
+      {"F1", {0x00, 0x3B}, ExtendedKey(0x3B)},
+      {"Alt-Y", kAltY, ExtendedKey(0x15)},
+      {"Alt-Up, outside the set", kAltUp, std::nullopt},
+      {"alpha beside grey Left's scan code", {0xE0, 0x4B}, Character(0xE0)},
+      {"F0h beside Up's scan code", {0xF0, 0x48}, Character(0xF0)},
+      {"alpha beside grey Alt-Up's scan code", {0xE0, 0x98}, Character(0xE0)},
+      {"alpha typed on the keypad", {0xE0, 0x00}, Character(0xE0)},
+      {"F0h typed on the keypad", {0xF0, 0x00}, Character(0xF0)},
+      {"FDh is no key at all", kNoKeyByte, std::nullopt},
+      {"Ctrl-C is a character", kCtrlC, Character(0x03)},
+      {"Enter", {0x0D, 0x1C}, Character(0x0D)},
+      {"80h typed on the keypad", {0x80, 0x00}, Character(0x80)},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClassifyKeyEvent(c.event, c.enhanced), c.expected) << c.name;
+    EXPECT_EQ(ClassifyKeyEvent(c.event), c.expected) << c.name;
   }
 }
 
@@ -135,8 +135,8 @@ TEST_F(ConsoleKeyboardTest, AltYStaysTwoBytesThroughUpperCase) {
   events.typedAhead = {kAltY};
   const ByteString key = UpperCase(keyboard.PollKey());
   EXPECT_EQ(key, (ByteString{'\0', '\x15'}));
-  EXPECT_NE(CompareStrings(key, "Y"), 0);
-  EXPECT_NE(CompareStrings(key, "N"), 0);
+  EXPECT_NE(key, "Y");
+  EXPECT_NE(key, "N");
 }
 
 TEST_F(ConsoleKeyboardTest, KeyWaitingFillsTheSlotThatPollAndReadEmptyFirst) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "whole_file.h"
+#include "questionnaire/program_fixture.h"
 #include "questionnaire/question_table.h"
 #include "terminal/pty_harness.h"
 
@@ -42,11 +43,7 @@ class LineInputOnTerminal : public ::testing::Test {
     options.workingDirectory = dir_.string();
     session_ = std::make_unique<TerminalSession>(std::vector<std::string>{OSTRIVANE_PROGRAM}, options);
     // The first picture drawn means the terminal is in raw mode and a key is awaited.
-    ASSERT_TRUE(session_->WaitUntil([](const TerminalSession& s) { return !Blank(s.RowText(1)); }));
-    session_->Type("x");
-    ASSERT_TRUE(WaitForRowPrefix(6, std::string(kYesNoQuestion))) << session_->RowText(6);
-    session_->Type("y");
-    ASSERT_TRUE(WaitForRowPrefix(7, Prompt(1))) << session_->RowText(7);
+    ASSERT_TRUE(ReachFirstQuestion(*session_));
   }
 
   void TearDown() override {

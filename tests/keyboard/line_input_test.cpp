@@ -850,12 +850,7 @@ TEST_F(RedirectedInput, NulStoresFEh) {
 
 TEST_F(RedirectedInput, EndOfInputMidLineRaises62) {
   input.bytes = std::string(20, 'e');
-  try {
-    Ask("Q: ");
-    FAIL() << "no error raised";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending, RunEnding::Error(62));
-  }
+  EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Error(62));
   // The batch of sixteen went in and shows; the four after it never did.
   EXPECT_EQ(Row(6), "Q: " + std::string(16, 'e'));
   EXPECT_EQ(screen.cursorColumn(), 4 + 16);
@@ -865,12 +860,7 @@ TEST_F(RedirectedInput, EndOfInputMidLineRaises62) {
 TEST_F(RedirectedInput, EndOfInputBeforeAnyByteRaises62) {
   input.bytes = "done\r";
   EXPECT_EQ(Ask("Q: "), "done");
-  try {
-    Ask("Q: ");
-    FAIL() << "no error raised";
-  } catch (const RunEnding& ending) {
-    EXPECT_EQ(ending, RunEnding::Error(62));
-  }
+  EXPECT_EQ(EndingOf([&] { Ask("Q: "); }), RunEnding::Error(62));
 }
 
 TEST_F(RedirectedInput, CtrlCByteBreaksOff) {

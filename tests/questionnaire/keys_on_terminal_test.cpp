@@ -18,11 +18,7 @@ const std::string kFirstPrompt(QuestionTable[0].prompt);
 // A run standing at the first question, row 7.
 std::unique_ptr<TerminalSession> AtFirstQuestion(const ProgramDirectory& dir) {
   auto session = dir.Start();
-  EXPECT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
-  session->Type("y");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 7, kFirstPrompt));
+  EXPECT_TRUE(ReachFirstQuestion(*session));
   return session;
 }
 
@@ -79,10 +75,9 @@ TEST(KeysOnTerminal, EscWithALetterAtOnceIsThatAltKeyWhichOnlyRingsTheBell) {
 TEST(KeysOnTerminal, TheCursorShowsTheModeAndHidesOutsideLineInput) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   EXPECT_FALSE(session->cursorVisible()) << "no cursor at the key wait";
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
   EXPECT_FALSE(session->cursorVisible()) << "no cursor at the Y/N wait";
   session->Type("y");
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorRow() == 7; }));

@@ -82,4 +82,36 @@ bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& pref
                            limit);
 }
 
+bool ShowsFirstPicture(const TerminalSession& session) {
+  static const std::string cells = ImageCells(PicturePath("introjvq.bsv"));
+  return ShowsImage(session, cells);
+}
+
+::testing::AssertionResult PassTheFirstKeyWait(TerminalSession& session) {
+  session.Type("x");
+  if (!WaitForRowPrefix(session, 6, std::string(kYesNoQuestion))) {
+    return ::testing::AssertionFailure() << "no Y/N question on row 6: " << session.RowText(6);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AnswerYesToReachTheFirstQuestion(TerminalSession& session) {
+  session.Type("y");
+  const std::string prompt(QuestionTable[0].prompt);
+  if (!WaitForRowPrefix(session, 7, prompt)) {
+    return ::testing::AssertionFailure() << "no first question on row 7: " << session.RowText(7);
+  }
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReachYesNoQuestion(TerminalSession& session) {
+  if (!session.WaitUntil(ShowsFirstPicture)) return ::testing::AssertionFailure() << "the first picture never showed";
+  return PassTheFirstKeyWait(session);
+}
+
+::testing::AssertionResult ReachFirstQuestion(TerminalSession& session) {
+  if (auto atYesNo = ReachYesNoQuestion(session); !atYesNo) return atYesNo;
+  return AnswerYesToReachTheFirstQuestion(session);
+}
+
 }  // namespace ostrivane::testing

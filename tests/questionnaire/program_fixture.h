@@ -2,6 +2,7 @@
 // A scratch directory holding the two pictures, and ways to run the program
 // in it: on a pseudo-terminal, or with standard handles on files.
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -52,5 +53,14 @@ bool CellIs(const TerminalSession& session, int row, int column, unsigned char c
 // Waits until the row's text begins with the UTF-8 text.
 bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& prefix,
                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The way to the first question as a user takes it, whole or in its steps:
+// the first picture (the first key wait), any key, the Y/N question on row 6
+// over the second picture, Y, the first question's prompt on row 7.
+bool ShowsFirstPicture(const TerminalSession& session);  // every cell, glyph and colours
+::testing::AssertionResult PassTheFirstKeyWait(TerminalSession& session);  // a key, then the Y/N question
+::testing::AssertionResult AnswerYesToReachTheFirstQuestion(TerminalSession& session);
+::testing::AssertionResult ReachYesNoQuestion(TerminalSession& session);  // from the start of the run
+::testing::AssertionResult ReachFirstQuestion(TerminalSession& session);  // from the start of the run
 
 }  // namespace ostrivane::testing

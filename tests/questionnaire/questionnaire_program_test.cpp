@@ -30,14 +30,6 @@ bool TextInColour(const TerminalSession& session, int row, const std::string& te
   return true;
 }
 
-// Brings a fresh run to the Y/N question: first picture, any key, second picture.
-void ReachYesNoQuestion(TerminalSession& session) {
-  ASSERT_TRUE(session.WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }))
-      << "the first picture never showed";
-  session.Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(session, 6, std::string(kYesNoQuestion))) << session.RowText(6);
-}
-
 std::optional<int> FindRowWithPrefix(const TerminalSession& session, const std::string& prefix) {
   for (int row = 1; row <= 25; ++row) {
     if (session.RowText(row).rfind(prefix, 0) == 0) return row;
@@ -57,7 +49,7 @@ std::optional<int> WaitForReport(TerminalSession& session, const std::string& me
 TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesTheClosingScreen) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ReachYesNoQuestion(*session);
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   const std::string page2 = ImageCells(PicturePath("page2.bsv"));
   // The frame may come off the pseudo-terminal in more than one read; the
   // program waits for the key meanwhile, so the rest must follow.
@@ -119,7 +111,7 @@ TEST(QuestionnaireOnTerminal, NormalRunWithEditingWritesTheApplicationAndLeavesT
 TEST(QuestionnaireOnTerminal, TheYesNoWaitTakesOnlyYOrNAndShowsNothingElse) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   // Typed ahead at once: the first key ends the first wait, the rest reach the Y/N wait.
   session->Type("xq1\r\x1b[A\x1bOPa");
   ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
@@ -178,7 +170,7 @@ TEST(QuestionnaireOnTerminal, RunningTwiceLeavesOnlyTheSecondApplication) {
   for (const auto& [yesNo, answer] : sittings) {
     SCOPED_TRACE(answer);
     auto session = dir.Start();
-    ReachYesNoQuestion(*session);
+    ASSERT_TRUE(ReachYesNoQuestion(*session));
     session->Type(std::string(1, yesNo));
     application = {yesNo == 'y' ? 'Y' : 'N', {}};
     for (int row = 1; row <= kQuestionCount; ++row) {
@@ -196,7 +188,7 @@ TEST(QuestionnaireOnTerminal, RunningTwiceLeavesOnlyTheSecondApplication) {
 TEST(QuestionnaireOnTerminal, PasswordIsMaskedAndAnUnquotedCommaAsksAgain) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ReachYesNoQuestion(*session);
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   session->Type("n");
   Application application{'N', {}};
   for (int row = 1; row <= 3; ++row) {
@@ -233,7 +225,7 @@ TEST(QuestionnaireOnTerminal, PasswordIsMaskedAndAnUnquotedCommaAsksAgain) {
 TEST(QuestionnaireOnTerminal, AnswersPastOneBufferGiveTheSameLayout) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ReachYesNoQuestion(*session);
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   session->Type("Y");
   Application application{'Y', {}};
   for (int row = 1; row <= 13; ++row) {
@@ -258,7 +250,7 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileA
     std::filesystem::remove(dir / "page2.bsv");
     if (olderFile) WriteWholeFile(dir / "BBSAPP.TXT", "an older application\r\n");
     auto session = dir.Start();
-    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+    ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
     session->Type("x");
     const auto row = WaitForReport(*session, "File not found");
     ASSERT_TRUE(row.has_value());
@@ -297,7 +289,7 @@ TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingA
   // As root the refusal would not happen: run as nobody then.
   const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
   auto session = dir.Start({}, geteuid() == 0 ? asNobody : std::vector<std::string>{});
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   session->Type("x");
   const auto row = WaitForReport(*session, "Path/File access error");
   ASSERT_TRUE(row.has_value());

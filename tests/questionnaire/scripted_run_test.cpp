@@ -11,6 +11,10 @@
 //                   the two pictures, byte for byte, and nothing else
 //
 // A new case is a new folder, found at the next build.
+//
+// The line-end variants are made here instead, from one table of answers:
+// the same answers with each way of ending a line, each variant a test of
+// its own, all giving the one transcript and file of line_ends/.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,11 +22,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "program_fixture.h"
@@ -34,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kCases = OSTRIVANE_QUESTIONNAIRE_CASES;
+const fs::path kLineEnds = OSTRIVANE_QUESTIONNAIRE_LINE_ENDS;
 const char* const kPictures[] = {"introjvq.bsv", "page2.bsv"};
 
 struct Finished {
@@ -112,28 +119,16 @@ std::string CaseName(const ::testing::TestParamInfo<fs::path>& info) {
   return name;
 }
 
-class ScriptedRun : public ::testing::TestWithParam<fs::path> {};
-
-TEST_P(ScriptedRun, GivesTheCasesTranscriptAndFiles) {
-  const fs::path& folder = GetParam();
-  ASSERT_TRUE(fs::is_regular_file(folder / "answers.txt")) << folder << " has no answers.txt";
-  ASSERT_TRUE(fs::is_regular_file(folder / "transcript.txt")) << folder << " has no transcript.txt";
-  const int expectedStatus = fs::exists(folder / "status") ? std::stoi(ReadWholeFile(folder / "status")) : 0;
-
-  ProgramDirectory dir;
-  if (fs::is_directory(folder / "before")) {
-    for (const auto& [name, bytes] : FilesIn(folder / "before", [](const std::string&) { return false; })) {
-      WriteWholeFile(dir / name, bytes);
-    }
-  }
-  const Finished run = RunScripted(dir, folder / "answers.txt");
-
+// What the run gave against what the folder expects: the status, the
+// transcript, and the files the directory holds besides the pictures.
+void ExpectRunGives(const ProgramDirectory& dir, const Finished& run, const fs::path& expected) {
+  const int expectedStatus = fs::exists(expected / "status") ? std::stoi(ReadWholeFile(expected / "status")) : 0;
   EXPECT_EQ(run.status, expectedStatus);
-  EXPECT_EQ(run.transcript, ExpectedTranscript(folder));
+  EXPECT_EQ(run.transcript, ExpectedTranscript(expected));
   EXPECT_EQ(run.transcript.find("Hit any key"), std::string::npos) << "nobody is at a terminal to hit one";
   const auto left = FilesIn(dir.path(), IsPicture);
-  const auto expected = FilesIn(folder, IsCaseInput);
-  for (const auto& [name, bytes] : expected) {
+  const auto expectedFiles = FilesIn(expected, IsCaseInput);
+  for (const auto& [name, bytes] : expectedFiles) {
     const auto found = left.find(name);
     if (found == left.end()) {
       ADD_FAILURE() << "the run left no " << name;
@@ -142,11 +137,113 @@ TEST_P(ScriptedRun, GivesTheCasesTranscriptAndFiles) {
     }
   }
   for (const auto& entry : left) {
-    EXPECT_TRUE(expected.contains(entry.first)) << "the run left " << entry.first << ", which the case does not expect";
+    EXPECT_TRUE(expectedFiles.contains(entry.first)) << "the run left " << entry.first << ", which the case does not expect";
   }
 }
 
+class ScriptedRun : public ::testing::TestWithParam<fs::path> {};
+
+TEST_P(ScriptedRun, GivesTheCasesTranscriptAndFiles) {
+  const fs::path& folder = GetParam();
+  ASSERT_TRUE(fs::is_regular_file(folder / "answers.txt")) << folder << " has no answers.txt";
+  ASSERT_TRUE(fs::is_regular_file(folder / "transcript.txt")) << folder << " has no transcript.txt";
+
+  ProgramDirectory dir;
+  if (fs::is_directory(folder / "before")) {
+    for (const auto& [name, bytes] : FilesIn(folder / "before", [](const std::string&) { return false; })) {
+      WriteWholeFile(dir / name, bytes);
+    }
+  }
+  ExpectRunGives(dir, RunScripted(dir, folder / "answers.txt"), folder);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptedRun, ::testing::ValuesIn(CaseFolders()), CaseName);
+
+// The thirteen answers, in the questions' order.
+const std::array<std::string_view, 13> kAnswers = {
+    "Glimt's Funhouse", "555-1234", "555-0000", "12 Harbour Road", "Springfield", "OR", "33600",
+    "Teller 2.1",       "CM XA V34", "486-33",  "NC",              "secret",      "ZIP"};
+
+// One way of ending the lines of an answers file. The first key (x) and the
+// Y/N letter each take one key; what follows them is read as the next line
+// or left over from the letter's own line.
+struct LineEndVariant {
+  const char* name;
+  std::string_view afterFirstKey;
+  std::string_view afterYesNo;
+  std::string_view lineEnd;  // after each answer
+  // An empty line after the letter answers the first question, so every
+  // answer moves one question on and the last is never asked for.
+  bool blankLineAfterTheLetter = false;
+};
+
+const LineEndVariant kLineEndVariants[] = {
+    {"cr_line_ends", "", "", "\r"},
+    {"crlf_line_ends", "", "", "\r\n"},
+    {"lf_line_ends", "", "", "\n"},
+    {"letter_alone_cr_then_lf", "", "\r", "\n"},
+    {"letter_alone_lf_then_crlf", "", "\n", "\r\n"},
+    {"one_a_line_cr", "\r", "\r", "\r"},
+    {"one_a_line_crlf", "\r\n", "\r\n", "\r\n"},
+    {"one_a_line_lf", "\n", "\n", "\n"},
+    {"blank_line_after_the_letter_cr", "\r", "\r", "\r", true},
+    {"blank_line_after_the_letter_crlf", "\r\n", "\r\n", "\r\n", true},
+    {"blank_line_after_the_letter_lf", "\n", "\n", "\n", true},
+};
+
+std::string AnswersFile(const LineEndVariant& variant) {
+  std::string bytes = "x";
+  bytes += variant.afterFirstKey;
+  bytes += "Y";
+  bytes += variant.afterYesNo;
+  std::size_t given = kAnswers.size();
+  if (variant.blankLineAfterTheLetter) {
+    bytes += variant.lineEnd;
+    --given;
+  }
+  for (std::size_t answer = 0; answer < given; ++answer) {
+    bytes += kAnswers[answer];
+    bytes += variant.lineEnd;
+  }
+  return bytes;
+}
+
+// The answers written to a file of their own outside the run's directory.
+class AnswersOnDisk {
+ public:
+  explicit AnswersOnDisk(const std::string& bytes) {
+    std::string pattern = (fs::temp_directory_path() / "ostrivane-answers-XXXXXX").string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) throw std::runtime_error("mkstemp failed");
+    close(fd);
+    path_ = pattern;
+    WriteWholeFile(path_, bytes);
+  }
+  ~AnswersOnDisk() {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+  AnswersOnDisk(const AnswersOnDisk&) = delete;
+  AnswersOnDisk& operator=(const AnswersOnDisk&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+class LineEnds : public ::testing::TestWithParam<LineEndVariant> {};
+
+TEST_P(LineEnds, GiveTheOneTranscriptAndFile) {
+  const LineEndVariant& variant = GetParam();
+  const fs::path expected = kLineEnds / (variant.blankLineAfterTheLetter ? "blank_first_answer" : "every_answer");
+  ASSERT_TRUE(fs::is_regular_file(expected / "transcript.txt")) << expected << " has no transcript.txt";
+  ProgramDirectory dir;
+  const AnswersOnDisk answers(AnswersFile(variant));
+  ExpectRunGives(dir, RunScripted(dir, answers.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LineEnds, ::testing::ValuesIn(kLineEndVariants),
+                         [](const ::testing::TestParamInfo<LineEndVariant>& info) { return std::string(info.param.name); });
 
 TEST(ScriptedRunCases, AreThere) { EXPECT_FALSE(CaseFolders().empty()) << "no case folders in " << kCases; }
 

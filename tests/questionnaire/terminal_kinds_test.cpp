@@ -38,9 +38,8 @@ std::string QuestionPrompt(int number) { return std::string(QuestionTable[static
 // end of the run; the application the file must then hold.
 Application AnswerEverything(TerminalSession& session, const std::string& answer) {
   Application application{'Y', {}};
-  session.Type("x");
-  EXPECT_TRUE(WaitForRowPrefix(session, 6, std::string(kYesNoQuestion))) << session.RowText(6);
-  session.Type("y");
+  EXPECT_TRUE(PassTheFirstKeyWait(session));
+  EXPECT_TRUE(AnswerYesToReachTheFirstQuestion(session));
   for (int number = 1; number <= kQuestionCount; ++number) {
     EXPECT_TRUE(WaitForRowPrefix(session, 6 + number, QuestionPrompt(number))) << "question " << number;
     session.Type(answer + "\r");
@@ -279,10 +278,8 @@ TEST(LinuxConsole, GetsItsOwnCursorSizesAndNoDecscusrOrQuery) {
   options.colorterm.clear();
   auto session = dir.Start(options);
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
-  session->Type("y");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  ASSERT_TRUE(AnswerYesToReachTheFirstQuestion(*session));
   ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?2c")) << "overwrite mode: the console's underline";
   session->Type("\x1b[2~");
   ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?4c")) << "insert mode: the lower half";
@@ -310,9 +307,7 @@ TEST_P(CursorStyleBefore, ComesBackAtEveryEnding) {
   ProgramDirectory dir;
   auto session = dir.Start();
   session->InjectIntoEmulator(GetParam().before);  // before the program's first bytes are read
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   session->Type("y");
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorShape() == CursorLook::Underline; }));
   session->SendSignal(SIGTERM);
@@ -419,8 +414,7 @@ TEST(SmallTerminal, TheEndOfALongAnswerStaysInSightAndTheClosingLinesComeWholeAf
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
     return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv")), 20, 60);
   })) << "the top left of the first picture";
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
   session->Type("n");
   Application application = PlainApplication();
   constexpr int kLongQuestion = 5;  // "City: " leaves room for 65 columns on the row
@@ -467,11 +461,7 @@ TerminalOptions KittyTerminal() {
 
 std::unique_ptr<TerminalSession> AtFirstQuestion(const ProgramDirectory& dir, TerminalOptions options) {
   auto session = dir.Start(std::move(options));
-  EXPECT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
-  session->Type("y");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  EXPECT_TRUE(ReachFirstQuestion(*session));
   return session;
 }
 
@@ -553,14 +543,13 @@ TEST(StartUpQueries, ATerminalThatAnswersNothingStillGetsTheFirstPictureAndAnOrd
 TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
   ProgramDirectory dir;
   auto session = dir.Start(KittyTerminal());
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   ASSERT_TRUE(ReceivedHolds(*session, kPushDisambiguate)) << "the answers were read";
   // A reply typed as if from the terminal, after the round: still no key.
   session->Type("\x1b[?1;2c\x1b[?2026;1$y");
   EXPECT_FALSE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(6).rfind(std::string(kYesNoQuestion), 0) == 0; }, 300ms));
   EXPECT_EQ(session->received().find(kBeginSync), std::string::npos) << "an answer after the round changes nothing";
-  session->Type("x");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
 }
@@ -570,10 +559,9 @@ TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {
   TerminalOptions options;
   options.extraAnswers.push_back({"\x1b[?2026$p", "\x1b[?2026;2$y"});
   auto session = dir.Start(options);
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   session->ClearReceived();
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
   const std::string page2 = ImageCells(PicturePath("page2.bsv"));
   EXPECT_TRUE(RowsMatchImage(*session, page2, 7, 25));
   const std::string received = session->received();

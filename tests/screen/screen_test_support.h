@@ -20,18 +20,9 @@
 #include "screen/text_screen.h"
 
 #include "recording_console.h"
+#include "run_ending_of.h"
 
 namespace ostrivane::testing {
-
-inline std::optional<std::uint16_t> RaisedCode(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const RunEnding& ending) {
-    if (ending.kind() != RunEnding::Kind::Error) throw;
-    return ending.code();
-  }
-  return std::nullopt;
-}
 
 inline std::string Bytes(std::initializer_list<int> values) {
   std::string out;

@@ -163,7 +163,7 @@ class MoveCursorRefusedTest : public TextScreenTest,
 
 TEST_P(MoveCursorRefusedTest, RaisesError5AndLeavesTheCursor) {
   screen.MoveCursor(7, 12);
-  EXPECT_EQ(RaisedCode([&] { screen.MoveCursor(GetParam().row, GetParam().column); }), 5);
+  EXPECT_EQ(RaisedBy([&] { screen.MoveCursor(GetParam().row, GetParam().column); }), 5);
   EXPECT_EQ(Cursor(), (Position{7, 12}));
 }
 
@@ -206,7 +206,7 @@ TEST_F(TextScreenTest, APendingWrapColumnStaysPendingWhenOnlyTheRowMoves) {
 TEST_F(TextScreenTest, Row25IsRefusedWhileTheLegendIsOn) {
   screen.MoveCursor(3, 3);
   screen.ToggleKeyLegend();
-  EXPECT_EQ(RaisedCode([&] { screen.MoveCursor(25, 1); }), 5);
+  EXPECT_EQ(RaisedBy([&] { screen.MoveCursor(25, 1); }), 5);
   EXPECT_EQ(Cursor(), (Position{3, 3}));
   screen.ToggleKeyLegend();
   screen.MoveCursor(25, 1);
@@ -215,7 +215,7 @@ TEST_F(TextScreenTest, Row25IsRefusedWhileTheLegendIsOn) {
 
 TEST_F(TextScreenTest, ARefusedMoveDoesNotPrepare) {
   screen.ScreenStartUp({.cursorRow = 25, .cursorColumn = 1});
-  EXPECT_EQ(RaisedCode([&] { screen.MoveCursor(0, 1); }), 5);
+  EXPECT_EQ(RaisedBy([&] { screen.MoveCursor(0, 1); }), 5);
   EXPECT_FALSE(screen.prepared());
 }
 
@@ -233,7 +233,7 @@ class SetColoursRefusedTest : public TextScreenTest,
 TEST_P(SetColoursRefusedTest, RaisesError5AndChangesNothing) {
   screen.SetColours(14, 1, 3);
   const auto& c = GetParam();
-  EXPECT_EQ(RaisedCode([&] { screen.SetColours(c.foreground, c.background, c.border); }), 5);
+  EXPECT_EQ(RaisedBy([&] { screen.SetColours(c.foreground, c.background, c.border); }), 5);
   EXPECT_EQ(screen.foreground(), 14);
   EXPECT_EQ(screen.background(), 1);
   EXPECT_EQ(screen.border(), 3);

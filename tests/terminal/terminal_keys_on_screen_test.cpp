@@ -81,10 +81,7 @@ const std::array<TypedAnswer, 13>& SentAmongTheKeys() {
 void AnswerEveryQuestion(const std::array<TypedAnswer, 13>& answers) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil(
-      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   session->Type("n");
 
   Application application{'N', {}};
@@ -110,13 +107,11 @@ TEST(TerminalKeysOnScreen, StringsRepliesAndPastesTypeOnlyThePastedText) { Answe
 TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil(
-      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   session->Type(Csi("?0u") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + Csi("?62;22c") + Osc("11;rgb:0/0/0") + kBel);
   const auto showsQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
   EXPECT_FALSE(session->WaitUntil(showsQuestion, std::chrono::milliseconds(300))) << "an answer ended the key wait";
-  session->Type("x");
-  EXPECT_TRUE(session->WaitUntil(showsQuestion)) << session->RowText(6);
+  EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   EXPECT_EQ(session->WaitForExit(), 0);
 }
@@ -124,10 +119,7 @@ TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
   ProgramDirectory dir;
   auto session = dir.Start();
-  ASSERT_TRUE(session->WaitUntil(
-      [](const TerminalSession& s) { return ShowsImage(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  ASSERT_TRUE(ReachYesNoQuestion(*session));
   session->Type("\x1b" "y");  // Alt-Y is no answer to the Y/N question
   session->Type("y");
   const std::string prompt = QuestionPrompt(1);
