@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -15,10 +17,12 @@
 #include "base/run_ending.h"
 #include "build_facts.h"
 #include "frame/command_line.h"
+#include "frame/printable_text.h"
 #include "frame/run.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
+#include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
 #include "host/signals.h"
@@ -29,7 +33,10 @@
 #include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
 #include "questionnaire/failed_open_note.h"
+#include "questionnaire/hand_over_step.h"
+#include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
+#include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
 namespace {
@@ -63,11 +70,13 @@ constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, Tempor
                                      kInstalledPicturesDirectory};
 
 // --help and --version are answered on standard output; any other argument
-// is refused before a file is read or written. Nothing for the questionnaire.
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+// is refused before a file is read or written. Nothing for the questionnaire,
+// whose options are left in the command line.
+std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine& line) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    const Invocation invocation = ReadCommandLine(arguments);
+    line = ReadCommandLine(arguments);
+    const Invocation invocation = line.invocation;
     if (invocation == Invocation::Questionnaire) return std::nullopt;
     const std::string text = invocation == Invocation::Help ? HelpText(kProgramFacts) : VersionText(kProgramFacts);
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
@@ -93,7 +102,47 @@ void NoteFailedOpen(const FrameState& frame, HostFiles& files) {
   }
 }
 
-int RunOnThisHost() {
+PacketTime LocalTime(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+// After the terminal is back: the application goes to the board's mailer,
+// only when the questionnaire came to its end. A failure here gives status 1.
+int HandOverAfterRun(const FrameState& frame, HostFiles& files, const std::string& outbound) {
+  try {
+    if (!frame.endedNormally) {
+      throw HandOverError("nothing was handed to the mailer in " + PrintableText(outbound) +
+                          ": the questionnaire did not come to its end");
+    }
+    HandOverRequest request;
+    request.outbound = outbound;
+    request.currentDirectory = files.CurrentDirectory();
+    std::string application = files.FindExisting(std::string(kApplicationFileName));
+    if (!application.starts_with('/')) application = request.currentDirectory + "/" + application;
+    request.applicationPath = application;
+    request.from = ReadNodeAddress(TemporaryAkaAddress);
+    request.to = ReadNodeAddress(CoordinatorAddress);
+    request.programVersion = std::string(kProgramVersion);
+    const std::time_t now = std::time(nullptr);
+    request.time = LocalTime(now);
+    request.serial = static_cast<std::uint32_t>(now);
+    request.processId = static_cast<long>(getpid());
+    PosixMailerFiles mailerFiles;
+    const std::string said = HandOverApplication(mailerFiles, request);
+    if (std::fputs(said.c_str(), stdout) < 0 || std::fflush(stdout) != 0) std::perror("ostrivane: standard output");
+    return 0;
+  } catch (const HandOverError& failure) {
+    std::fprintf(stderr, "ostrivane: %s\n", failure.what());
+    return frame.endedNormally ? 1 : 0;
+  } catch (const HostFailureError& failure) {
+    std::fprintf(stderr, "ostrivane: the application was not handed to the mailer: %s\n", failure.what());
+    return 1;
+  }
+}
+
+int RunOnThisHost(const CommandLine& line) {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
   TerminalDisplay display(device);
@@ -120,8 +169,9 @@ int RunOnThisHost() {
   Run run(facts, console, keys, input, files, session);
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
-  const int status = RunProgram(run, RunQuestionnaire);
+  const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.frame, files);
+  if (line.outbound) return std::max(status, HandOverAfterRun(run.frame, files, *line.outbound));
   return status;
 }
 
@@ -130,9 +180,10 @@ int RunOnThisHost() {
 int main(int argc, char** argv) {
   try {
     OpenClosedStandardHandles();
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
+    CommandLine line;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, line)) return *answered;
     InstallSignalHandlers();
-    return RunOnThisHost();
+    return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
     // Before the run began: nothing to end, and no ending of the run has a
     // status other than 0.

@@ -29,7 +29,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
     std::vector<std::string> arguments;
     std::vector<std::string> says;
   } cases[] = {
-      {{"--help"}, {"usage: ostrivane [--help | --version]", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
+      {{"--help"}, {"usage: ostrivane [--outbound DIR | --help | --version]", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
                     std::string(CoordinatorAddress), std::string(kInstalledPicturesDirectory), "ostrivane(1)"}},
       {{"-h"}, {"usage: ostrivane"}},
       {{"--version"}, {"ostrivane " + std::string(kProgramVersion) + "\n", std::string(CoordinatorAddress),
@@ -71,7 +71,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndTouchesNoFile) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("ostrivane: unexpected argument " + c.named, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nusage: ostrivane [--help | --version]\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nusage: ostrivane [--outbound DIR | --help | --version]\n"), std::string::npos) << run.err;
     EXPECT_EQ(dir.ApplicationFile(), "an older application\r\n");
   }
 }

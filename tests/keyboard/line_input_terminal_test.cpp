@@ -13,7 +13,7 @@
 #include <string>
 
 #include "whole_file.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "terminal/pty_harness.h"
 
 namespace ostrivane::testing {

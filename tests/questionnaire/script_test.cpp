@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "frame/failure_location.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane {
 namespace {
