@@ -123,6 +123,32 @@ ByteString MessageBody(const ByteString& application) {
   return body;
 }
 
+std::uint16_t WordAt(const ByteString& bytes, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+// Where a packet's end (its zero word) sits, found by walking its messages:
+// one cut short or followed by more bytes is no packet to add to.
+std::size_t PacketEnd(const ByteString& packet) {
+  const auto refuse = [] { throw HandOverError("it holds no packet that ends as a packet does"); };
+  if (packet.size() < kPacketHeaderSize || WordAt(packet, 18) != kPacketType) refuse();
+  std::size_t at = kPacketHeaderSize;
+  for (;;) {
+    if (at + 2 > packet.size()) refuse();
+    const std::uint16_t type = WordAt(packet, at);
+    if (type == 0) break;
+    if (type != kMessageType) refuse();
+    at += 14;  // type, the four address words, attributes, cost
+    for (int field = 0; field < 5; ++field) {  // date, to, from, subject, text
+      const std::size_t nul = at < packet.size() ? packet.find('\0', at) : ByteString::npos;
+      if (nul == ByteString::npos) refuse();
+      at = nul + 1;
+    }
+  }
+  if (at + 2 != packet.size()) refuse();
+  return at;
+}
+
 ByteString Kludge(std::string_view text) { return kKludge + std::string(text) + kCr; }
 
 }  // namespace
@@ -224,10 +250,8 @@ ByteString NetmailPacket(const Netmail& mail) {
 }
 
 ByteString ExtendPacket(const ByteString& packet, const ByteString& packedMessage) {
-  const bool endsLikePacket = packet.size() >= kPacketHeaderSize + 2 && packet[18] == kPacketType &&
-                              packet[19] == '\0' && packet.ends_with(ByteString(2, '\0'));
-  if (!endsLikePacket) throw HandOverError("it holds no packet that ends as a packet does");
-  return packet.substr(0, packet.size() - 2) + packedMessage + ByteString(2, '\0');
+  const std::size_t end = PacketEnd(packet);
+  return packet.substr(0, end) + packedMessage + ByteString(2, '\0');
 }
 
 ByteString ExtendFlowFile(const ByteString& flowFile, const std::string& path) {
