@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -17,7 +17,6 @@
 #include "base/run_ending.h"
 #include "build_facts.h"
 #include "frame/command_line.h"
-#include "frame/printable_text.h"
 #include "frame/run.h"
 #include "frame/startup.h"
 #include "host/host_console.h"
@@ -32,8 +31,8 @@
 #include "host/terminal_display.h"
 #include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
+#include "questionnaire/after_run_hand_over.h"
 #include "questionnaire/failed_open_note.h"
-#include "questionnaire/hand_over_step.h"
 #include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
 #include "questionnaire/script.h"
@@ -108,38 +107,21 @@ PacketTime LocalTime(std::time_t now) {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-// After the terminal is back: the application goes to the board's mailer,
-// only when the questionnaire came to its end. A failure here gives status 1.
-int HandOverAfterRun(const FrameState& frame, HostFiles& files, const std::string& outbound) {
-  try {
-    if (!frame.endedNormally) {
-      throw HandOverError("nothing was handed to the mailer in " + PrintableText(outbound) +
-                          ": the questionnaire did not come to its end");
-    }
-    HandOverRequest request;
-    request.outbound = outbound;
-    request.currentDirectory = files.CurrentDirectory();
-    std::string application = files.FindExisting(std::string(kApplicationFileName));
-    if (!application.starts_with('/')) application = request.currentDirectory + "/" + application;
-    request.applicationPath = application;
-    request.from = ReadNodeAddress(TemporaryAkaAddress);
-    request.to = ReadNodeAddress(CoordinatorAddress);
-    request.programVersion = std::string(kProgramVersion);
-    const std::time_t now = std::time(nullptr);
-    request.time = LocalTime(now);
-    request.serial = static_cast<std::uint32_t>(now);
-    request.processId = static_cast<long>(getpid());
-    PosixMailerFiles mailerFiles;
-    const std::string said = HandOverApplication(mailerFiles, request);
-    if (std::fputs(said.c_str(), stdout) < 0 || std::fflush(stdout) != 0) std::perror("ostrivane: standard output");
-    return 0;
-  } catch (const HandOverError& failure) {
-    std::fprintf(stderr, "ostrivane: %s\n", failure.what());
-    return frame.endedNormally ? 1 : 0;
-  } catch (const HostFailureError& failure) {
-    std::fprintf(stderr, "ostrivane: the application was not handed to the mailer: %s\n", failure.what());
-    return 1;
+// After the terminal is back, with --outbound: the application goes to the
+// board's mailer.
+int HandOver(const FrameState& frame, HostFiles& files, const std::string& outbound) {
+  const std::time_t now = std::time(nullptr);
+  // Seconds alone would repeat for two runs in one second; the process
+  // number tells them apart.
+  const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
+  PosixMailerFiles mailerFiles;
+  const HandOverOutcome outcome = HandOverAfterRun(
+      frame, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
+  std::fputs(outcome.standardError.c_str(), stderr);
+  if (std::fputs(outcome.standardOutput.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::perror("ostrivane: standard output");
   }
+  return outcome.status;
 }
 
 int RunOnThisHost(const CommandLine& line) {
@@ -171,7 +153,7 @@ int RunOnThisHost(const CommandLine& line) {
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.frame, files);
-  if (line.outbound) return std::max(status, HandOverAfterRun(run.frame, files, *line.outbound));
+  if (line.outbound) return std::max(status, HandOver(run.frame, files, *line.outbound));
   return status;
 }
 

@@ -8,7 +8,9 @@
 
 #include <string>
 
+#include "memory_disk.h"
 #include "memory_mailer_files.h"
+#include "questionnaire/after_run_hand_over.h"
 #include "questionnaire/hand_over_step.h"
 #include "questionnaire/script.h"
 
@@ -326,6 +328,43 @@ TEST(HandOverStep, EveryFailureLeavesTheOutboundAsItWasAndSaysWhy) {
     EXPECT_NE(scene.Failure().find(c.says), std::string::npos) << scene.Failure();
     EXPECT_EQ(scene.files.files, before) << "nothing added, nothing changed, no copy left behind";
   }
+}
+
+TEST(HandOverAfterRun, OnlyARunThatCameToItsEndHandsOverAndOnlyItsFailureGivesStatusOne) {
+  MemoryDisk disk;
+  const std::string directory = disk.CurrentDirectory();
+  const HandOverSetting setting{"/ftn/out", "1.0.0", {2026, 12, 25, 6, 5, 9}, 7, 4242};
+  const auto filesWith = [&](bool outboundThere) {
+    MemoryMailerFiles files;
+    files.folders = {directory};
+    if (outboundThere) files.folders.insert("/ftn/out");
+    files.files[directory + "/BBSAPP.TXT"] = "Header\r\nYour BBS's Name: Glimt's Funhouse\r\n";
+    return files;
+  };
+  FrameState cutShort;
+  MemoryMailerFiles untouched = filesWith(true);
+  const HandOverOutcome notEnded = HandOverAfterRun(cutShort, disk, untouched, setting);
+  EXPECT_EQ(notEnded.status, 0);
+  EXPECT_EQ(notEnded.standardOutput, "");
+  EXPECT_EQ(notEnded.standardError,
+            "ostrivane: nothing was handed to the mailer in /ftn/out: the questionnaire did not come to its end\n");
+  EXPECT_EQ(untouched.files.size(), 1u);
+
+  FrameState ended;
+  ended.endedNormally = true;
+  MemoryMailerFiles outbound = filesWith(true);
+  const HandOverOutcome handed = HandOverAfterRun(ended, disk, outbound, setting);
+  EXPECT_EQ(handed.status, 0);
+  EXPECT_EQ(handed.standardError, "");
+  EXPECT_TRUE(handed.standardOutput.starts_with("ostrivane: " + directory + "/GLIMT.TXT written; netmail to "))
+      << handed.standardOutput;
+  EXPECT_TRUE(outbound.files.contains("/ftn/out/0e1e0064.out"));
+
+  MemoryMailerFiles noOutbound = filesWith(false);
+  const HandOverOutcome failed = HandOverAfterRun(ended, disk, noOutbound, setting);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.standardOutput, "");
+  EXPECT_EQ(failed.standardError, "ostrivane: the outbound /ftn/out does not exist\n");
 }
 
 }  // namespace
