@@ -291,5 +291,30 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItFailsWithStatusOneAndStays
   }
 }
 
+// A write refused halfway through the outbound (here the file size limit,
+// with its signal ignored, so that the write fails as on a full disk): the
+// packet and the flow file never get their names, the renamed copy made for
+// them is taken away again.
+TEST(SendingTheApplication, AWriteRefusedInTheOutboundLeavesNothingThereAndNoCopy) {
+  ProgramDirectory plain;
+  RunWithOutbound(plain, kReadmeAnswers, "");
+  ProgramDirectory dir;
+  fs::create_directory(dir / "out");
+  const std::string application = ReadWholeFile(plain / "BBSAPP.TXT");
+  // Room for the application and its copy, not for the packet that holds
+  // it behind a header, a message header and four kludges.
+  const std::size_t limit = application.size() + 100;
+  const CommandRun run =
+      RunWithOutbound(dir, kReadmeAnswers, "out",
+                      {"/bin/sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) +
+                                            " \"$0\" \"$@\" > /dev/null"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.rfind("ostrivane: cannot write in the outbound: ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find("File too large"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), application);
+  EXPECT_EQ(NamesIn(dir / "out"), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT"));
+}
+
 }  // namespace
 }  // namespace ostrivane::testing
