@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -101,7 +102,14 @@ std::optional<ByteString> PosixMailerFiles::ReadIfPresent(const std::string& pat
 void PosixMailerFiles::CreateWhole(const WholeFile& file) {
   TemporaryFile temporary(file.path);
   temporary.Write(file.bytes);
-  if (link(temporary.path().c_str(), file.path.c_str()) != 0) Fail(errno, file.path);
+  if (link(temporary.path().c_str(), file.path.c_str()) == 0) return;
+  // A file system without hard links may still move a name without
+  // replacing what is there.
+  if (errno != EPERM && errno != EOPNOTSUPP) Fail(errno, file.path);
+  if (renameat2(AT_FDCWD, temporary.path().c_str(), AT_FDCWD, file.path.c_str(), RENAME_NOREPLACE) != 0) {
+    Fail(errno, file.path);
+  }
+  temporary.Forget();
 }
 
 void PosixMailerFiles::ReplaceWhole(std::span<const WholeFile> files) {
