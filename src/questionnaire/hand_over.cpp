@@ -1,7 +1,9 @@
 #include "questionnaire/hand_over.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "questionnaire/script.h"
 

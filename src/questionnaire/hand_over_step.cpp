@@ -98,28 +98,11 @@ std::optional<ByteString> ReadOutboundFile(MailerFiles& files, const std::string
   }
 }
 
-}  // namespace
-
-std::string HandOverApplication(MailerFiles& files, const HandOverRequest& request) {
-  CheckOutbound(files, request.outbound);
-  const std::string base = Joined(request.outbound, OutboundBaseName(request.to));
+// The node's packet and flow file with this message and this line added.
+std::array<WholeFile, 2> OutboundFiles(MailerFiles& files, const std::string& base, const Netmail& mail,
+                                       const std::string& renamedPath) {
   const std::string packetPath = base + ".out";
   const std::string flowPath = base + ".flo";
-
-  const ByteString application = ReadApplication(files, request.applicationPath);
-  const ByteString boardName = BoardNameOf(application);
-  const std::string renamed = RenamedFileName(boardName);
-  const std::string renamedPath = Joined(request.currentDirectory, renamed);
-  // A line end in the path would give the flow file another line.
-  if (renamedPath.find_first_of("\r\n") != std::string::npos || !renamedPath.starts_with('/')) {
-    throw HandOverError("the current directory " + Shown(request.currentDirectory) +
-                        " cannot be named in a flow file");
-  }
-
-  const BusyFlag busy(files, base + ".bsy", request.processId, request.to);
-  const Netmail mail{request.from,           request.to,   boardName,    ByteString(renamed),
-                     application,            std::string(kProgramName), request.programVersion,
-                     request.time,           request.serial};
   const std::optional<ByteString> oldPacket = ReadOutboundFile(files, packetPath);
   const std::optional<ByteString> oldFlow = ReadOutboundFile(files, flowPath);
   ByteString packet;
@@ -128,14 +111,15 @@ std::string HandOverApplication(MailerFiles& files, const HandOverRequest& reque
   } catch (const HandOverError& refused) {
     throw HandOverError(Shown(packetPath) + " was left as it is: " + refused.what());
   }
-  const std::array<WholeFile, 2> outboundFiles{{
-      {packetPath, packet},
-      {flowPath, ExtendFlowFile(oldFlow.value_or(ByteString()), renamedPath)},
-  }};
+  return {{{packetPath, packet}, {flowPath, ExtendFlowFile(oldFlow.value_or(ByteString()), renamedPath)}}};
+}
 
-  const bool madeCopy = PlaceRenamedCopy(files, renamedPath, application);
+// The outbound's files get their names together or not at all; a copy made
+// for them goes again when they cannot.
+void WriteOutbound(MailerFiles& files, const std::array<WholeFile, 2>& outbound, const std::string& renamedPath,
+                   bool madeCopy) {
   try {
-    files.ReplaceWhole(outboundFiles);
+    files.ReplaceWhole(outbound);
   } catch (const std::system_error& failure) {
     if (madeCopy) {
       try {
@@ -146,8 +130,36 @@ std::string HandOverApplication(MailerFiles& files, const HandOverRequest& reque
     }
     throw HandOverError("cannot write in the outbound: " + Shown(failure.what()));
   }
+}
+
+std::string RenamedCopyPath(const HandOverRequest& request, const std::string& renamed) {
+  const std::string path = Joined(request.currentDirectory, renamed);
+  // A line end in the path would give the flow file another line.
+  if (path.find_first_of("\r\n") != std::string::npos || !path.starts_with('/')) {
+    throw HandOverError("the current directory " + Shown(request.currentDirectory) + " cannot be named in a flow file");
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string HandOverApplication(MailerFiles& files, const HandOverRequest& request) {
+  CheckOutbound(files, request.outbound);
+  const std::string base = Joined(request.outbound, OutboundBaseName(request.to));
+  const ByteString application = ReadApplication(files, request.applicationPath);
+  const ByteString boardName = BoardNameOf(application);
+  const std::string renamed = RenamedFileName(boardName);
+  const std::string renamedPath = RenamedCopyPath(request, renamed);
+
+  const BusyFlag busy(files, base + ".bsy", request.processId, request.to);
+  const Netmail mail{request.from,        request.to,          boardName,
+                     ByteString(renamed), application,         std::string(kProgramName),
+                     request.programVersion, request.time,     request.serial};
+  const std::array<WholeFile, 2> outbound = OutboundFiles(files, base, mail, renamedPath);
+  const bool madeCopy = PlaceRenamedCopy(files, renamedPath, application);
+  WriteOutbound(files, outbound, renamedPath, madeCopy);
   return "ostrivane: " + Shown(renamedPath) + " written; netmail to " + AddressText(request.to) + " in " +
-         Shown(packetPath) + ", file attach in " + Shown(flowPath) + "; send it now with: binkd -p -P " +
+         Shown(outbound[0].path) + ", file attach in " + Shown(outbound[1].path) + "; send it now with: binkd -p -P " +
          AddressText(request.to) + " <config>\n";
 }
 

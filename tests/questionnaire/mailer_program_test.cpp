@@ -20,6 +20,7 @@
 #include "key_prompt.h"
 #include "mailer_peers.h"
 #include "program_fixture.h"
+#include "questionnaire/hand_over.h"
 #include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
@@ -34,6 +35,11 @@ constexpr const char* kReadmeAnswers =
     "x\nn\nGlimt's Funhouse\n555-1234\n555-0000\n12 Harbour Road\nSpringfield\nOR\n33600\nTeller 2.1\n"
     "CM XA V34\n486-33\nNC\nsecret\nZIP\n";
 constexpr const char* kPassword = "TESTPW";
+// The outbound's names for the coordinator this build sends to: 0e1e0064
+// for the built-in 1:3614/100.
+const std::string kCoordinator(CoordinatorAddress);
+const std::string kAka(TemporaryAkaAddress);
+const std::string kNodeFiles = OutboundBaseName(ReadNodeAddress(CoordinatorAddress));
 const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
 
 std::set<std::string> NamesIn(const fs::path& folder) {
@@ -146,12 +152,16 @@ TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheN
   struct stat facts {};
   ASSERT_EQ(stat((dir / "GLIMT.TXT").c_str(), &facts), 0);
   EXPECT_EQ(facts.st_mode & 0777, 0600u);
-  EXPECT_EQ(NamesIn(mailers.outbound), (std::set<std::string>{"0e1e0064.flo", "0e1e0064.out"}));
-  const std::string packet = ReadWholeFile(mailers.outbound / "0e1e0064.out");
-  EXPECT_EQ(ReadWholeFile(mailers.outbound / "0e1e0064.flo"), Dos(dir.path()) + "/GLIMT.TXT\n");
-  const std::string said = "ostrivane: " + Dos(dir.path()) + "/GLIMT.TXT written; netmail to 1:3614/100 in " +
-                           mailers.outbound.string() + "/0e1e0064.out, file attach in " + mailers.outbound.string() +
-                           "/0e1e0064.flo; send it now with: binkd -p -P 1:3614/100 <config>\n";
+  if (kCoordinator == "1:3614/100") {
+    EXPECT_EQ(kNodeFiles, "0e1e0064");
+  }
+  EXPECT_EQ(NamesIn(mailers.outbound), (std::set<std::string>{kNodeFiles + ".flo", kNodeFiles + ".out"}));
+  const std::string packet = ReadWholeFile(mailers.outbound / (kNodeFiles + ".out"));
+  EXPECT_EQ(ReadWholeFile(mailers.outbound / (kNodeFiles + ".flo")), Dos(dir.path()) + "/GLIMT.TXT\n");
+  const std::string said = "ostrivane: " + Dos(dir.path()) + "/GLIMT.TXT written; netmail to " + kCoordinator + " in " +
+                           mailers.outbound.string() + "/" + kNodeFiles + ".out, file attach in " +
+                           mailers.outbound.string() + "/" + kNodeFiles + ".flo; send it now with: binkd -p -P " +
+                           kCoordinator + " <config>\n";
   EXPECT_TRUE(run.out.ends_with("Thanks for using Ostrivane!\r\n" + said)) << run.out;
 
   {
@@ -186,12 +196,14 @@ TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheN
   EXPECT_EQ(message->from, "Glimt's Funhouse");
   EXPECT_EQ(message->to, "Coordinator");
   EXPECT_EQ(message->subject, "GLIMT.TXT");
+  const NodeAddress aka = ReadNodeAddress(TemporaryAkaAddress);
+  const NodeAddress coordinator = ReadNodeAddress(CoordinatorAddress);
   EXPECT_EQ((std::vector<int>{message->originZone, message->originNet, message->originNode}),
-            (std::vector<int>{1, 3614, 999}));
+            (std::vector<int>{aka.zone, aka.net, aka.node}));
   EXPECT_EQ((std::vector<int>{message->destinationZone, message->destinationNet, message->destinationNode}),
-            (std::vector<int>{1, 3614, 100}));
+            (std::vector<int>{coordinator.zone, coordinator.net, coordinator.node}));
   EXPECT_EQ(message->attributes & 0x0011u, 0x0011u) << "private and file attached";
-  EXPECT_NE(message->text.find("\x01INTL 1:3614/100 1:3614/999\r"), std::string::npos) << message->text;
+  EXPECT_NE(message->text.find("\x01INTL " + kCoordinator + " " + kAka + "\r"), std::string::npos) << message->text;
   EXPECT_NE(message->text.find("\x01" "CHRS: CP437 2\r"), std::string::npos) << message->text;
   EXPECT_NE(message->text.find(WithCrLineEnds(application)), std::string::npos) << message->text;
 }
@@ -257,10 +269,11 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItFailsWithStatusOneAndStays
        "ostrivane: the outbound out is not a folder\n", {}, false},
       {"busy with another mailer", [](const ProgramDirectory& d) {
          fs::create_directory(d / "out");
-         WriteWholeFile(d / "out" / "0e1e0064.bsy", "12345\n");
+         WriteWholeFile(d / "out" / (kNodeFiles + ".bsy"), "12345\n");
        },
-       "ostrivane: out/0e1e0064.bsy is there: another mailer is busy with 1:3614/100; run again when it is done\n",
-       {"0e1e0064.bsy"}, false},
+       "ostrivane: out/" + kNodeFiles + ".bsy is there: another mailer is busy with " + kCoordinator +
+           "; run again when it is done\n",
+       {kNodeFiles + ".bsy"}, false},
       {"not writable", [](const ProgramDirectory& d) {
          d.OpenToEveryone();
          fs::create_directory(d / "out");
