@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <optional>
 #include <string>
@@ -19,6 +21,7 @@
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
+#include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
 #include "host/signals.h"
@@ -28,8 +31,11 @@
 #include "host/terminal_display.h"
 #include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
+#include "questionnaire/after_run_hand_over.h"
 #include "questionnaire/failed_open_note.h"
+#include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
+#include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
 namespace {
@@ -63,11 +69,13 @@ constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, Tempor
                                      kInstalledPicturesDirectory};
 
 // --help and --version are answered on standard output; any other argument
-// is refused before a file is read or written. Nothing for the questionnaire.
-std::optional<int> AnswerCommandLine(int argc, char** argv) {
+// is refused before a file is read or written. Nothing for the questionnaire,
+// whose options are left in the command line.
+std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine& line) {
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    const Invocation invocation = ReadCommandLine(arguments);
+    line = ReadCommandLine(arguments);
+    const Invocation invocation = line.invocation;
     if (invocation == Invocation::Questionnaire) return std::nullopt;
     const std::string text = invocation == Invocation::Help ? HelpText(kProgramFacts) : VersionText(kProgramFacts);
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return 0;
@@ -93,7 +101,30 @@ void NoteFailedOpen(const FrameState& frame, HostFiles& files) {
   }
 }
 
-int RunOnThisHost() {
+PacketTime LocalTime(std::time_t now) {
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+// After the terminal is back, with --outbound: the application goes to the
+// board's mailer.
+int HandOver(const FrameState& frame, HostFiles& files, const std::string& outbound) {
+  const std::time_t now = std::time(nullptr);
+  // Seconds alone would repeat for two runs in one second; the process
+  // number tells them apart.
+  const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
+  PosixMailerFiles mailerFiles;
+  const HandOverOutcome outcome = HandOverAfterRun(
+      frame, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
+  std::fputs(outcome.standardError.c_str(), stderr);
+  if (std::fputs(outcome.standardOutput.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+    std::perror("ostrivane: standard output");
+  }
+  return outcome.status;
+}
+
+int RunOnThisHost(const CommandLine& line) {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
   TerminalDisplay display(device);
@@ -120,8 +151,9 @@ int RunOnThisHost() {
   Run run(facts, console, keys, input, files, session);
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
-  const int status = RunProgram(run, RunQuestionnaire);
+  const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.frame, files);
+  if (line.outbound) return std::max(status, HandOver(run.frame, files, *line.outbound));
   return status;
 }
 
@@ -130,9 +162,10 @@ int RunOnThisHost() {
 int main(int argc, char** argv) {
   try {
     OpenClosedStandardHandles();
-    if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
+    CommandLine line;
+    if (const std::optional<int> answered = AnswerCommandLine(argc, argv, line)) return *answered;
     InstallSignalHandlers();
-    return RunOnThisHost();
+    return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
     // Before the run began: nothing to end, and no ending of the run has a
     // status other than 0.

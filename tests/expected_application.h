@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane::testing {
 

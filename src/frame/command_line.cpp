@@ -8,7 +8,7 @@
 namespace ostrivane {
 namespace {
 
-constexpr std::string_view kUsage = "usage: ostrivane [--help | --version]\n";
+constexpr std::string_view kOutbound = "--outbound";
 
 std::optional<Invocation> OptionNamed(std::string_view argument) {
   if (argument == "--help" || argument == "-h") return Invocation::Help;
@@ -16,47 +16,51 @@ std::optional<Invocation> OptionNamed(std::string_view argument) {
   return std::nullopt;
 }
 
+[[noreturn]] void Refuse(const std::string& why) {
+  throw CommandLineError("ostrivane: " + why + "\n" + std::string(kUsage));
+}
+
+[[noreturn]] void RefuseArgument(std::string_view argument) {
+  Refuse("unexpected argument '" + PrintableText(argument) + "'");
+}
+
+std::string OutboundFolder(std::string_view folder) {
+  if (folder.empty()) Refuse("--outbound needs a folder");
+  return std::string(folder);
+}
+
+// --outbound DIR or --outbound=DIR, and nothing else.
+CommandLine ReadOutbound(std::span<const std::string_view> arguments) {
+  const std::string_view first = arguments.front();
+  CommandLine line;
+  std::size_t used = 1;
+  if (first == kOutbound) {
+    if (arguments.size() < 2) Refuse("--outbound needs a folder");
+    line.outbound = OutboundFolder(arguments[1]);
+    used = 2;
+  } else {
+    line.outbound = OutboundFolder(first.substr(kOutbound.size() + 1));
+  }
+  if (arguments.size() > used) RefuseArgument(arguments[used]);
+  return line;
+}
+
+bool NamesOutbound(std::string_view argument) {
+  return argument == kOutbound || argument.starts_with(std::string(kOutbound) + "=");
+}
+
 }  // namespace
 
-Invocation ReadCommandLine(std::span<const std::string_view> arguments) {
-  if (arguments.empty()) return Invocation::Questionnaire;
+CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
+  if (arguments.empty()) return {};
+  if (NamesOutbound(arguments.front())) return ReadOutbound(arguments);
   if (arguments.size() == 1) {
-    if (const std::optional<Invocation> option = OptionNamed(arguments.front())) return *option;
+    if (const std::optional<Invocation> option = OptionNamed(arguments.front())) return {*option, std::nullopt};
   }
   // The first argument that is no option, else the one too many.
   const auto unknown = std::find_if(arguments.begin(), arguments.end(),
                                     [](std::string_view argument) { return !OptionNamed(argument); });
-  const std::string_view refused = unknown != arguments.end() ? *unknown : arguments[1];
-  throw CommandLineError("ostrivane: unexpected argument '" + PrintableText(refused) +
-                         "': the questionnaire takes no arguments\n" + std::string(kUsage));
-}
-
-std::string HelpText(const ProgramFacts& facts) {
-  std::string text(kUsage);
-  text +=
-      "\n"
-      "Applies for a node number of the message network: shows a title picture,\n"
-      "asks whether the board is outside the United States and thirteen questions\n"
-      "about it, and writes the answers to BBSAPP.TXT in the current directory.\n"
-      "The closing screen says to rename that file and send it to the network\n"
-      "coordinator at ";
-  text += facts.coordinatorAddress;
-  text +=
-      ".\n"
-      "\n"
-      "Run it in the board's directory: it reads introjvq.bsv and page2.bsv there\n"
-      "(copies are installed in ";
-  text += facts.picturesDirectory;
-  text +=
-      ").\n"
-      "With standard input redirected from an answers file: one byte for the title\n"
-      "picture, Y or N, then one answer a line.\n"
-      "\n"
-      "  -h, --help     show this help and exit\n"
-      "  -V, --version  show the version and the built-in addresses, and exit\n"
-      "\n"
-      "See ostrivane(1).\n";
-  return text;
+  RefuseArgument(unknown != arguments.end() ? *unknown : arguments[1]);
 }
 
 std::string VersionText(const ProgramFacts& facts) {

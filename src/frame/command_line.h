@@ -1,8 +1,10 @@
 #pragma once
-// The command line. The questionnaire itself takes no arguments; the two
-// that a Unix user reaches for first are answered without starting it.
+// The command line. The questionnaire takes one option, where to hand the
+// application to the board's mailer; the two that a Unix user reaches for
+// first are answered without starting it.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -12,6 +14,11 @@ namespace ostrivane {
 
 enum class Invocation : std::uint8_t { Questionnaire, Help, Version };
 
+struct CommandLine {
+  Invocation invocation = Invocation::Questionnaire;
+  std::optional<std::string> outbound;  // --outbound DIR: the mailer's outbound folder
+};
+
 // Any other command line. The message, usage included, is for standard error.
 class CommandLineError : public std::runtime_error {
  public:
@@ -20,9 +27,12 @@ class CommandLineError : public std::runtime_error {
 
 inline constexpr int kCommandLineErrorStatus = 2;
 
-// The arguments after the program's name: none, --help or -h, --version or
-// -V. Throws CommandLineError for anything else.
-Invocation ReadCommandLine(std::span<const std::string_view> arguments);
+inline constexpr std::string_view kUsage = "usage: ostrivane [--outbound DIR | --help | --version]\n";
+
+// The arguments after the program's name: none, --outbound DIR (or
+// --outbound=DIR), --help or -h, --version or -V. Throws CommandLineError
+// for anything else.
+CommandLine ReadCommandLine(std::span<const std::string_view> arguments);
 
 // What the help and version texts tell about this build.
 struct ProgramFacts {
@@ -32,7 +42,6 @@ struct ProgramFacts {
   std::string_view picturesDirectory;
 };
 
-std::string HelpText(const ProgramFacts& facts);
 std::string VersionText(const ProgramFacts& facts);
 
 }  // namespace ostrivane

@@ -56,6 +56,7 @@ int TerminateProgram(Run& run, int status) {
 // The steps of one ending, as ending.h lists them.
 int TakeEnding(Run& run, const RunEnding& ending) {
   run.frame.ending = true;
+  run.frame.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
   switch (ending.kind()) {
     case RunEnding::Kind::NormalEnd:
       run.frame.pendingErrorCode = 0;
@@ -64,7 +65,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       const FailureLocation location = LocationToReport(run);
       run.frame.pendingErrorCode = ending.code();
       AbandonOperation(run);
-      run.writer.WriteConsoleText(ErrorReport(ending.code(), location));
+      run.writer.WriteConsoleText(ErrorReport(ending.code(), location, run.frame.moduleName));
       ShowNow(run);
       break;
     }

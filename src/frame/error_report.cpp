@@ -21,13 +21,13 @@ ByteString FormatLocation(FailureLocation location) {
   return text;
 }
 
-ByteString ErrorReport(std::uint16_t code, FailureLocation location) {
+ByteString ErrorReport(std::uint16_t code, FailureLocation location, std::string_view moduleName) {
   ByteString report(kLineEnd);
   report += MessageText(code);
   if (code < message::kStartUpClass) {
     report += *LookupMessage(message::kIn);
     report += *LookupMessage(message::kModule);
-    report += kModuleName;
+    report += moduleName;
     report += *LookupMessage(message::kAtAddress);
     report += FormatLocation(location);
   }

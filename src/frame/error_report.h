@@ -10,13 +10,11 @@
 
 namespace ostrivane {
 
-// The name field of the program's one module record, trailing blank included.
-inline constexpr std::string_view kModuleName = "VELMOTH ";
-
 // "SSSS:OOOO" in upper-case hexadecimal.
 ByteString FormatLocation(FailureLocation location);
 // Every byte of the report, from its leading CR LF to its closing one. Codes
-// of the start-up class show their text alone.
-ByteString ErrorReport(std::uint16_t code, FailureLocation location);
+// of the start-up class show their text alone. The module name is the
+// program's, as its module record spells it.
+ByteString ErrorReport(std::uint16_t code, FailureLocation location, std::string_view moduleName);
 
 }  // namespace ostrivane

@@ -22,9 +22,10 @@ void EnterServiceCall(Run& run, std::uint16_t offset) {
   if (!run.frame.ending) run.frame.callOffset = offset;
 }
 
-int RunProgram(Run& run, ProgramEntry entry) {
+int RunProgram(Run& run, const Program& program) {
+  run.frame.moduleName = program.moduleName;
   try {
-    return EndRun(run, EndingOf(run, entry));
+    return EndRun(run, EndingOf(run, program.entry));
   } catch (...) {
     // Not an ending but a fault of the program: give the terminal back first.
     run.host.RestoreTerminal();

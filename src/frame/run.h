@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "base/console_facts.h"
@@ -37,6 +38,8 @@ struct FrameState {
   bool ending = false;
   std::optional<FailureLocation> firstReport;  // where the first report of this run pointed
   bool promptWithheld = false;                 // a termination signal came: nobody waits at the terminal
+  std::string_view moduleName;                 // the program's, for the error report
+  bool endedNormally = false;                  // the last ending taken was the normal end
 };
 
 struct Run {
@@ -63,9 +66,15 @@ struct Run {
 
 using ProgramEntry = void (*)(Run&);
 
+// What the frame knows of the program it runs.
+struct Program {
+  ProgramEntry entry;
+  std::string_view moduleName;  // the name field of its module record, as the report shows it
+};
+
 // Runs the entry once and every ending that follows from it (frame/ending.h);
 // gives the exit status.
-int RunProgram(Run& run, ProgramEntry entry);
+int RunProgram(Run& run, const Program& program);
 // The questionnaire names the service call it is about to make, so that a
 // failure anywhere below it reports that call's place.
 void EnterServiceCall(Run& run, std::uint16_t offset);

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "frame/failure_location.h"
 #include "frame/printable_text.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane {
 namespace {

@@ -2,10 +2,9 @@
 
 #include "base/strings.h"
 #include "files/screen_image.h"
-#include "frame/failure_location.h"
 #include "keyboard/line_input.h"
 #include "questionnaire/closing_instructions.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
 namespace ostrivane {
@@ -83,7 +82,7 @@ void AskQuestion(Run& run, int row) {
   LineInputOptions options;
   options.suppressQuestionMark = true;
   options.stayOnLine = false;
-  options.maskEcho = row == kPasswordRow;
+  options.maskEcho = question.masked;
   ByteString answer;
   EnterServiceCall(run, call_site::ForQuestion(row, call_site::kLineInput));
   LineInput(run.writer, run.keyboard, run.facts, ByteString(question.prompt), options, answer);

@@ -26,7 +26,9 @@ struct FakeRun {
   RecordingHost host{log};
   std::unique_ptr<Run> run;
 
-  int Start(ProgramEntry entry) { return RunProgram(*run, entry); }
+  // The entry runs as a program whose module record is named moduleName.
+  int Start(ProgramEntry entry) { return RunProgram(*run, Program{entry, moduleName}); }
+  std::string_view moduleName = "VELMOTH ";
   // The screen's row as text, trailing blanks cut.
   std::string Row(int row) const;
   bool Logged(const std::string& event) const;

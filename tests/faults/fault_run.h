@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "expected_application.h"
 #include "whole_file.h"
 

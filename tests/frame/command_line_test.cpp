@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
     std::vector<std::string> arguments;
     std::vector<std::string> says;
   } cases[] = {
-      {{"--help"}, {"usage: ostrivane [--help | --version]", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
+      {{"--help"}, {"usage: ostrivane [--outbound DIR | --help | --version]", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
                     std::string(CoordinatorAddress), std::string(kInstalledPicturesDirectory), "ostrivane(1)"}},
       {{"-h"}, {"usage: ostrivane"}},
       {{"--version"}, {"ostrivane " + std::string(kProgramVersion) + "\n", std::string(CoordinatorAddress),
@@ -71,8 +72,51 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndTouchesNoFile) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("ostrivane: unexpected argument " + c.named, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nusage: ostrivane [--help | --version]\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nusage: ostrivane [--outbound DIR | --help | --version]\n"), std::string::npos) << run.err;
     EXPECT_EQ(dir.ApplicationFile(), "an older application\r\n");
+  }
+}
+
+TEST(CommandLine, OutboundWithoutItsFolderOrWithMoreIsRefusedWithStatusTwo) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string says;
+  } cases[] = {
+      {{"--outbound"}, "ostrivane: --outbound needs a folder\n"},
+      {{"--outbound="}, "ostrivane: --outbound needs a folder\n"},
+      {{"--outbound", ""}, "ostrivane: --outbound needs a folder\n"},
+      {{"--outbound", "out", "extra"}, "ostrivane: unexpected argument 'extra'\n"},
+      {{"--outbound=out", "--help"}, "ostrivane: unexpected argument '--help'\n"},
+      {{"--help", "--outbound", "out"}, "ostrivane: unexpected argument '--outbound'\n"},
+      {{"--outboundx"}, "ostrivane: unexpected argument '--outboundx'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    ProgramDirectory dir;
+    const CommandRun run = RunWithArguments(dir, c.arguments);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.says + "usage: ostrivane [--outbound DIR | --help | --version]\n");
+    EXPECT_EQ(dir.ApplicationFile(), std::nullopt);
+  }
+}
+
+TEST(CommandLine, OutboundTakesItsFolderAsTheNextArgumentOrAfterAnEqualsSign) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--outbound", "out"}, std::vector<std::string>{"--outbound=out"}}) {
+    SCOPED_TRACE(arguments.size());
+    ProgramDirectory dir;
+    std::filesystem::create_directory(dir / "out");
+    WriteWholeFile(dir / "answers.txt", "x\nN\nMy Board\n" + std::string(12, '\n'));
+    CommandSetup setup;
+    setup.argv = {OSTRIVANE_PROGRAM};
+    setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
+    setup.directory = dir / "";
+    setup.standardInput = dir / "answers.txt";
+    const CommandRun run = RunCommand(setup);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "out" / "0e1e0064.out")) << run.err;
+    EXPECT_EQ(ReadWholeFile(dir / "MYBOA.TXT"), dir.ApplicationFile());
   }
 }
 

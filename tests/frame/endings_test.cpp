@@ -12,6 +12,16 @@
 namespace ostrivane::testing {
 namespace {
 
+// The places the entries below name for their calls.
+constexpr std::uint16_t kAt0046 = 0x0046;
+constexpr std::uint16_t kAt0064 = 0x0064;
+constexpr std::uint16_t kAt0079 = 0x0079;
+constexpr std::uint16_t kAt008D = 0x008D;
+constexpr std::uint16_t kAt00BF = 0x00BF;
+constexpr std::uint16_t kAt0108 = 0x0108;
+constexpr std::uint16_t kAt0148 = 0x0148;
+constexpr std::uint16_t kAt0519 = 0x0519;
+
 constexpr const char* kReport53At0046 = "\r\nFile not found in module VELMOTH  at address 1F3A:0046\r\n";
 
 void PrintLine(Run& run, int channel, const std::string& text) {
@@ -20,40 +30,40 @@ void PrintLine(Run& run, int channel, const std::string& text) {
 }
 
 void OpenApplicationFile(Run& run) {
-  EnterServiceCall(run, call_site::kOpenApplication);
+  EnterServiceCall(run, kAt0079);
   run.channels.OpenChannel("BBSAPP.TXT", 1);
-  EnterServiceCall(run, call_site::kPrintHeader);
+  EnterServiceCall(run, kAt008D);
   PrintLine(run, 1, "header");
 }
 
 // The entries a test runs in place of the questionnaire.
 void EndsNormally(Run& run) {
   OpenApplicationFile(run);
-  EnterServiceCall(run, call_site::kNormalEnd);
+  EnterServiceCall(run, kAt0519);
   EndProgram(run);
 }
 
 void MissesFirstPicture(Run& run) {
-  EnterServiceCall(run, call_site::kFirstPicture);
+  EnterServiceCall(run, kAt0046);
   RaiseError(53);
 }
 
 void FailsAfterFileOpened(Run& run) {
   OpenApplicationFile(run);
-  EnterServiceCall(run, call_site::kSecondPicture);
+  EnterServiceCall(run, kAt0064);
   RaiseError(53);
 }
 
 void RaisesStartUpError(Run&) { RaiseError(0x9800); }
 void RaisesFatalError(Run& run) {
-  EnterServiceCall(run, call_site::kFirstPicture);
+  EnterServiceCall(run, kAt0046);
   RaiseError(0x9007);
 }
 
 // Text typed into a line input on row 10, then Ctrl-C.
 void BreaksDuringAnswer(Run& run) {
   OpenApplicationFile(run);
-  EnterServiceCall(run, call_site::ForQuestion(3, call_site::kLineInput));
+  EnterServiceCall(run, kAt0148);
   run.screen.MoveCursor(10, 1);
   run.writer.WriteText("Name? Joe Sysop");
   run.writer.SetEchoMode(true);
@@ -63,7 +73,7 @@ void BreaksDuringAnswer(Run& run) {
 
 void AsksForName(Run& run) {
   OpenApplicationFile(run);
-  EnterServiceCall(run, call_site::ForQuestion(1, call_site::kLineInput));
+  EnterServiceCall(run, kAt0108);
   run.screen.MoveCursor(12, 1);
   LineInputOptions options;
   options.suppressQuestionMark = true;
@@ -74,7 +84,7 @@ void AsksForName(Run& run) {
 
 void WaitsForKey(Run& run) {
   OpenApplicationFile(run);
-  EnterServiceCall(run, call_site::kYesNoKeyWait);
+  EnterServiceCall(run, kAt00BF);
   while (run.keyboard.PollKey().empty()) {
   }
   EndProgram(run);
@@ -86,14 +96,14 @@ void FailsWithTwoFilesToWriteOut(Run& run) {
   run.channels.OpenChannel("TWO.TXT", 2);
   PrintLine(run, 1, "first file's line");
   PrintLine(run, 2, "second file's line");
-  EnterServiceCall(run, call_site::kSecondPicture);
+  EnterServiceCall(run, kAt0064);
   RaiseError(53);
 }
 
 void EndsOnFullDisk(Run& run) {
   OpenApplicationFile(run);
   PrintLine(run, 1, "a line that does not fit");
-  EnterServiceCall(run, call_site::kNormalEnd);
+  EnterServiceCall(run, kAt0519);
   EndProgram(run);
 }
 
@@ -390,7 +400,7 @@ TEST(TerminationTest, ErrorWhileClosingAfterASignalIsReportedButNotPrompted) {
 TEST(ServiceCallTest, AFailureDeepInsideAServiceCountsForTheOutermostCall) {
   FakeRun fake(kStdoutRedirected);
   fake.Start(+[](ostrivane::Run& run) {
-    EnterServiceCall(run, call_site::kOpenApplication);
+    EnterServiceCall(run, kAt0079);
     run.channels.OpenChannel("BBSAPP.TXT", 1);
     run.channels.OpenChannel("OTHER.TXT", 1);  // 55, raised inside the open
   });

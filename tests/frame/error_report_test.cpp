@@ -21,7 +21,7 @@ class ErrorReportTest : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(ErrorReportTest, GivesTheReportByteForByte) {
   const ReportCase& c = GetParam();
-  EXPECT_EQ(ErrorReport(c.code, FailureLocation{kCodeSegment, c.offset}), c.expected);
+  EXPECT_EQ(ErrorReport(c.code, FailureLocation{kCodeSegment, c.offset}, "VELMOTH "), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,9 +51,9 @@ TEST(FormatLocationTest, WritesFourUpperCaseHexDigitsEach) {
   EXPECT_EQ(FormatLocation({0x1F3A, 0x0519}), "1F3A:0519");
 }
 
-TEST(ModuleNameTest, KeepsItsTrailingBlank) {
-  EXPECT_EQ(kModuleName.size(), 8u);
-  EXPECT_EQ(kModuleName.back(), ' ');
+TEST(ErrorReportModuleTest, NamesTheModuleItIsGiven) {
+  EXPECT_EQ(ErrorReport(53, FailureLocation{kCodeSegment, 0x0046}, "OTHER "),
+            "\r\nFile not found in module OTHER  at address 1F3A:0046\r\n");
 }
 
 }  // namespace

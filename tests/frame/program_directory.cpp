@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane::testing {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "whole_file.h"
 #include "questionnaire/program_fixture.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "terminal/pty_harness.h"
 
 namespace ostrivane::testing {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "program_fixture.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "terminal/cp437.h"
 
 namespace ostrivane::testing {

@@ -10,7 +10,7 @@
 #include "key_prompt.h"
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
 namespace ostrivane::testing {

@@ -15,7 +15,7 @@
 #include "key_prompt.h"
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 #include "sgr_bytes.h"
 #include "terminal/cp437.h"

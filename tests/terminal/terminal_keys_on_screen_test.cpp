@@ -9,7 +9,7 @@
 #include <string>
 
 #include "program_fixture.h"
-#include "questionnaire/question_table.h"
+#include "questionnaire/script.h"
 
 namespace ostrivane::testing {
 namespace {

@@ -1,3 +1,9 @@
+// The questionnaire's script: its call sites in program order, the places
+// the reports show, the one masked question, and the help text that names
+// the script's files and counts its questions.
+
+#include "questionnaire/script.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +11,7 @@
 
 #include "fake_run.h"
 #include "files/screen_image.h"
-#include "frame/failure_location.h"
+#include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
 
 namespace ostrivane {
@@ -14,18 +20,18 @@ namespace {
 // Every service call of the questionnaire, in the order the program makes them.
 std::vector<std::uint16_t> CallsInProgramOrder() {
   using namespace call_site;
-  std::vector<std::uint16_t> calls = {kClearScreen,     kFirstPicture,  kFirstKeyWait, kSecondPicture,
+  std::vector<std::uint16_t> calls = {kClearScreen,     call_site::kFirstPicture,  kFirstKeyWait, call_site::kSecondPicture,
                                       kOpenApplication, kSelectHeader,  kPrintHeader,  kMoveCursor,
                                       kSetColours,      kPrintYesNoQuestion, kYesNoKeyWait, kSelectYesNo,
                                       kPrintYesNoLabel, kPrintYesNoAnswer};
-  for (int row = 1; row <= 13; ++row) {
+  for (int row = 1; row <= kQuestionCount; ++row) {
     for (std::uint16_t step : {kLineInput, kSelectAnswer, kPrintLabel, kPrintAnswer}) {
       calls.push_back(ForQuestion(row, step));
     }
   }
   calls.push_back(kClearForClosing);
   calls.push_back(kSetClosingColours);
-  for (int line = 1; line <= 8; ++line) calls.push_back(ForClosingLine(line));
+  for (int line = 1; line <= kClosingLineCount; ++line) calls.push_back(ForClosingLine(line));
   calls.push_back(kNormalEnd);
   return calls;
 }
@@ -76,13 +82,36 @@ const ReportedPlace kReportedPlaces[] = {
 
 TEST(CallSiteTest, TheReportedCallsSitWhereTheReportsSayTheyDo) {
   std::string answers = "xY";
-  for (int question = 1; question <= 13; ++question) answers += "answer\r";
+  for (int question = 1; question <= kQuestionCount; ++question) answers += "answer\r";
   for (const ReportedPlace& place : kReportedPlaces) {
     SCOPED_TRACE(place.what);
     testing::FakeRun fake(testing::kBothRedirected, answers);
+    fake.moduleName = kModuleName;
     place.arrange(fake.files);
     fake.Start(RunQuestionnaire);
     EXPECT_NE(fake.console.standardOutput.find(place.report), std::string::npos) << fake.console.standardOutput;
+  }
+}
+
+TEST(ScriptTest, ThirteenQuestionsAndOnlyThePasswordIsMasked) {
+  ASSERT_EQ(kQuestionCount, 13);
+  EXPECT_EQ(kPasswordRow, 12);
+  for (int row = 1; row <= kQuestionCount; ++row) {
+    EXPECT_EQ(QuestionTable[static_cast<std::size_t>(row - 1)].masked, row == kPasswordRow) << row;
+  }
+}
+
+TEST(ScriptTest, TheModuleNameKeepsItsTrailingBlank) {
+  EXPECT_EQ(kModuleName, "VELMOTH ");
+}
+
+TEST(ScriptTest, HelpCountsTheQuestionsAndNamesTheScriptsFiles) {
+  const std::string help = HelpText({"1.2.3", "1:3614/100", "1:3614/999", "/usr/share/ostrivane"});
+  for (const std::string& words : {std::string("and 13 questions"), std::string(kApplicationFileName),
+                                   std::string(kFirstPicture), std::string(kSecondPicture),
+                                   std::string("--outbound DIR"), std::string("1:3614/100"),
+                                   std::string("/usr/share/ostrivane")}) {
+    EXPECT_NE(help.find(words), std::string::npos) << words << "\n" << help;
   }
 }
 

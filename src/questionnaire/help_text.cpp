@@ -1,0 +1,39 @@
+#include "questionnaire/help_text.h"
+
+#include "questionnaire/script.h"
+
+namespace ostrivane {
+
+std::string HelpText(const ProgramFacts& facts) {
+  std::string text(kUsage);
+  text += "\nApplies for a node number of the message network: shows a title picture,\n"
+          "asks whether the board is outside the United States and ";
+  text += std::to_string(kQuestionCount);
+  text += " questions\nabout it, and writes the answers to ";
+  text += kApplicationFileName;
+  text += " in the current directory.\n"
+          "The closing screen says to rename that file and send it to the network\n"
+          "coordinator at ";
+  text += facts.coordinatorAddress;
+  text += ".\n\nRun it in the board's directory: it reads ";
+  text += kFirstPicture;
+  text += " and ";
+  text += kSecondPicture;
+  text += " there\n(copies are installed in ";
+  text += facts.picturesDirectory;
+  text +=
+      ").\n"
+      "With standard input redirected from an answers file: one byte for the title\n"
+      "picture, Y or N, then one answer a line.\n"
+      "\n"
+      "  --outbound DIR after a normal ending, also write the renamed copy and hand\n"
+      "                 it with a netmail message to the board's mailer: a packet\n"
+      "                 and a flow file for the coordinator in the outbound DIR\n"
+      "  -h, --help     show this help and exit\n"
+      "  -V, --version  show the version and the built-in addresses, and exit\n"
+      "\n"
+      "See ostrivane(1).\n";
+  return text;
+}
+
+}  // namespace ostrivane

@@ -1,0 +1,12 @@
+#pragma once
+#include <string>
+
+#include "frame/command_line.h"
+
+namespace ostrivane {
+
+// The text of --help: what the questionnaire asks and which files it reads
+// and writes, from its script.
+std::string HelpText(const ProgramFacts& facts);
+
+}  // namespace ostrivane
