@@ -24,35 +24,33 @@ common_options=(
   -DCMAKE_EXE_LINKER_FLAGS=
 )
 
-# The skipped tests, grouped by the reason each gave (the first line of its
-# skip message), so a run without the shared test data says what it left
-# unchecked.
+# The skipped tests (from ctest's list of results), grouped by the reason
+# each gave in its output, so a run without the shared test data says what
+# it left unchecked.
 show_skipped() {
-  local log="$1/Testing/Temporary/LastTest.log"
+  local results="$1" log="$2/Testing/Temporary/LastTest.log"
   [ -f "$log" ] || return 0
-  awk '/^[0-9]+\/[0-9]+ Test: / { name = $3; reason = "" }
-       /Skipped|^SKIPPED: / && reason == "" {
-         line = $0
-         if (match(line, /Skipped$/) && !match(line, /\[  SKIPPED \]/)) next
-         sub(/^.*Skipped/, "", line); sub(/^SKIPPED: /, "", line); sub(/^[[:space:]]+/, "", line)
-         if (line != "") reason = line
+  awk 'FNR == NR {
+         if ($0 ~ /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .*\*\*\*Skipped/) { sub(/^.*#[0-9]+: /, ""); sub(/ .*/, ""); skipped[$0] = 1 }
+         next
        }
-       /^Test Skipped/ || /"Completion Status:.*Skipped/ { skipped[name] = 1 }
-       /^Test (Passed|Failed)/ { delete skipped[name] }
-       /^<end of output>/ { last_reason[name] = reason }
+       /^[0-9]+\/[0-9]+ Test: / { name = $3; reason = "" }
+       /: Skipped$/ { getline reason }
+       /^SKIPPED: / { reason = substr($0, 10) }
+       /^<end of output>/ { reasons[name] = reason }
        END {
          for (n in skipped) {
-           r = (n in last_reason && last_reason[n] != "") ? last_reason[n] : "(no reason given)"
+           r = reasons[n] != "" ? reasons[n] : "(no reason given)"
            groups[r] = groups[r] "\n    " n
          }
-         for (r in groups) print "  skipped, " r ":" groups[r]
-       }' "$log"
+         for (r in groups) print "skipped, " r ":" groups[r]
+       }' "$results" "$log"
 }
 
 # "N passed, N failed, N skipped" from ctest's own list of results.
 count_results() {
   awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-         if ($0 ~ /\*\*\*Skipped|  Not Run /) skipped++
+         if ($0 ~ /\*\*\*Skipped/) skipped++
          else if ($0 ~ / Passed /) passed++
          else failed++
        }
@@ -72,7 +70,7 @@ run_suite() {
     echo "$dir: no test ran"
     status=1
   fi
-  summaries+=("== $dir" "$counts" "$(show_skipped "$top/$dir")")
+  summaries+=("== $dir" "$counts" "$(show_skipped "$top/$dir/ctest.out" "$top/$dir")")
   return "$status"
 }
 

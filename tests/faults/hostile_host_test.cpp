@@ -106,6 +106,38 @@ TEST(ApplicationFileFifo, WithAReaderGetsNothing) {
   EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a byte went into the FIFO";
 }
 
+// --- The application file's owner and mode -----------------------------------------
+
+// Made by another user and writable by all: its owner would read the
+// AREAFIX password. Refused before any question, the file left as it was.
+TEST(ApplicationFileOwner, AnotherUsersFileIsRefusedAndLeftAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no other user to own the file (chown needs root)";
+  FileRun run;
+  const fs::path file = run.directory / "BBSAPP.TXT";
+  WriteWholeFile(file, OldApplication());
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  fs::permissions(file, fs::perms(0666));
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.Transcript().find(Prompt(0)), std::string::npos) << "a question was asked";
+  EXPECT_EQ(ReadWholeFile(file), OldApplication());
+  EXPECT_EQ(ModeOf(file) & 07777, 0666u);
+}
+
+TEST(ApplicationFileOwner, TheSysopsOwnFileEndsReadableByTheSysopOnly) {
+  FileRun run;
+  const fs::path file = run.directory / "BBSAPP.TXT";
+  WriteWholeFile(file, OldApplication());
+  fs::permissions(file, fs::perms(0644));
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_EQ(run.directory.Application(), FullApplication()) << run.Describe();
+  EXPECT_EQ(ModeOf(file) & 07777, 0600u);
+}
+
 // The file is checked once, on its descriptor, and never looked up by name
 // again: a link that takes its place after the open leads nowhere.
 TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
@@ -135,14 +167,14 @@ TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
 
 class PictureFifo : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(PictureFifo, IsReportedAtOnceAsNoDiskFile) {
+TEST_P(PictureFifo, IsReportedAtOnceAsAnAccessError) {
   FileRun run;
   fs::remove(run.directory / GetParam());
   ASSERT_EQ(::mkfifo((run.directory / GetParam()).c_str(), 0600), 0);
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
   EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
-  EXPECT_NE(run.Transcript().find("Device unavailable"), std::string::npos) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   EXPECT_EQ(run.directory.Application(), std::nullopt);
 }
 
@@ -207,6 +239,12 @@ TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
   EXPECT_TRUE(errors.starts_with("ostrivane: ") && errors.find('\n') == errors.size() - 1)
       << "not one line of message: " << errors;
   EXPECT_EQ(errors.find("internal fault"), std::string::npos) << errors;
+  // On standard output as the start-up errors stand: the text alone between two CR LF.
+  const std::string prefix = "ostrivane: cannot start: ";
+  ASSERT_TRUE(errors.starts_with(prefix)) << errors;
+  const std::string text = errors.substr(prefix.size(), errors.size() - prefix.size() - 1);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(run.Transcript(), "\r\n" + text + "\r\n");
 }
 
 // One descriptor more than the start needs: the first picture cannot be

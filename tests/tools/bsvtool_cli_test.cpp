@@ -319,7 +319,7 @@ TEST_F(BsvtoolTest, ToAnsSendsNoCellByteAsAControlInAnyLocale) {
 }
 
 TEST_F(BsvtoolTest, ToAnsCp437ComesBackThroughFromAns) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   for (const char* peer : {"ebs_charset.bsv", "pos_departments.bsv", "blue_list_b800.bsv"}) {
     SCOPED_TRACE(peer);
     const ToolRun ansi = Run({"to-ans", "--cp437", PeerFile(peer)});
