@@ -13,14 +13,15 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 failed=0
 for file in bin/ostrivane bin/bsvtool share/ostrivane/introjvq.bsv share/ostrivane/introjvq.ans \
-            share/ostrivane/page2.bsv share/ostrivane/page2.ans share/man/man1/ostrivane.1 share/man/man1/bsvtool.1; do
+            share/ostrivane/page2.bsv share/ostrivane/page2.ans share/man/man1/ostrivane.1.gz share/man/man1/bsvtool.1.gz \
+            share/doc/ostrivane/copyright share/doc/ostrivane/changelog.gz; do
   [ -f "$prefix/$file" ] || { echo "missing after install: $file"; failed=1; }
 done
 
 for page in ostrivane bsvtool; do
   rendered="$scratch/$page.txt"
   warnings="$scratch/$page.warnings"
-  if ! MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man1/$page.1" >"$rendered" 2>"$warnings"; then
+  if ! MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$prefix/share/man/man1/$page.1.gz" >"$rendered" 2>"$warnings"; then
     echo "man -l failed on $page.1"; failed=1
   fi
   if [ -s "$warnings" ]; then
@@ -30,7 +31,7 @@ for page in ostrivane bsvtool; do
     grep -q "^$section" "$rendered" || { echo "$page.1 has no $section section"; failed=1; }
   done
   # Filled in at configure time: no @NAME@ left over.
-  if grep -q '@[A-Z_]*@' "$prefix/share/man/man1/$page.1"; then
+  if zgrep -q '@[A-Z_]*@' "$prefix/share/man/man1/$page.1.gz"; then
     echo "$page.1 holds an unfilled @...@"; failed=1
   fi
 done
