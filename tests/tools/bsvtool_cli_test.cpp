@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,6 +44,7 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE
   bool ignoreFileSizeSignal = false;    // SIGXFSZ ignored from the start
   std::optional<uid_t> user;            // run as this user (and group of that number)
+  std::vector<std::string> environment;  // more NAME=value entries
 };
 
 std::string ReadText(const fs::path& path) {
@@ -74,8 +76,11 @@ class BsvtoolTest : public ::testing::Test {
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::string localeVariable = "LC_ALL=" + options.locale;
-    char* envp[] = {localeVariable.data(), nullptr};
+    std::vector<std::string> entries{"LC_ALL=" + options.locale};
+    entries.insert(entries.end(), options.environment.begin(), options.environment.end());
+    std::vector<char*> envp;
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     const pid_t child = ::fork();
@@ -88,7 +93,7 @@ class BsvtoolTest : public ::testing::Test {
         ::setrlimit(RLIMIT_FSIZE, &limit);
       }
       if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) ::_exit(125);
-      ::execve(argv[0], argv.data(), envp);
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
     ::close(outFd);
@@ -337,6 +342,28 @@ TEST_F(BsvtoolTest, ToAnsCp437ComesBackThroughFromAns) {
       ASSERT_EQ(again[7 + at + 1], original[7 + at + 1]) << "attribute byte " << at + 1;
     }
   }
+}
+
+// A locale of its own through LOCPATH, as the README shows for code page
+// 437: the bytes as such a locale gets them (none of 80h-9Fh), and a clean
+// end. glibc keeps the LOCPATH search list for good, which a sanitized
+// build must not report as a leak.
+TEST_F(BsvtoolTest, ToAnsInALocaleFromLocpathEndsCleanly) {
+  const fs::path locales = scratch_ / "locale";
+  fs::create_directory(locales);
+  const std::string command =
+      "localedef -f IBM437 -i en_US '" + (locales / "en_US.IBM437").string() + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0 && !fs::exists(locales / "en_US.IBM437")) {
+    GTEST_SKIP() << "no CP437 locale can be built here (localedef failed)";
+  }
+  const fs::path image = Write("e_acute.bsv", FullScreenImage('\x82', 0x07));  // é
+  RunOptions options;
+  options.locale = "en_US.IBM437";
+  options.environment = {"LOCPATH=" + locales.string()};
+  const ToolRun run = RunWith({"to-ans", image}, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(CellText(run.out), std::string(2000, 'e'));
 }
 
 // --- What stands at the output path, and odd inputs -------------------------------
