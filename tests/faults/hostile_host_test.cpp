@@ -10,7 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -161,6 +164,50 @@ TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
   EXPECT_EQ(ReadWholeFile(directory / "VICTIM.TXT"), OldApplication());
   EXPECT_EQ(ReadWholeFile(directory / "OPENED.TXT"), FullApplication());
   EXPECT_TRUE(fs::is_symlink(directory / "BBSAPP.TXT"));
+}
+
+// The board's directory and a link to another one trade places, again and
+// again, while the program opens and writes BBSAPP.TXT: it was opened by a
+// path rebuilt from the current directory, so a trade between that look-up
+// and the open sent it through the link. Opened from the current directory
+// itself, it always lands in the directory the run is in.
+TEST(DirectorySwap, TradingTheBoardsDirectoryForALinkNeverSendsTheFileElsewhere) {
+  RunDirectory elsewhere;
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    RunDirectory board;
+    const fs::path name = board.path();
+    const fs::path link = name.string() + ".link";
+    fs::create_directory_symlink(elsewhere.path(), link);
+    Pipe input = MakePipe();
+    Descriptor transcript = CreateForWriting(board / "transcript.txt");
+    Child child(board, WithHandles(input.read.get(), transcript.get()));
+    ASSERT_TRUE(child.WaitUntilWaitingForInput(input.read.get())) << "the first key wait never came";
+    input.read.Close();
+    std::atomic<bool> stop{false};
+    std::atomic<int> trades{0};
+    std::thread trader([&] {
+      while (!stop) {
+        if (::syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++trades;
+      }
+    });
+    const bool written = input.write.WriteAll(Keystrokes());
+    input.write.Close();
+    const std::optional<ExitStatus> status = child.WaitForExit();
+    stop = true;
+    trader.join();
+    // The directory back under its own name, for the checks and the clean-up.
+    if (trades % 2 != 0) {
+      ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+    }
+    fs::remove(link);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(board);
+    EXPECT_GT(trades, 0);
+    EXPECT_EQ(elsewhere.Application(), std::nullopt) << "the application went through the link";
+    EXPECT_EQ(board.Application(), FullApplication());
+  }
 }
 
 // --- FIFOs as pictures --------------------------------------------------------------
