@@ -18,6 +18,7 @@ common_options=(
   -DOSTRIVANE_COORDINATOR_ADDRESS=1:3614/100
   -DOSTRIVANE_TEMPORARY_AKA_ADDRESS=1:3614/999
   -DCMAKE_INSTALL_PREFIX=/usr/local
+  "-DOSTRIVANE_PACKAGE_MAINTAINER=Ostrivane developers <developers@ostrivane.org>"
   "-DOSTRIVANE_PEER_TESTDATA=${OSTRIVANE_PEER_TESTDATA:-$(cd "$top/.." && pwd)/shared/testdata/peers}"
   -DCMAKE_CXX_FLAGS=
   -DCMAKE_C_FLAGS=
@@ -60,14 +61,15 @@ count_results() {
 run_suite() {
   local dir="$1"; shift
   echo "== $dir"
-  cmake -S "$top" -B "$top/$dir" "${common_options[@]}" "$@" >/dev/null
-  cmake --build "$top/$dir" -j"$jobs"
+  # Called where set -e does not hold (`|| failed=1`): each step checked.
+  cmake -S "$top" -B "$top/$dir" "${common_options[@]}" "$@" >/dev/null || { summaries+=("== $dir" "configure failed"); return 1; }
+  cmake --build "$top/$dir" -j"$jobs" || { summaries+=("== $dir" "build failed"); return 1; }
   local status=0
   (cd "$top/$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) | tee "$top/$dir/ctest.out" || status=1
   local counts
   counts="$(count_results "$top/$dir/ctest.out")"
   if [ "${counts%% passed*}" -eq 0 ]; then
-    echo "$dir: no test ran"
+    counts="$counts (no test ran: a build without the tests?)"
     status=1
   fi
   summaries+=("== $dir" "$counts" "$(show_skipped "$top/$dir/ctest.out" "$top/$dir")")
