@@ -40,12 +40,9 @@ show_skipped() {
        /^SKIPPED: / { reason = substr($0, 10) }
        /^<end of output>/ { reasons[name] = reason }
        END {
-         for (n in skipped) {
-           r = reasons[n] != "" ? reasons[n] : "(no reason given)"
-           groups[r] = groups[r] "\n    " n
-         }
-         for (r in groups) print "skipped, " r ":" groups[r]
-       }' "$results" "$log"
+         for (n in skipped) print (reasons[n] != "" ? reasons[n] : "(no reason given)") "\t" n
+       }' "$results" "$log" |
+    sort | awk -F '\t' '$1 != last { print "skipped, " $1 ":"; last = $1 } { print "    " $2 }'
 }
 
 # "N passed, N failed, N skipped" from ctest's own list of results.
