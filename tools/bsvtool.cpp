@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,8 @@ int Run(const ToolCall& call) {
   } catch (const BadInput& failure) {  // always about the file read
     std::fprintf(stderr, "bsvtool: %s: %s\n", call.files.front().c_str(), failure.what());
   } catch (const FileFailure& failure) {
+    std::fprintf(stderr, "bsvtool: %s\n", failure.what());
+  } catch (const std::exception& failure) {  // no memory, say: still an error, not an abort
     std::fprintf(stderr, "bsvtool: %s\n", failure.what());
   }
   return kExitBadInput;
