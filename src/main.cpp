@@ -168,7 +168,10 @@ int main(int argc, char** argv) {
     return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
     // Before the run began: nothing to end, and no ending of the run has a
-    // status other than 0.
+    // status other than 0. Written as the start-up errors are, the text
+    // between two CR LF, with the line on standard error beside it.
+    std::printf("\r\n%s\r\n", failure.what());
+    std::fflush(stdout);
     std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
     return 0;
   } catch (const std::exception& fault) {

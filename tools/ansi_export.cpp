@@ -20,12 +20,11 @@ void AppendSgr(std::string& out, std::uint8_t attribute) {
   out += 'm';
 }
 
-void AppendGlyph(std::string& out, std::uint8_t character, AnsiEncoding encoding) {
-  if (encoding == AnsiEncoding::Utf8) {
-    AppendUtf8(out, Cp437ToUnicode(character));
-  } else {
-    out += static_cast<char>(AnsiCannotCarry(character) ? kBlankCharacter : character);
-  }
+void EndWithoutSauce(std::string& out) {
+  // Text that spells the SAUCE signature where a record would begin would
+  // be read back as one. One more reset moves that place four bytes on,
+  // where the signature cannot stand again.
+  if (FindSauce({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()})) out += "\x1b[0m";
 }
 
 }  // namespace
@@ -40,27 +39,45 @@ bool AnsiCannotCarry(std::uint8_t character) {
 }
 
 std::string WriteAnsiArt(const ScreenCells& cells, AnsiEncoding encoding) {
+  if (encoding == AnsiEncoding::Utf8) return WriteAnsiPreview(cells, GlyphEncoding::Utf8());
+  // 80-column rows wrap at once in an art editor: no line ends.
   std::string out;
   std::optional<std::uint8_t> pen;
+  for (std::size_t at = 0; at < cells.size(); at += 2) {
+    if (pen != cells[at + 1]) {
+      pen = cells[at + 1];
+      AppendSgr(out, *pen);
+    }
+    out += static_cast<char>(AnsiCannotCarry(cells[at]) ? kBlankCharacter : cells[at]);
+  }
+  out += "\x1b[0m";
+  EndWithoutSauce(out);
+  return out;
+}
+
+std::string WriteAnsiPreview(const ScreenCells& cells, const GlyphEncoding& glyphs) {
+  const LineDrawingSet& set = glyphs.lineDrawing();
+  std::string out = set.enable;
   for (int row = 1; row <= kScreenRows; ++row) {
+    std::optional<std::uint8_t> pen;
+    bool drawingLines = false;
     for (int column = 1; column <= kScreenColumns; ++column) {
       const std::size_t at = CellIndex(row, column);
       if (pen != cells[at + 1]) {
         pen = cells[at + 1];
         AppendSgr(out, *pen);
       }
-      AppendGlyph(out, cells[at], encoding);
+      const GlyphBytes& glyph = glyphs[cells[at]];
+      if (glyph.lineDrawing != drawingLines) {
+        out += glyph.lineDrawing ? set.enter : set.exit;
+        drawingLines = glyph.lineDrawing;
+      }
+      out += glyph.text();
     }
-    if (encoding == AnsiEncoding::Utf8) {
-      out += "\x1b[0m\r\n";  // so that no colour runs on past the 80 columns
-      pen.reset();
-    }
+    if (drawingLines) out += set.exit;
+    out += "\x1b[0m\r\n";  // so that no colour runs on past the 80 columns
   }
-  if (encoding == AnsiEncoding::Cp437) out += "\x1b[0m";
-  // Text that spells the SAUCE signature where a record would begin would
-  // be read back as one. One more reset moves that place four bytes on,
-  // where the signature cannot stand again.
-  if (FindSauce({reinterpret_cast<const std::uint8_t*>(out.data()), out.size()})) out += "\x1b[0m";
+  EndWithoutSauce(out);
   return out;
 }
 

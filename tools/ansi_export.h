@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bsv_format.h"
+#include "terminal/glyph_encoding.h"
 
 namespace ostrivane::bsvtool {
 
@@ -18,6 +19,11 @@ enum class AnsiEncoding : std::uint8_t {
 // carry as a glyph (NUL and the bytes that viewers act on) goes out as a
 // blank in the same attribute.
 std::string WriteAnsiArt(const ScreenCells& cells, AnsiEncoding encoding);
+
+// A preview for a terminal of any width, each row ended by CR LF, each cell
+// byte as the terminal's glyphs give it (a line-drawing glyph between the
+// set's enter and exit). Utf8 above is this with GlyphEncoding::Utf8().
+std::string WriteAnsiPreview(const ScreenCells& cells, const GlyphEncoding& glyphs);
 
 // The bytes that go out as blanks in CP437.
 bool AnsiCannotCarry(std::uint8_t character);

@@ -1,14 +1,11 @@
 // bsvtool: the sysop's picture tool. Turns ANSI art into the program's
 // screen image files, shows a screen image as ANSI, and describes one.
 
-#include <langinfo.h>
+#include <signal.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +15,9 @@
 #include "bsv_format.h"
 #include "bsvtool_arguments.h"
 #include "build_facts.h"
+#include "host/terminal_facts_reader.h"
 #include "terminal/terminal_profile.h"
+#include "tool_files.h"
 
 namespace ostrivane::bsvtool {
 namespace {
@@ -26,36 +25,9 @@ namespace {
 constexpr int kExitBadInput = 1;
 constexpr int kExitUsage = 2;
 
-// Failures of the tool's own reading and writing; like bad input, status 1.
-// The message names the file.
-class FileFailure : public std::runtime_error {
- public:
-  FileFailure(const std::string& path, const std::string& what)
-      : std::runtime_error(path + ": " + what + ": " + std::strerror(errno)) {}
-};
-
-std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileFailure(path, "cannot open");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw FileFailure(path, "cannot read");
-  return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (out) out.close();
-  if (!out) {
-    const FileFailure failure(path, "cannot write");
-    std::remove(path.c_str());  // no half-written image for the program to load
-    throw failure;
-  }
-}
-
 void WriteStandardOutput(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    throw FileFailure("standard output", "cannot write");
+    throw FileFailure("standard output", "cannot write", errno);
   }
 }
 
@@ -82,28 +54,28 @@ void NoteWhatWasLeftOut(const std::string& path, const ConvertedArt& art) {
 
 int FromAnsi(const std::vector<std::string>& arguments, bool /*cp437*/) {
   const std::string& in = arguments[0];
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(in);
+  const std::vector<std::uint8_t> bytes = ReadInputFile(in);
   const ConvertedArt art = ConvertAnsiArt(bytes);
   NoteWhatWasLeftOut(in, art);
-  WriteFileBytes(arguments[1], EncodeFullScreenImage(art.cells));
+  ReplaceFile(arguments[1], EncodeFullScreenImage(art.cells));
   return 0;
 }
 
-bool LocaleIsUtf8() {
-  std::setlocale(LC_CTYPE, "");
-  return IsUtf8Codeset(nl_langinfo(CODESET));
-}
-
 int ToAnsi(const std::vector<std::string>& arguments, bool cp437) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(arguments[0]);
+  const std::vector<std::uint8_t> bytes = ReadInputFile(arguments[0]);
   const ScreenImage image = ParseScreenImage(bytes);
-  const AnsiEncoding encoding = (cp437 || !LocaleIsUtf8()) ? AnsiEncoding::Cp437 : AnsiEncoding::Utf8;
-  WriteStandardOutput(WriteAnsiArt(ShownCells(image), encoding));
+  if (cp437) {
+    WriteStandardOutput(WriteAnsiArt(ShownCells(image), AnsiEncoding::Cp437));
+  } else {
+    // For a terminal: the glyphs as the program's renderer sends them in
+    // this locale, so no cell byte reaches the terminal as a control.
+    WriteStandardOutput(WriteAnsiPreview(ShownCells(image), GlyphsFromFacts(ReadTerminalFacts(-1))));
+  }
   return 0;
 }
 
 int Info(const std::vector<std::string>& arguments, bool /*cp437*/) {
-  const std::vector<std::uint8_t> bytes = ReadFileBytes(arguments[0]);
+  const std::vector<std::uint8_t> bytes = ReadInputFile(arguments[0]);
   const ScreenImage image = ParseScreenImage(bytes);
   const ImageCoverage coverage = CoverageOf(image.header);
   std::string text;
@@ -152,6 +124,8 @@ int Run(const ToolCall& call) {
     std::fprintf(stderr, "bsvtool: %s: %s\n", call.files.front().c_str(), failure.what());
   } catch (const FileFailure& failure) {
     std::fprintf(stderr, "bsvtool: %s\n", failure.what());
+  } catch (const std::exception& failure) {  // no memory, say: still an error, not an abort
+    std::fprintf(stderr, "bsvtool: %s\n", failure.what());
   }
   return kExitBadInput;
 }
@@ -161,6 +135,8 @@ int Run(const ToolCall& call) {
 
 int main(int argc, char** argv) {
   using namespace ostrivane::bsvtool;
+  // A file size limit then fails the write, and the old picture stays.
+  ::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     return Run(ReadArguments(arguments));

@@ -8,8 +8,8 @@ namespace ostrivane::bsvtool {
 const std::string_view kUsage =
     "usage: bsvtool from-ans IN.ans OUT.bsv   turn ANSI art into a full-screen image\n"
     "       bsvtool to-ans [--cp437] IN.bsv   write the image as ANSI to standard output\n"
-    "                                         (UTF-8 where the locale is UTF-8, else CP437;\n"
-    "                                         --cp437 for art editors and from-ans)\n"
+    "                                         (the glyphs ostrivane sends in this locale;\n"
+    "                                         --cp437: raw CP437 for art editors and from-ans)\n"
     "       bsvtool info IN.bsv               print the header and what the image covers\n"
     "       bsvtool --help | --version\n";
 

@@ -90,13 +90,15 @@ FileName ResolveFileName(const ByteString& name, HostFiles& files) {
     return result;
   }
   if (NamesDrive(name)) RaiseError(error_number::kDeviceUnavailable);  // this host has no drives
-  std::string path = WithHostSeparators(name);
-  if (!IsSeparator(name.front())) path = Joined(CurrentDirectoryOrRaise(files), path);
+  const std::string given = WithHostSeparators(name);
+  const std::string path = IsSeparator(name.front()) ? given : Joined(CurrentDirectoryOrRaise(files), given);
   // The host's own directory names may hold any byte; the rules are for the name the program gave.
   if (HasForbiddenByte(name)) RaiseError(error_number::kBadFileName);
   if (path.size() >= PATH_MAX) RaiseError(error_number::kBadFileName);
   result.fullPath = UpperCase(WithoutEmptySteps(path));
-  result.hostPath = files.FindExisting(path);
+  // Opened as given, from the current directory itself: a directory swapped
+  // in above it after the look-up above cannot take the file elsewhere.
+  result.hostPath = files.FindExisting(given);
   return result;
 }
 

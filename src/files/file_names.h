@@ -11,7 +11,7 @@ namespace ostrivane {
 struct FileName {
   bool isDevice = false;   // KYBD:, SCRN:, CONS:, COM1:, COM2:, LPT1:, LPT2:, LPT3:, PIPE:
   ByteString fullPath;     // upper-cased full path, for the "already open" check
-  std::string hostPath;    // where the file is, or would be created, on this host
+  std::string hostPath;    // where the file is, or would be created: relative to the current directory unless absolute
 };
 
 // Raises 52 for an empty name, 68 for a drive letter or an unreadable current

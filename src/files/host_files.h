@@ -25,12 +25,16 @@ class HostFiles {
   virtual std::string FindExisting(const std::string& path) = 0;
 
   // Others may not write meanwhile, where the host can say so. Only an
-  // ordinary file opens; anything else fails as a unit that is not valid.
+  // ordinary file opens; anything else (a FIFO, a socket, a device, a
+  // directory) is refused as access denied. A relative path is taken from
+  // the current directory itself.
   virtual Handle OpenForReading(const std::string& path) = 0;
   // At byte 0, nothing cut; a missing file is created (empty, ordinary, mode
   // 0600 before the umask) by the same call, so no name is looked up twice.
-  // A link in the file's place, or anything but an ordinary file with one
-  // name, is refused as access denied before a byte goes anywhere.
+  // A link in the file's place, anything but an ordinary file with one
+  // name, or a file of another user, is refused as access denied before a
+  // byte goes anywhere; the user's own file that others could read or
+  // write is made 0600 first.
   virtual Handle OpenOrCreateForWriting(const std::string& path) = 0;
   virtual std::size_t Read(Handle handle, std::span<std::uint8_t> into) = 0;          // fewer bytes at the end
   virtual std::size_t Write(Handle handle, std::span<const std::uint8_t> bytes) = 0;  // may take fewer (disk full)

@@ -119,7 +119,7 @@ void LockWholeFile(int fd, short lockType) {
 // known to be an ordinary file. A termination signal ends the open.
 int OpenPath(const std::string& path, int flags, mode_t mode = 0) {
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    const int fd = ::openat(AT_FDCWD, path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (fd >= 0) return fd;
     if (errno != EINTR) ThrowForPath(errno, (flags & O_CREAT) ? HostCall::Create : HostCall::Open, path);
     if (const int signal = TerminationSignalSoFar()) throw RunEnding::Termination(signal);
@@ -134,20 +134,13 @@ void BlockAgain(int fd) {
   ThrowForUnit(errorCode, HostCall::Open, false);
 }
 
-// What DOS would have had no disk file for: a FIFO, a socket, a device.
-[[noreturn]] void RefuseAsNoDiskFile(int fd) {
-  ::close(fd);
-  HostFailure failure;
-  failure.deviceFailure = 1;  // unit not valid
-  failure.diskUnit = false;
-  throw HostFailureError(failure);
-}
-
-// The password must never go where a link points: a symbolic link (which
-// O_NOFOLLOW already refuses), a second name for the file, a FIFO or a
-// device in the file's place. A non-blocking open of a FIFO without a
-// reader, or of a socket, fails with ENXIO: also no file to write to.
-[[noreturn]] void RefuseAsLinked(int fd, int errorCode) {
+// Refused as a directory is, as access denied. The password must never go
+// where a link points: a symbolic link (which O_NOFOLLOW already refuses),
+// a second name for the file, a FIFO or a device in the file's place. Nor
+// is a FIFO, a socket or a device a file to read a picture from. A
+// non-blocking open of a FIFO without a reader or of a socket, or of a
+// device without its driver, already fails with ENXIO or ENODEV.
+[[noreturn]] void RefuseAccess(int fd, int errorCode) {
   if (fd >= 0) ::close(fd);
   HostFailure failure;
   failure.kind = Kind::AccessDenied;
@@ -224,7 +217,14 @@ std::string PosixFiles::FindExisting(const std::string& path) {
 }
 
 HostFiles::Handle PosixFiles::OpenForReading(const std::string& path) {
-  const int fd = OpenPath(path, O_RDONLY);
+  int fd = -1;
+  try {
+    fd = OpenPath(path, O_RDONLY);
+  } catch (const HostFailureError& failure) {
+    const int errorCode = failure.failure().hostErrno;
+    if (errorCode == ENXIO || errorCode == ENODEV) RefuseAccess(-1, errorCode);
+    throw;
+  }
   struct stat status {};
   if (::fstat(fd, &status) != 0) {
     const int errorCode = errno;
@@ -236,7 +236,7 @@ HostFiles::Handle PosixFiles::OpenForReading(const std::string& path) {
     ::close(fd);
     ThrowForPath(EISDIR, HostCall::Open, path);
   }
-  if (!S_ISREG(status.st_mode)) RefuseAsNoDiskFile(fd);
+  if (!S_ISREG(status.st_mode)) RefuseAccess(fd, 0);
   BlockAgain(fd);
   LockWholeFile(fd, F_RDLCK);
   return fd;
@@ -247,12 +247,17 @@ HostFiles::Handle PosixFiles::OpenOrCreateForWriting(const std::string& path) {
   try {
     fd = OpenPath(path, O_WRONLY | O_CREAT | O_NOFOLLOW, S_IRUSR | S_IWUSR);
   } catch (const HostFailureError& failure) {
-    if (failure.failure().hostErrno == ENXIO) RefuseAsLinked(-1, ENXIO);
+    if (failure.failure().hostErrno == ENXIO) RefuseAccess(-1, ENXIO);
     throw;
   }
   struct stat status {};
-  if (::fstat(fd, &status) != 0) RefuseAsLinked(fd, errno);
-  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) RefuseAsLinked(fd, 0);
+  if (::fstat(fd, &status) != 0) RefuseAccess(fd, errno);
+  if (!S_ISREG(status.st_mode) || status.st_nlink != 1) RefuseAccess(fd, 0);
+  // Another user's file would let its owner read the password (and others
+  // may be reading it already): refused. The sysop's own is made private on
+  // the descriptor itself, before a byte is written.
+  if (status.st_uid != ::geteuid()) RefuseAccess(fd, EPERM);
+  if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) RefuseAccess(fd, errno);
   BlockAgain(fd);
   LockWholeFile(fd, F_WRLCK);
   return fd;

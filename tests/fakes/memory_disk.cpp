@@ -65,7 +65,8 @@ std::size_t MemoryDisk::UsedBytes() const {
   return used;
 }
 
-HostFiles::Handle MemoryDisk::OpenForReading(const std::string& path) {
+HostFiles::Handle MemoryDisk::OpenForReading(const std::string& name) {
+  const std::string path = PathOf(name);
   const std::string call = "open to read " + path;
   Record(call, "open");
   if (!files_.contains(path)) Raise(call, FailureOfKind(HostFailure::Kind::FileNotFound));
@@ -73,7 +74,8 @@ HostFiles::Handle MemoryDisk::OpenForReading(const std::string& path) {
   return nextHandle_++;
 }
 
-HostFiles::Handle MemoryDisk::OpenOrCreateForWriting(const std::string& path) {
+HostFiles::Handle MemoryDisk::OpenOrCreateForWriting(const std::string& name) {
+  const std::string path = PathOf(name);
   Record("open " + path, "open");
   files_[path];
   open_[nextHandle_] = OpenFile{path};

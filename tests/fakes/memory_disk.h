@@ -59,8 +59,9 @@ class MemoryDisk final : public HostFiles {
   void Close(Handle handle) override;  // the handle is gone even when the close then fails
   bool IsCharacterDevice(Handle) override { return characterDevice; }
 
-  // Every call in order, with its path or byte count, " failed" after one
-  // that raised: "open /disk/BBSAPP.TXT", "open to read ...",
+  // Every call in order, with its path (a relative one from the current
+  // directory) or byte count, " failed" after one that raised:
+  // "open /disk/BBSAPP.TXT", "open to read ...",
   // "read 4000", "write 512", "truncate", "seek", "close".
   std::vector<std::string> calls;
   bool characterDevice = false;  // every open file is a device, not a disk file

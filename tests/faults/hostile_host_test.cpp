@@ -10,7 +10,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,6 +109,38 @@ TEST(ApplicationFileFifo, WithAReaderGetsNothing) {
   EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a byte went into the FIFO";
 }
 
+// --- The application file's owner and mode -----------------------------------------
+
+// Made by another user and writable by all: its owner would read the
+// AREAFIX password. Refused before any question, the file left as it was.
+TEST(ApplicationFileOwner, AnotherUsersFileIsRefusedAndLeftAsItWas) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no other user to own the file (chown needs root)";
+  FileRun run;
+  const fs::path file = run.directory / "BBSAPP.TXT";
+  WriteWholeFile(file, OldApplication());
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  fs::permissions(file, fs::perms(0666));
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
+  EXPECT_EQ(run.Transcript().find(Prompt(0)), std::string::npos) << "a question was asked";
+  EXPECT_EQ(ReadWholeFile(file), OldApplication());
+  EXPECT_EQ(ModeOf(file) & 07777, 0666u);
+}
+
+TEST(ApplicationFileOwner, TheSysopsOwnFileEndsReadableByTheSysopOnly) {
+  FileRun run;
+  const fs::path file = run.directory / "BBSAPP.TXT";
+  WriteWholeFile(file, OldApplication());
+  fs::permissions(file, fs::perms(0644));
+  run.Start();
+  ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
+  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_EQ(run.directory.Application(), FullApplication()) << run.Describe();
+  EXPECT_EQ(ModeOf(file) & 07777, 0600u);
+}
+
 // The file is checked once, on its descriptor, and never looked up by name
 // again: a link that takes its place after the open leads nowhere.
 TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
@@ -131,18 +166,62 @@ TEST(ApplicationFileSwap, ALinkSwappedInAfterTheOpenIsNeverWrittenThrough) {
   EXPECT_TRUE(fs::is_symlink(directory / "BBSAPP.TXT"));
 }
 
+// The board's directory and a link to another one trade places, again and
+// again, while the program opens and writes BBSAPP.TXT: it was opened by a
+// path rebuilt from the current directory, so a trade between that look-up
+// and the open sent it through the link. Opened from the current directory
+// itself, it always lands in the directory the run is in.
+TEST(DirectorySwap, TradingTheBoardsDirectoryForALinkNeverSendsTheFileElsewhere) {
+  RunDirectory elsewhere;
+  for (int run = 0; run < 5; ++run) {
+    SCOPED_TRACE(run);
+    RunDirectory board;
+    const fs::path name = board.path();
+    const fs::path link = name.string() + ".link";
+    fs::create_directory_symlink(elsewhere.path(), link);
+    Pipe input = MakePipe();
+    Descriptor transcript = CreateForWriting(board / "transcript.txt");
+    Child child(board, WithHandles(input.read.get(), transcript.get()));
+    ASSERT_TRUE(child.WaitUntilWaitingForInput(input.read.get())) << "the first key wait never came";
+    input.read.Close();
+    std::atomic<bool> stop{false};
+    std::atomic<int> trades{0};
+    std::thread trader([&] {
+      while (!stop) {
+        if (::syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++trades;
+      }
+    });
+    const bool written = input.write.WriteAll(Keystrokes());
+    input.write.Close();
+    const std::optional<ExitStatus> status = child.WaitForExit();
+    stop = true;
+    trader.join();
+    // The directory back under its own name, for the checks and the clean-up.
+    if (trades % 2 != 0) {
+      ASSERT_EQ(::syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0);
+    }
+    fs::remove(link);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(board);
+    EXPECT_GT(trades, 0);
+    EXPECT_EQ(elsewhere.Application(), std::nullopt) << "the application went through the link";
+    EXPECT_EQ(board.Application(), FullApplication());
+  }
+}
+
 // --- FIFOs as pictures --------------------------------------------------------------
 
 class PictureFifo : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(PictureFifo, IsReportedAtOnceAsNoDiskFile) {
+TEST_P(PictureFifo, IsReportedAtOnceAsAnAccessError) {
   FileRun run;
   fs::remove(run.directory / GetParam());
   ASSERT_EQ(::mkfifo((run.directory / GetParam()).c_str(), 0600), 0);
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
   EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
-  EXPECT_NE(run.Transcript().find("Device unavailable"), std::string::npos) << run.Describe();
+  EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   EXPECT_EQ(run.directory.Application(), std::nullopt);
 }
 
@@ -207,6 +286,12 @@ TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
   EXPECT_TRUE(errors.starts_with("ostrivane: ") && errors.find('\n') == errors.size() - 1)
       << "not one line of message: " << errors;
   EXPECT_EQ(errors.find("internal fault"), std::string::npos) << errors;
+  // On standard output as the start-up errors stand: the text alone between two CR LF.
+  const std::string prefix = "ostrivane: cannot start: ";
+  ASSERT_TRUE(errors.starts_with(prefix)) << errors;
+  const std::string text = errors.substr(prefix.size(), errors.size() - prefix.size() - 1);
+  EXPECT_FALSE(text.empty());
+  EXPECT_EQ(run.Transcript(), "\r\n" + text + "\r\n");
 }
 
 // One descriptor more than the start needs: the first picture cannot be

@@ -221,13 +221,15 @@ TEST_F(ChannelsOnDisk, AHardLinkedFileIsRefused) {
   EXPECT_EQ(ReadWholeFile(scratch / "VICTIM.TXT"), "victim");
 }
 
-TEST_F(ChannelsOnDisk, AnExistingFileKeepsItsMode) {
+// The password goes into it: an old file that others could read is made
+// the owner's alone.
+TEST_F(ChannelsOnDisk, AnExistingFileIsMadeReadableByItsOwnerOnly) {
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0640));
   channels.OpenChannel("BBSAPP.TXT", 1);
   Print("new", Separator::EndLine);
   channels.CloseAllChannels();
-  EXPECT_EQ(PermissionBits(scratch / "BBSAPP.TXT"), 0640u);
+  EXPECT_EQ(PermissionBits(scratch / "BBSAPP.TXT"), 0600u);
   EXPECT_EQ(Application(), "new\r\n");
 }
 
@@ -515,9 +517,20 @@ TEST_F(ChannelsUnprivileged, ADirectoryThatRefusesNewFilesIsAnAccessError) {
   EXPECT_FALSE(std::filesystem::exists(scratch / "LOCKED" / "BBSAPP.TXT"));
 }
 
-TEST_F(ChannelsUnprivileged, AWritableFileOpensForThatUser) {
+// Writable by all, but another user's: its owner would read the password.
+TEST_F(ChannelsUnprivileged, AnotherUsersFileIsAnAccessErrorThoughItIsWritable) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no other user to own the file (chown needs root)";
   WriteWholeFile(scratch / "BBSAPP.TXT", "old");
   std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0666));
+  EXPECT_EQ(OpenUnprivileged("BBSAPP.TXT"), 75);
+  EXPECT_EQ(Application(), "old");
+}
+
+TEST_F(ChannelsUnprivileged, TheUsersOwnFileOpensForThatUser) {
+  WriteWholeFile(scratch / "BBSAPP.TXT", "old");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown((scratch / "BBSAPP.TXT").c_str(), testing::kNobody, testing::kNoGroup), 0);
+  }
   EXPECT_EQ(OpenUnprivileged("BBSAPP.TXT"), 0);
 }
 

@@ -34,20 +34,22 @@ class FileNamesTest : public ::testing::Test {
 
 struct PathCase {
   ByteString name;
-  std::string hostPath;  // after the current directory, "" for an absolute name
+  std::string hostPath;  // as opened: from the current directory itself unless absolute
   ByteString fullPath;   // after the upper-cased current directory
   bool relative = true;
 };
 
+// The host path of a relative name stays relative, so that the open starts
+// from the current directory and not from a path that names it.
 TEST_F(FileNamesTest, BuildsTheHostPathAndTheUpperCasedFullPath) {
   const std::vector<PathCase> cases{
-      {"BBSAPP.TXT", "/BBSAPP.TXT", "/BBSAPP.TXT"},
-      {"bbsapp.txt", "/bbsapp.txt", "/BBSAPP.TXT"},
-      {"sub\\File.txt", "/sub/File.txt", "/SUB/FILE.TXT"},
-      {"sub/File.txt", "/sub/File.txt", "/SUB/FILE.TXT"},
-      {"./a//b.txt", "/./a//b.txt", "/A/B.TXT"},
-      {"caf\xe9.txt", "/caf\xe9.txt", "/CAF\xe9.TXT"},
-      {"KYBD", "/KYBD", "/KYBD"},
+      {"BBSAPP.TXT", "BBSAPP.TXT", "/BBSAPP.TXT"},
+      {"bbsapp.txt", "bbsapp.txt", "/BBSAPP.TXT"},
+      {"sub\\File.txt", "sub/File.txt", "/SUB/FILE.TXT"},
+      {"sub/File.txt", "sub/File.txt", "/SUB/FILE.TXT"},
+      {"./a//b.txt", "./a//b.txt", "/A/B.TXT"},
+      {"caf\xe9.txt", "caf\xe9.txt", "/CAF\xe9.TXT"},
+      {"KYBD", "KYBD", "/KYBD"},
       {"\\abs\\Dir\\x.txt", "/abs/Dir/x.txt", "/ABS/DIR/X.TXT", false},
       {"/abs/x.txt", "/abs/x.txt", "/ABS/X.TXT", false},
   };
@@ -55,7 +57,7 @@ TEST_F(FileNamesTest, BuildsTheHostPathAndTheUpperCasedFullPath) {
     SCOPED_TRACE(c.name);
     const FileName resolved = Resolve(c.name);
     EXPECT_FALSE(resolved.isDevice);
-    EXPECT_EQ(resolved.hostPath, (c.relative ? cwd : std::string()) + c.hostPath);
+    EXPECT_EQ(resolved.hostPath, c.hostPath);
     EXPECT_EQ(resolved.fullPath, (c.relative ? UpperCase(cwd) : ByteString()) + c.fullPath);
   }
 }
@@ -63,7 +65,7 @@ TEST_F(FileNamesTest, BuildsTheHostPathAndTheUpperCasedFullPath) {
 TEST_F(FileNamesTest, GivesTheSpellingOfAnExistingFile) {
   testing::WriteWholeFile(scratch / "bbsapp.txt", "old");
   const FileName resolved = Resolve("BBSAPP.TXT");
-  EXPECT_EQ(resolved.hostPath, cwd + "/bbsapp.txt");
+  EXPECT_EQ(resolved.hostPath, "bbsapp.txt");
   EXPECT_EQ(resolved.fullPath, UpperCase(cwd) + "/BBSAPP.TXT");
 }
 
@@ -114,7 +116,7 @@ TEST_F(FileNamesTest, RaisesForBadNames) {
 TEST_F(FileNamesTest, AcceptsACurrentDirectoryHoldingCharactersANameMayNot) {
   std::filesystem::create_directory(scratch / "C++ files, old");
   WorkingDirectory inside(scratch / "C++ files, old");
-  EXPECT_EQ(Resolve("BBSAPP.TXT").hostPath, cwd + "/C++ files, old/BBSAPP.TXT");
+  EXPECT_EQ(Resolve("BBSAPP.TXT").fullPath, UpperCase(cwd + "/C++ files, old/BBSAPP.TXT"));
 }
 
 TEST_F(FileNamesTest, AnUnreadableCurrentDirectoryIsAnUnavailableDevice) {

@@ -20,6 +20,7 @@
 #include "base/run_ending.h"
 #include "host/posix_files.h"
 #include "memory_disk.h"
+#include "peer_testdata.h"
 #include "run_ending_of.h"
 
 namespace ostrivane {
@@ -263,8 +264,8 @@ TEST_F(ScreenImageTest, TheFileIsClosedOnEveryWayOut) {
 }
 
 TEST_F(ScreenImageTest, LoadsTheRealScreenImages) {
+  SKIP_WITHOUT_PEER_TESTDATA();
   const fs::path peers = OSTRIVANE_PEER_TESTDATA;
-  if (!fs::is_directory(peers)) GTEST_SKIP() << "no peer test data at " << peers;
   const struct {
     const char* file;
     bool shown;  // segment B800h; the B000h one lies below the colour text memory

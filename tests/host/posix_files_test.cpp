@@ -4,11 +4,14 @@
 #include "host/posix_files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <functional>
@@ -175,11 +178,38 @@ TEST_F(PosixFilesTest, CreatesAMissingFileEmptyAndPrivate) {
   EXPECT_EQ(FailureOf([&] { files.OpenOrCreateForWriting(In("NODIR/NEW.TXT")); }).kind, Kind::PathNotFound);
 }
 
-TEST_F(PosixFilesTest, AnExistingFileKeepsItsMode) {
-  WriteWholeFile(scratch / "OLD.TXT", "old");
-  std::filesystem::permissions(scratch / "OLD.TXT", std::filesystem::perms(0640));
-  files.Close(files.OpenOrCreateForWriting(In("OLD.TXT")));
-  EXPECT_EQ(testing::PermissionBits(scratch / "OLD.TXT"), 0640u);
+// The password goes in: whatever group or others could do with the old
+// file, it ends the owner's alone; a mode already as strict stays.
+TEST_F(PosixFilesTest, AnExistingFileOfTheUsersOwnIsMadePrivateOnOpening) {
+  const struct {
+    mode_t before;
+    mode_t after;
+  } cases[] = {{0644, 0600}, {0640, 0600}, {0666, 0600}, {0602, 0600}, {0600, 0600}, {0700, 0700}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before);
+    WriteWholeFile(scratch / "OLD.TXT", "old");
+    std::filesystem::permissions(scratch / "OLD.TXT", std::filesystem::perms(c.before));
+    const auto handle = files.OpenOrCreateForWriting(In("OLD.TXT"));
+    EXPECT_EQ(testing::PermissionBits(scratch / "OLD.TXT"), c.after) << "not set before the first write";
+    files.Close(handle);
+    EXPECT_EQ(ReadWholeFile(scratch / "OLD.TXT"), "old");
+  }
+}
+
+// Its owner could read the password; refused before a byte is written, and
+// left as it was, mode included.
+TEST_F(PosixFilesTest, AnotherUsersFileIsRefusedForWriting) {
+  if (::geteuid() != 0) GTEST_SKIP() << "no other user to own the file (chown needs root)";
+  WriteWholeFile(scratch / "BBSAPP.TXT", "theirs");
+  ASSERT_EQ(::chown(In("BBSAPP.TXT").c_str(), testing::kNobody, testing::kNoGroup), 0);
+  std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0666));
+  const HostFailure failure = FailureOf([&] { files.OpenOrCreateForWriting(In("BBSAPP.TXT")); });
+  EXPECT_EQ(failure.kind, Kind::AccessDenied);
+  EXPECT_FALSE(failure.sharingViolation);
+  EXPECT_EQ(ReadWholeFile(scratch / "BBSAPP.TXT"), "theirs");
+  EXPECT_EQ(testing::PermissionBits(scratch / "BBSAPP.TXT"), 0666u);
+  // Reading another user's picture is no harm.
+  files.Close(files.OpenForReading(In("BBSAPP.TXT")));
 }
 
 // Descriptors come back blocking: the open only must not wait.
@@ -269,17 +299,27 @@ TEST_F(PosixFilesTest, RefusesToOpenADirectoryForReading) {
   EXPECT_FALSE(failure.sharingViolation);
 }
 
-// A FIFO with no writer would hold a blocking open for ever; a device is no
-// disk file either. Both are a unit that is not valid for a file.
+// A FIFO with no writer would hold a blocking open for ever; a device or a
+// socket is no file either. Each is refused as a directory is.
 TEST_F(PosixFilesTest, ReadsOnlyOrdinaryFilesAndNeverWaitsToOpen) {
   ASSERT_EQ(::mkfifo(In("INTROJVQ.BSV").c_str(), 0600), 0);
   std::filesystem::create_symlink("/dev/zero", scratch / "PAGE2.BSV");
-  for (const std::string name : {"INTROJVQ.BSV", "PAGE2.BSV"}) {
+  const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(server, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = In("SOCKET.BSV");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  for (const std::string name : {"INTROJVQ.BSV", "PAGE2.BSV", "SOCKET.BSV"}) {
     SCOPED_TRACE(name);
     const HostFailure failure = FailureOf([&] { files.OpenForReading(In(name)); });
-    EXPECT_EQ(failure.deviceFailure, 1);
-    EXPECT_FALSE(failure.diskUnit);
+    EXPECT_EQ(failure.kind, Kind::AccessDenied);
+    EXPECT_FALSE(failure.sharingViolation);
+    EXPECT_FALSE(failure.deviceFailure);
   }
+  ::close(server);
 }
 
 TEST_F(PosixFilesTest, ReadsAPictureThroughASymbolicLink) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "base/console_facts.h"
+#include "peer_testdata.h"
 #include "recording_console.h"
 #include "screen/screen_writer.h"
 #include "screen/text_screen.h"
@@ -38,15 +39,6 @@ struct ScreenUnderTest {
     memory[offset + 1] = attribute;
   }
 };
-
-// The peer pictures live beside the checkout, not in it: a clone with
-// nothing beside it skips the tests that need them, and says why.
-#define SKIP_WITHOUT_PEER_TESTDATA()                                                     \
-  do {                                                                                   \
-    if (!std::filesystem::is_directory(OSTRIVANE_PEER_TESTDATA))                         \
-      GTEST_SKIP() << "no peer test data at " << OSTRIVANE_PEER_TESTDATA                 \
-                   << " (the shared test data is not beside this checkout)";             \
-  } while (false)
 
 inline constexpr std::size_t kCellBytes = 4000;
 inline constexpr std::size_t kScreenImageHeaderBytes = 7;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ansi_art.h"
+#include "peer_testdata.h"
 #include "terminal/renderer.h"
 
 namespace ostrivane::bsvtool {
@@ -127,8 +128,8 @@ TEST_P(EditingFunctions, ConvertToTheCellsAVtEmulatorShows) {
 // from an art viewer's test files, with bare LF line ends: the emulator is
 // told that LF starts a new line, and is tall enough not to scroll.
 TEST(EditingFunctionsOnRealArt, ACursorProofSheetConvertsToTheCellsAVtEmulatorShows) {
+  SKIP_WITHOUT_PEER_TESTDATA();
   const std::filesystem::path file = std::filesystem::path(OSTRIVANE_PEER_TESTDATA) / "retrotxt_ecma48_cursor.ans";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "no peer test data at " << file;
   std::ifstream in(file, std::ios::binary);
   const std::string art{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(art.empty());

@@ -101,7 +101,7 @@ TEST(BsvFormatTest, WritesAFullScreenImage) {
 }
 
 TEST(BsvFormatTest, ReadsTheRealScreenImages) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   const struct {
     const char* file;
     std::size_t trailing;

@@ -80,7 +80,7 @@ const std::vector<PeerArt>& PeerArtFiles() {
 }
 
 TEST(PeerArtTest, ConvertsRealArtAsItsArtistDrewIt) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   for (const PeerArt& peer : PeerArtFiles()) {
     SCOPED_TRACE(peer.file);
     const std::vector<std::uint8_t> bytes = ReadBytes(PeerFile(peer.file));
@@ -133,7 +133,7 @@ ScreenCells WithUncarriedBytesBlank(ScreenCells cells) {
 }
 
 TEST(PeerArtTest, RealScreensComeBackFromTheirAnsi) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   for (const PeerScreen& screen : kPeerScreens) {
     SCOPED_TRACE(screen.file);
     const ScreenCells cells = PeerCells(screen);
@@ -147,7 +147,7 @@ TEST(PeerArtTest, RealScreensComeBackFromTheirAnsi) {
 }
 
 TEST(PeerArtTest, TheRoundTripReallyMeetsControlBytesAndNuls) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   // ebs_charset holds 1Ah and 1Bh in its cells, miniwad 1,188 NULs: the blanking above is not idle.
   const auto countUncarried = [](const ScreenCells& cells) {
     std::size_t count = 0;

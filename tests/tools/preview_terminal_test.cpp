@@ -60,7 +60,7 @@ TEST(PreviewTerminalTest, ThePicturesShowCellForCellInTerminalsOfAnyWidth) {
 }
 
 TEST(PreviewTerminalTest, ControlGlyphsShowAsThePcDrewThem) {
-  SKIP_WITHOUT_PEER_FILES();
+  SKIP_WITHOUT_PEER_TESTDATA();
   const std::string path = PeerFile("ebs_charset.bsv").string();
   TerminalOptions options;
   options.rows = 30;
