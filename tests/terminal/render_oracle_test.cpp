@@ -83,6 +83,50 @@ void PrintTo(const Geometry& geometry, std::ostream* out) {
   *out << geometry.name << " " << geometry.rows << "x" << geometry.columns;
 }
 
+// What the terminfo entry offers, and how the emulated terminal erases.
+struct TerminalKind {
+  const char* name;
+  DrawingAbilities drawing;
+  bool erasesInPenColour;  // bce; else erased cells take the terminal's own colours
+};
+
+constexpr TerminalKind kTerminalKinds[] = {
+    {"AnsiOnly", {}, true},
+    {"EveryErase", {.backColourErase = true, .repeat = true, .eraseCharacters = true, .columnAddress = true, .rowAddress = true}, true},
+    {"EraseCharactersNoRepeat", {.backColourErase = true, .eraseCharacters = true}, true},
+    {"NoBce", {.columnAddress = true, .rowAddress = true}, false},
+};
+
+void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
+
+// An erase (EL, ED, ECH) in the terminal's own colours: the pen saved,
+// reset for the erase and restored, as a terminal without bce erases.
+std::string EraseInDefaultColours(std::string_view bytes) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end < bytes.size()) {
+        const std::string_view sequence = bytes.substr(at, end - at + 1);
+        const char final = bytes[end];
+        if (final == 'K' || final == 'J' || final == 'X') {
+          out += "\x1b" "7\x1b[0m";
+          out += sequence;
+          out += "\x1b" "8";
+        } else {
+          out += sequence;
+        }
+        at = end + 1;
+        continue;
+      }
+    }
+    out += bytes[at++];
+  }
+  return out;
+}
+
 }  // namespace
 
 void PrintTo(ColourDepth depth, std::ostream* out);
@@ -92,7 +136,8 @@ namespace {
 
 class Emulator {
  public:
-  Emulator(int rows, int columns, ColourDepth depth) : rows_(rows), columns_(columns) {
+  Emulator(int rows, int columns, ColourDepth depth, bool erasesInPenColour = true)
+      : rows_(rows), columns_(columns), erasesInPenColour_(erasesInPenColour) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     state_ = vterm_obtain_state(vt_);
@@ -119,6 +164,12 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Feed(std::string_view bytes) {
+    if (!erasesInPenColour_) {
+      const std::string erasing = EraseInDefaultColours(bytes);
+      vterm_input_write(vt_, erasing.data(), erasing.size());
+      vterm_screen_flush_damage(screen_);
+      return;
+    }
     vterm_input_write(vt_, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen_);
   }
@@ -168,6 +219,7 @@ class Emulator {
 
   int rows_;
   int columns_;
+  bool erasesInPenColour_;
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -433,16 +485,17 @@ struct OracleCase {
   ColourDepth depth;
   Geometry geometry;
   unsigned seed;
+  TerminalKind kind = kTerminalKinds[0];
 };
 
 void PrintTo(const OracleCase& oracleCase, std::ostream* out) {
-  *out << DepthName(oracleCase.depth) << " ";
+  *out << oracleCase.kind.name << " " << DepthName(oracleCase.depth) << " ";
   PrintTo(oracleCase.geometry, out);
   *out << " seed " << oracleCase.seed;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
-  return std::string(DepthName(info.param.depth)) + "_" + info.param.geometry.name + "_seed" +
+  return std::string(info.param.kind.name) + "_" + DepthName(info.param.depth) + "_" + info.param.geometry.name + "_seed" +
          std::to_string(info.param.seed);
 }
 
@@ -450,6 +503,7 @@ class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
     TerminalProfile profile{.colours = GetParam().depth};
+    profile.drawing = GetParam().kind.drawing;
     profile.cursorShapes.restore = "\x1b[2 q";  // the terminal's block, as it had before
     TerminalRenderer renderer(profile);
     if (GetParam().geometry.told) {
@@ -468,7 +522,7 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   for (auto& peer : PeerPictures()) pictures.push_back(std::move(peer));
   ScreenUnderTest s;
   TerminalRenderer renderer = MakeRenderer();
-  Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth);
+  Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth, param.kind.erasesInPenColour);
   ScreenScript script(param.seed, s, renderer, pictures);
   for (int flush = 0; flush < kFlushes; ++flush) {
     const int steps = script.Uniform(1, 4);
@@ -494,12 +548,12 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
 }
 
 // Each screen in turn, rendered over the last one, shows cell for cell.
-void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry,
+void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry, const TerminalKind& kind,
                            const std::vector<std::vector<std::uint8_t>>& screens) {
   ScreenUnderTest s;
-  TerminalRenderer renderer({.colours = depth});
+  TerminalRenderer renderer({.colours = depth, .drawing = kind.drawing});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
-  Emulator emulator(geometry.rows, geometry.columns, depth);
+  Emulator emulator(geometry.rows, geometry.columns, depth, kind.erasesInPenColour);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     testing::LoadPicture(s.screen, screens[i]);
     emulator.Feed(renderer.Render(s.screen));
@@ -507,27 +561,28 @@ void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry,
   }
 }
 
-using DepthAndGeometry = std::tuple<ColourDepth, Geometry>;
+using DepthAndGeometry = std::tuple<ColourDepth, Geometry, TerminalKind>;
 
 std::string DepthAndGeometryName(const ::testing::TestParamInfo<DepthAndGeometry>& info) {
-  return std::string(DepthName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+  return std::string(std::get<2>(info.param).name) + "_" + DepthName(std::get<0>(info.param)) + "_" +
+         std::get<1>(info.param).name;
 }
 
 const auto kEveryDepthAndGeometry =
     ::testing::Combine(::testing::Values(ColourDepth::TrueColour, ColourDepth::Colours256,
                                          ColourDepth::Colours16, ColourDepth::Colours8),
-                       ::testing::ValuesIn(kGeometries));
+                       ::testing::ValuesIn(kGeometries), ::testing::ValuesIn(kTerminalKinds));
 
 // The program's two pictures and screens of every glyph in every
 // attribute: every cell checked without the peer test data.
 class OwnScreenOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
 
 TEST_P(OwnScreenOracle, PicturesAndEveryGlyphInEveryAttributeShowCellForCell) {
-  const auto [depth, geometry] = GetParam();
+  const auto [depth, geometry, kind] = GetParam();
   auto screens = testing::OwnPictures();
   ASSERT_EQ(screens.size(), 2U) << "the program's pictures are missing from " << OSTRIVANE_PICTURE_DIR;
   for (auto& generated : testing::EveryGlyphInEveryAttribute()) screens.push_back(std::move(generated));
-  ExpectEachScreenShown(depth, geometry, screens);
+  ExpectEachScreenShown(depth, geometry, kind, screens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, OwnScreenOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
@@ -536,10 +591,10 @@ class PeerPictureOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
 
 TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
   SKIP_WITHOUT_PEER_TESTDATA();
-  const auto [depth, geometry] = GetParam();
+  const auto [depth, geometry, kind] = GetParam();
   const auto pictures = PeerPictures();
   ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing from " << OSTRIVANE_PEER_TESTDATA;
-  ExpectEachScreenShown(depth, geometry, pictures);
+  ExpectEachScreenShown(depth, geometry, kind, pictures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, PeerPictureOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
@@ -549,7 +604,9 @@ std::vector<OracleCase> AllCases() {
   for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Colours256,
                                   ColourDepth::Colours16, ColourDepth::Colours8}) {
     for (const auto& geometry : kGeometries) {
-      for (const unsigned seed : {1U, 2U}) cases.push_back({depth, geometry, seed});
+      for (const auto& kind : kTerminalKinds) {
+        for (const unsigned seed : {1U, 2U}) cases.push_back({depth, geometry, seed, kind});
+      }
     }
   }
   return cases;
