@@ -31,7 +31,7 @@ struct TerminalProfile {
   CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
-  DrawingAbilities drawing;
+  DrawingAbilities drawing{};
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);

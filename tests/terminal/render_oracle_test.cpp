@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/run_ending.h"
+#include "pty_harness.h"
 #include "renderer_test_support.h"
 #include "terminal/cp437.h"
 #include "terminal/renderer.h"
@@ -99,33 +100,6 @@ constexpr TerminalKind kTerminalKinds[] = {
 
 void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
-// An erase (EL, ED, ECH) in the terminal's own colours: the pen saved,
-// reset for the erase and restored, as a terminal without bce erases.
-std::string EraseInDefaultColours(std::string_view bytes) {
-  std::string out;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
-      std::size_t end = at + 2;
-      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
-      if (end < bytes.size()) {
-        const std::string_view sequence = bytes.substr(at, end - at + 1);
-        const char final = bytes[end];
-        if (final == 'K' || final == 'J' || final == 'X') {
-          out += "\x1b" "7\x1b[0m";
-          out += sequence;
-          out += "\x1b" "8";
-        } else {
-          out += sequence;
-        }
-        at = end + 1;
-        continue;
-      }
-    }
-    out += bytes[at++];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -165,7 +139,7 @@ class Emulator {
 
   void Feed(std::string_view bytes) {
     if (!erasesInPenColour_) {
-      const std::string erasing = EraseInDefaultColours(bytes);
+      const std::string erasing = testing::EraseInTerminalColours(bytes);
       vterm_input_write(vt_, erasing.data(), erasing.size());
       vterm_screen_flush_damage(screen_);
       return;
