@@ -407,6 +407,32 @@ TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// A 1 MiB answer line from redirected standard input, with the terminal
+// drawn on: the line editor refuses it batch by batch and rings for each,
+// but the bells of one flush ring once, so the terminal gets a bell for a
+// flush and not one write for each refused batch.
+TEST(RedirectedInput, AnOverLongLineRingsOnceAFlushNotOnceABatch) {
+  ProgramDirectory dir;
+  const std::filesystem::path answers = dir / "answers.in";
+  {
+    std::ofstream file(answers, std::ios::binary);
+    file << "xY" << std::string(1 << 20, 'a') << "\r";
+    for (int number = 2; number <= kQuestionCount; ++number) file << "ok\r";
+  }
+  TerminalOptions options;
+  options.stdinFile = answers.string();
+  options.stdoutFile = (dir / "transcript.out").string();
+  auto session = dir.Start(options);
+  ASSERT_EQ(session->WaitForExit(60s), 0);
+  const std::string& received = session->received();
+  const auto bells = std::count(received.begin(), received.end(), '\a');
+  EXPECT_GE(bells, 1) << "the refused keys ring";
+  // The display flushes before each read of standard input (4 KiB): some
+  // 256 flushes for the line, where the refused batches are counted in
+  // tens of thousands.
+  EXPECT_LT(bells, 1000) << "bells rung one write per refused batch";
+}
+
 // ---------------------------------------------------------------------------
 // A window smaller than the PC screen.
 
@@ -547,6 +573,29 @@ TEST(StartUpQueries, ATerminalThatAnswersNothingStillGetsTheFirstPictureAndAnOrd
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->received().find(kPushDisambiguate), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+// The ending draws the closing screen first and only then waits (100 ms)
+// for the answers that never come: the screen shows well before that wait
+// could have ended, and the program ends after it.
+TEST(StartUpQueries, ATerminalThatAnswersNothingSeesTheClosingScreenBeforeTheWaitForLateAnswers) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  auto session = AtFirstQuestion(dir, options);
+  for (int number = 1; number < kQuestionCount; ++number) {
+    ASSERT_TRUE(WaitForRowPrefix(*session, 6 + number, QuestionPrompt(number))) << "question " << number;
+    session->Type("ok\r");
+  }
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6 + kQuestionCount, QuestionPrompt(kQuestionCount)));
+  const std::string lastClosingLine = ClosingLines()[7];
+  const auto enter = std::chrono::steady_clock::now();
+  session->Type("ok\r");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 8, lastClosingLine)) << session->RowText(8);
+  const auto shown = std::chrono::steady_clock::now() - enter;
+  EXPECT_LT(shown, 100ms) << "the closing screen came after the wait for late answers";
+  ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
