@@ -36,7 +36,7 @@ TerminalDisplay::~TerminalDisplay() = default;
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
   CatchUpWithSignals();
-  std::string bytes = lineMode() ? lineRenderer_.Render(screen) : renderer_.Render(screen);
+  std::string bytes = lineMode() ? lineRenderer_.Render(screen.frame()) : renderer_.Render(screen);
   TakeBell(bytes);
   WriteFrame(std::move(bytes));
 }
@@ -82,7 +82,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
   }
   CatchUpWithSignals();
   if (lineMode()) {
-    std::string bytes = lineRenderer_.Ending(screen);
+    std::string bytes = lineRenderer_.Ending(screen.frame());
     TakeBell(bytes);
     device_.WriteAll(bytes);
   } else {
@@ -94,7 +94,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
     // the whole text again below, with the terminal's own settings back
     // but for the line ends, where the scrollback keeps it.
     if (!renderer_.ShowedAllText(screen)) {
-      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen, renderer_.profile().glyphs));
+      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
     }
   }
   ended_ = true;

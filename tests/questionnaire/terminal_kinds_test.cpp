@@ -370,6 +370,48 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// Each key shows as it is typed, before its line is done: a character, a
+// Backspace as backspace, blank, backspace, the masked answer's asterisks.
+TEST(DumbTerminal, TypedCharactersEchoAsTheyAreTypedAndBackspaceWipesOne) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
+  session->Type("x");
+  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
+  session->Type("n");
+  ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(1)));
+  std::string echoed = QuestionPrompt(1);
+  for (const char key : std::string("Bob")) {
+    session->Type(std::string(1, key));
+    echoed += key;
+    ASSERT_TRUE(ReceivedHolds(*session, echoed)) << "the key " << key << " before the line is done";
+  }
+  session->Type("\x7f");
+  echoed += "\b \b";
+  ASSERT_TRUE(ReceivedHolds(*session, echoed)) << "Backspace wipes the character";
+  session->Type("b\r");
+  ASSERT_TRUE(ReceivedHolds(*session, echoed + "b\r\n" + QuestionPrompt(2)));
+  for (int question = 2; question < kPasswordRow; ++question) {
+    session->Type("ok\r");
+    ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question + 1))) << "question " << question + 1;
+  }
+  std::string masked = QuestionPrompt(kPasswordRow);
+  for (const char key : std::string("pin")) {
+    session->Type(std::string(1, key));
+    masked += '*';
+    ASSERT_TRUE(ReceivedHolds(*session, masked)) << "an asterisk for each key as it is typed";
+  }
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an escape at byte " << received.find('\x1b');
+  EXPECT_EQ(received.find("pin"), std::string::npos) << "the masked answer in the clear";
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
   ProgramDirectory dir;
   TerminalOptions options;
