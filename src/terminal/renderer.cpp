@@ -28,7 +28,13 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
 
 Frame TerminalRenderer::ShownFrame(const TextScreen& screen) {
   Frame whole = screen.frame();
-  const ViewportSpan rows = FollowCursor(rowSpan_, whole.cursorRow, whole.rows, size_.rows);
+  ViewportSpan rows = FollowCursor(rowSpan_, whole.cursorRow, whole.rows, size_.rows);
+  // The function-key legend lives on the last row: while it shows, the
+  // window reaches down to it wherever that keeps the cursor in sight.
+  const int legendFirst = whole.rows - rows.shown + 1;
+  if (screen.keyLegendOn() && rows.shown < whole.rows && std::min(whole.cursorRow, whole.rows) >= legendFirst) {
+    rows.first = legendFirst;
+  }
   const ViewportSpan columns = FollowCursor(columnSpan_, whole.cursorColumn, whole.columns, size_.columns);
   if (rows.first != rowSpan_.first || columns.first != columnSpan_.first) Invalidate();
   rowSpan_ = rows;

@@ -478,6 +478,37 @@ TEST(RedirectedInput, AnOverLongLineRingsOnceAFlushNotOnceABatch) {
 // ---------------------------------------------------------------------------
 // A window smaller than the PC screen.
 
+// One row short of the PC screen: the function-key legend (Ctrl-T) lives on
+// row 25, and while it shows the window reaches down to it, the line being
+// typed still in sight.
+TEST(SmallTerminal, OneRowShortShowsTheKeyLegendRowWhileItIsOn) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.rows = 24;
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv")), 24, 80);
+  })) << "the top of the first picture";
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("y");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  session->Type("abc\x14");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(24).rfind("1       2       3", 0) == 0; }))
+      << "the legend on the terminal's last row: " << session->RowText(24);
+  EXPECT_EQ(session->RowText(6).rfind(QuestionPrompt(1) + "abc", 0), 0U) << "screen row 7, one up: " << session->RowText(6);
+  EXPECT_EQ(session->cursorRow(), 6);
+  session->Type("\x14");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(24).find_first_not_of(' ') == std::string::npos; }))
+      << session->RowText(24);
+  session->Type("d\r");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(7).rfind(QuestionPrompt(2), 0) == 0; }))
+      << "the second question on screen row 8: " << session->RowText(7);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(SmallTerminal, TheEndOfALongAnswerStaysInSightAndTheClosingLinesComeWholeAfterTheRun) {
   ProgramDirectory dir;
   TerminalOptions options;
