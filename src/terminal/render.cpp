@@ -196,16 +196,32 @@ class Painter {
       int firstChange = blanksFrom;
       while (firstChange <= now_.columns && Shows(shown[Index(row, firstChange)], last)) ++firstChange;
       if (firstChange <= now_.columns) {
-        Modes erasing = modes;
-        std::string erase;
-        PaintCells(erasing, erase, shown, row, 1, firstChange - 1);
-        MoveTo(erasing, erase, row, firstChange);
-        SetPen(erasing, erase, last.attribute);
-        erase += kEraseLineEnd;
-        if (erase.size() < cells.size()) {
-          for (int column = firstChange; column <= now_.columns; ++column) shown[Index(row, column)] = last;
-          out += erase;
-          modes = erasing;
+        // From the first change, or from the cursor where it already stands
+        // among the blanks; an erase leaves the cursor where it was, so a
+        // tie goes to it.
+        std::vector<int> starts = {firstChange};
+        if (modes.row == row && modes.column && *modes.column >= blanksFrom && *modes.column < firstChange) {
+          starts.push_back(*modes.column);
+        }
+        struct Erasing {
+          std::string bytes;
+          Modes modes;
+          Cells shown;
+        };
+        std::optional<Erasing> best;
+        for (const int start : starts) {
+          Erasing erasing{{}, modes, shown};
+          PaintCells(erasing.modes, erasing.bytes, erasing.shown, row, 1, start - 1);
+          MoveTo(erasing.modes, erasing.bytes, row, start);
+          SetPen(erasing.modes, erasing.bytes, last.attribute);
+          erasing.bytes += kEraseLineEnd;
+          for (int column = start; column <= now_.columns; ++column) erasing.shown[Index(row, column)] = last;
+          if (!best || erasing.bytes.size() < best->bytes.size()) best = std::move(erasing);
+        }
+        if (best->bytes.size() <= cells.size()) {
+          out += best->bytes;
+          modes = best->modes;
+          shown = std::move(best->shown);
           return;
         }
       }
@@ -240,7 +256,7 @@ class Painter {
         MoveTo(erasing, erase, changeRow, changeColumn);
         SetPen(erasing, erase, last.attribute);
         erase += kEraseScreenEnd;
-        if (erase.size() < rows.size()) {
+        if (erase.size() <= rows.size()) {
           std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
           out += erase;
           modes = erasing;

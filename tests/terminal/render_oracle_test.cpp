@@ -573,6 +573,122 @@ TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
 
 INSTANTIATE_TEST_SUITE_P(Renderer, PeerPictureOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
 
+// ---- the render step on two frames: the bytes, then the cells they show
+
+struct Overlay {
+  int row;
+  int column;
+  std::string text;
+  std::uint8_t attribute;
+};
+
+struct FramePairCase {
+  const char* name;
+  std::vector<Overlay> last;  // over a blank screen in attribute 07h
+  std::vector<Overlay> now;
+  std::uint8_t nowBlank = 0x07;  // the attribute of now's blank screen
+  int cursorRow;  // where the terminal's cursor stands before, and the frame's after
+  int cursorColumn;
+  int nowCursorRow;
+  int nowCursorColumn;
+  const char* terminalKind;  // a name of kTerminalKinds
+  std::string expected;
+};
+
+void PrintTo(const FramePairCase& pair, std::ostream* out) { *out << pair.name; }
+
+void Draw(ScreenUnderTest& s, std::uint8_t blank, const std::vector<Overlay>& overlays) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) s.PutCell(row, column, ' ', blank);
+  }
+  for (const Overlay& overlay : overlays) {
+    for (std::size_t i = 0; i < overlay.text.size(); ++i) {
+      s.PutCell(overlay.row, overlay.column + static_cast<int>(i), static_cast<std::uint8_t>(overlay.text[i]),
+                overlay.attribute);
+    }
+  }
+}
+
+const TerminalKind& KindNamed(std::string_view name) {
+  for (const TerminalKind& kind : kTerminalKinds) {
+    if (kind.name == name) return kind;
+  }
+  throw std::logic_error("no terminal kind " + std::string(name));
+}
+
+const std::string kEightySpaces(80, ' ');
+
+const FramePairCase kFramePairs[] = {
+    {"BlanksAtTheRowEndAreOneEraseToTheLineEnd", {{3, 1, "Hello world", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07,
+     3, 6, 3, 6, "EveryErase", "\x1b[K"},
+    {"BlanksInTheRowsMiddleAreABlankAndARepeat", {{3, 1, std::string(20, 'A') + "Z", 0x07}},
+     {{3, 1, "A", 0x07}, {3, 20, "AZ", 0x07}}, 0x07, 3, 2, 3, 20, "EveryErase", " \x1b[17b"},
+    {"BlanksInTheRowsMiddleWithoutRepeatAreErasedAndSteppedOver", {{3, 1, std::string(20, 'A') + "Z", 0x07}},
+     {{3, 1, "A", 0x07}, {3, 20, "AZ", 0x07}}, 0x07, 3, 2, 3, 20, "EraseCharactersNoRepeat", " \x1b[17X\x1b[17C"},
+    {"ALongRunOfOneGlyphIsTheGlyphAndARepeat", {}, {{5, 1, std::string(40, '='), 0x07}}, 0x07, 5, 1, 5, 41,
+     "EveryErase", "=\x1b[39b"},
+    {"ALongRunWithoutRepeatIsWrittenOut", {}, {{5, 1, std::string(40, '='), 0x07}}, 0x07, 5, 1, 5, 41, "AnsiOnly",
+     std::string(40, '=')},
+    {"ANewBackgroundOnBlanksIsOneEraseWithBce", {}, {{10, 1, kEightySpaces, 0x17}}, 0x07, 10, 1, 10, 1,
+     "EveryErase", "\x1b[48;5;19m\x1b[K"},
+    {"ANewBackgroundOnBlanksIsWrittenWithoutBce", {}, {{10, 1, kEightySpaces, 0x17}}, 0x07, 10, 1, 10, 80, "NoBce",
+     "\x1b[48;5;19m" + kEightySpaces},
+    {"ACursorThatStaysAndNothingChangedSendNothing", {{3, 1, "Hello", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07, 3, 6,
+     3, 6, "EveryErase", ""},
+    {"AMoveToAnotherColumnOfTheRowIsHpa", {{3, 1, "Hello", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07, 3, 6, 3, 40,
+     "EveryErase", "\x1b[40G"},
+    {"TheScreensBlankTailIsOneEraseToTheScreenEnd",
+     {{2, 1, "two", 0x07}, {9, 1, "nine", 0x07}, {25, 70, "twenty-five", 0x07}}, {}, 0x07, 2, 1, 2, 1, "EveryErase",
+     "\x1b[J"},
+    {"TheScreensBlankTailWithoutBceInColourIsWrittenOut", {{25, 70, "twenty-five", 0x07}}, {}, 0x07, 25, 70, 25, 80,
+     "NoBce", std::string(11, ' ')},
+};
+
+class FramePair : public ::testing::TestWithParam<FramePairCase> {};
+
+TEST_P(FramePair, GivesTheBytesExpectedAndTheEmulatorThenShowsTheNewFrame) {
+  const FramePairCase& pair = GetParam();
+  const TerminalKind& kind = KindNamed(pair.terminalKind);
+  const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = kind.drawing};
+  ScreenUnderTest last;
+  Draw(last, 0x07, pair.last);
+  ScreenUnderTest now;
+  Draw(now, pair.nowBlank, pair.now);
+  now.screen.MoveCursor(pair.nowCursorRow, pair.nowCursorColumn);
+
+  // The terminal shows the last frame, the pen in 07h, the cursor where the case puts it.
+  Emulator emulator(25, 80, ColourDepth::Colours256, kind.erasesInPenColour);
+  TerminalState state = Render({}, last.screen.frame(), profile, {25, 80}).state;
+  emulator.Feed(Render({}, last.screen.frame(), profile, {25, 80}).bytes);
+  const std::string place = "\x1b[" + std::to_string(pair.cursorRow) + ";" + std::to_string(pair.cursorColumn) + "H";
+  emulator.Feed(place + PenChange({}, 0x07, ColourDepth::Colours256));
+  state.pen = {PenKind::Attribute, 0x07};
+  state.cursorRow = pair.cursorRow;
+  state.cursorColumn = pair.cursorColumn;
+
+  const Rendered rendered = Render(state, now.screen.frame(), profile, {25, 80});
+  EXPECT_EQ(rendered.bytes, pair.expected);
+  emulator.Feed(rendered.bytes);
+  EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
+  EXPECT_EQ(Render(rendered.state, now.screen.frame(), profile, {25, 80}).bytes, "") << "a second step sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FramePair, ::testing::ValuesIn(kFramePairs),
+                         [](const ::testing::TestParamInfo<FramePairCase>& info) { return std::string(info.param.name); });
+
+// A full redraw: one clear in the commonest blank, then the cells that are not that blank.
+TEST(FullRedraw, IsOneClearInTheCommonestBlankAndTheOtherCells) {
+  ScreenUnderTest now;
+  Draw(now, 0x17, {{1, 1, "Hi", 0x1E}});
+  now.screen.MoveCursor(1, 3);
+  const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = KindNamed("EveryErase").drawing};
+  const Rendered rendered = Render({}, now.screen.frame(), profile, {25, 80});
+  EXPECT_EQ(rendered.bytes, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[38;5;227mHi");
+  Emulator emulator(25, 80, ColourDepth::Colours256);
+  emulator.Feed(rendered.bytes);
+  EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
+}
+
 std::vector<OracleCase> AllCases() {
   std::vector<OracleCase> cases;
   for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Colours256,
