@@ -57,8 +57,11 @@ std::string CursorMove(std::optional<int> fromRow, std::optional<int> fromColumn
   consider(vertical + '\r' + fromFirstColumn);
   if (moves.columnAddress && toColumn != 1) consider(vertical + CursorStep(toColumn, 'G'));
   if (toRow > *fromRow && moves.terminalRows >= toRow) {
+    // The terminal's output is raw: a line feed goes down and keeps the column.
     const std::string feeds(static_cast<std::size_t>(toRow - *fromRow), '\n');
     consider('\r' + feeds + fromFirstColumn);
+    if (fromColumn) consider(feeds + HorizontalStep(*fromColumn, toColumn));
+    if (moves.columnAddress && toColumn != 1) consider(feeds + CursorStep(toColumn, 'G'));
   }
   return best;
 }
