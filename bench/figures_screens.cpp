@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct Snapshot {
   int cursorRow = 1;
   int cursorColumn = 1;
   bool cursorShown = false;
+  testing::CursorLook cursorShape = testing::CursorLook::Block;
 };
 
 Snapshot Take(const TerminalSession& session) {
@@ -35,6 +37,7 @@ Snapshot Take(const TerminalSession& session) {
   snapshot.cursorRow = session.cursorRow();
   snapshot.cursorColumn = session.cursorColumn();
   snapshot.cursorShown = session.cursorVisible();
+  snapshot.cursorShape = session.cursorShape();
   return snapshot;
 }
 
@@ -203,14 +206,42 @@ std::size_t GlyphBytes(char32_t glyph) {
 
 bool IsBlank(const Cell& cell) { return cell.glyph == U' ' || cell.glyph == 0; }
 
+// The fewest bytes any move from one cell to another takes: along the row
+// a glyph rewritten a column or a step of at least three bytes (a carriage
+// return to column 1, a backspace a column back); down a line feed a row;
+// else a step or CUP of at least three.
+std::size_t LeastMove(int fromRow, int fromColumn, int toRow, int toColumn) {
+  if (fromRow == toRow && fromColumn == toColumn) return 0;
+  const auto along = [](int from, int to) -> std::size_t {
+    if (from == to) return 0;
+    if (to == 1) return 1;
+    return static_cast<std::size_t>(std::min(std::abs(to - from), 3));
+  };
+  if (fromRow == toRow) return along(fromColumn, toColumn);
+  const std::size_t down = toRow > fromRow ? static_cast<std::size_t>(std::min(toRow - fromRow, 3)) : 3;
+  const std::size_t across = fromColumn == toColumn ? 0 : toColumn == 1 ? 1 : 3;
+  return std::min(down + across, std::size_t{toRow == 1 && toColumn == 1 ? 3U : 4U});
+}
+
 // The cells that change, each glyph once (a run of one glyph as the glyph
 // and a repeat where the terminal has it and it pays), a row's blank tail
 // as one erase where the terminal erases in the pen's colour, a colour
-// change only where the pen must change; cursor moves count nothing. The
-// first screen is a clear in its commonest blank where that erases so.
-std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::optional<Cell>& pen) {
+// change only where the pen must change, the fewest bytes of each move and
+// the cursor's own changes. The first screen is a clear in its commonest
+// blank where that erases so.
+// The cells from `erasedFrom` on (reading order) go as one erase to the
+// screen's end; none where it is the screen's size.
+std::size_t LeastBytesErasing(const Change& change, const TerminalKind& kind, std::optional<Cell>& pen,
+                              std::size_t erasedFrom) {
   std::vector<std::optional<Cell>> before(change.after.cells.size());
   std::size_t bytes = 0;
+  int cursorRow = change.before ? change.before->cursorRow : 1;
+  int cursorColumn = change.before ? change.before->cursorColumn : 1;
+  const auto moveTo = [&](int row, int column) {
+    bytes += LeastMove(cursorRow, cursorColumn, row, column);
+    cursorRow = row;
+    cursorColumn = column;
+  };
   if (change.before) {
     for (std::size_t i = 0; i < before.size(); ++i) before[i] = change.before->cells[i];
   } else if (kind.bce) {
@@ -235,7 +266,8 @@ std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::opti
     if (IsBlank(now) && IsBlank(*before[i])) return SamePen(now, *before[i]);
     return SameLook(now, *before[i]);
   };
-  for (int row = 0; row < kRows; ++row) {
+  bool erased = false;
+  for (int row = 0; row < kRows && !erased; ++row) {
     const std::size_t first = static_cast<std::size_t>(row * kColumns);
     const std::size_t end = first + kColumns;
     std::size_t tail = end;
@@ -252,23 +284,60 @@ std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::opti
         continue;
       }
       const Cell& cell = change.after.cells[i];
+      moveTo(row + 1, static_cast<int>(i - first) + 1);
+      if (i >= erasedFrom) {
+        bytes += SgrLength(pen, cell) + 3;  // CSI J
+        pen = cell;
+        erased = true;
+        break;
+      }
       if (i >= tail) {
         bytes += SgrLength(pen, cell) + 3;  // CSI K
         pen = cell;
         break;
       }
       std::size_t run = i + 1;
-      while (run < tail && !shows(run) && change.after.cells[run].glyph == cell.glyph && SamePen(change.after.cells[run], cell)) ++run;
+      while (run < tail && run < erasedFrom && !shows(run) && change.after.cells[run].glyph == cell.glyph && SamePen(change.after.cells[run], cell)) ++run;
       const std::size_t count = run - i;
       bytes += SgrLength(pen, cell);
       pen = cell;
       const std::size_t written = count * GlyphBytes(cell.glyph);
       const std::size_t repeated = GlyphBytes(cell.glyph) + (count == 2 ? 3 : 3 + std::to_string(count - 1).size());
       bytes += kind.rep && count > 1 ? std::min(written, repeated) : written;
+      cursorColumn = std::min(static_cast<int>(run - first) + 1, kColumns);
       i = run;
     }
   }
+  moveTo(change.after.cursorRow, change.after.cursorColumn);
+  // The cursor shows or hides, and at a line input takes its shape.
+  const bool shownBefore = change.before && change.before->cursorShown;
+  if (change.after.cursorShown != shownBefore) bytes += 6;  // CSI ? 25 h or l
+  if (change.after.cursorShown && (!change.before || change.before->cursorShape != change.after.cursorShape)) {
+    bytes += 5;  // CSI n SP q
+  }
   return bytes;
+}
+
+// The shorter of: every row on its own, and the screen's blank tail as one
+// erase where the terminal erases in the pen's colour.
+std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::optional<Cell>& pen) {
+  const std::vector<Cell>& cells = change.after.cells;
+  std::optional<Cell> rowsPen = pen;
+  const std::size_t byRows = LeastBytesErasing(change, kind, rowsPen, cells.size());
+  std::size_t from = cells.size();
+  if (kind.bce && IsBlank(cells.back())) {
+    while (from > 0 && IsBlank(cells[from - 1]) && SamePen(cells[from - 1], cells.back())) --from;
+  }
+  if (from < cells.size()) {
+    std::optional<Cell> erasingPen = pen;
+    const std::size_t erasing = LeastBytesErasing(change, kind, erasingPen, from);
+    if (erasing < byRows) {
+      pen = erasingPen;
+      return erasing;
+    }
+  }
+  pen = rowsPen;
+  return byRows;
 }
 
 std::string Bytes(std::size_t bytes) { return std::to_string(bytes) + " B"; }
@@ -354,8 +423,10 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "the first picture and its endwin with the closing screen. Least: the cells that change, each glyph in "
               "UTF-8 once (a run of one glyph as glyph + REP where the entry has rep and it pays), a row's changed "
               "blank tail as one EL where the entry has bce, the first picture as one clear in its commonest blank "
-              "where it has bce, and the shortest SGR of only what changed wherever the pen must change; cursor "
-              "moves count nothing. Bytes do not vary from run to run: one run.");
+              "where it has bce, the screen's blank tail as one ED where that is shorter, and the shortest SGR of only what changed wherever the pen must change; cursor "
+              "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
+              "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
+              "(6 and 5 bytes). Bytes do not vary from run to run: one run.");
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {

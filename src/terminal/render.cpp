@@ -269,31 +269,35 @@ class Painter {
     shown = std::move(rowsShown);
   }
 
-  // The blank attribute most cells of the frame have: a clear in it leaves
-  // the fewest cells to draw.
-  std::uint8_t CommonBlankAttribute() const {
+  // The blank attributes most cells of the frame have, the commonest
+  // first: a clear in one of them leaves the fewest cells to draw.
+  std::vector<std::uint8_t> CommonBlankAttributes(std::size_t most) const {
     std::array<int, 256> counts{};
     for (const FrameCell& cell : now_.cells) {
       if (IsBlank(cell.glyph)) ++counts[cell.attribute];
     }
-    return static_cast<std::uint8_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    std::vector<std::uint8_t> attributes;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      if (counts[attribute] > 0) attributes.push_back(static_cast<std::uint8_t>(attribute));
+    }
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
+    if (attributes.size() > most) attributes.resize(most);
+    return attributes;
   }
 
-  // The terminal cleared, in the frame's commonest blank where the erase
-  // takes the pen's colour, and in its own colours elsewhere.
-  void StartFullDraw(TerminalState& state, Modes& modes, std::string& out) const {
+  // The terminal cleared, in the given blank where the erase takes the
+  // pen's colour, and in its own colours elsewhere.
+  void StartFullDraw(TerminalState& state, Modes& modes, std::string& out, std::optional<std::uint8_t> clearIn) const {
     out += kHideCursor;
     out += kAutowrapOff;
     out += kResetPen;
     out += kResetScrollRegion;
     modes.pen = {PenKind::Default, 0};
     std::optional<FrameCell> cleared;
-    if (ErasesStayInside()) {
-      const std::uint8_t attribute = CommonBlankAttribute();
-      if (Erases(attribute)) {
-        SetPen(modes, out, attribute);
-        cleared = FrameCell{' ', attribute};
-      }
+    if (clearIn && ErasesStayInside() && Erases(*clearIn)) {
+      SetPen(modes, out, *clearIn);
+      cleared = FrameCell{' ', *clearIn};
     }
     out += kClearScreen;
     // Whatever ran meanwhile may have left the line-drawing set on.
@@ -347,17 +351,32 @@ void KeepModes(TerminalState& state, const Modes& modes) {
 }  // namespace
 
 Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
+  const Painter painter(now, profile, size);
+  if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
+    // Cleared in each of a few blanks and in the terminal's own colours: the shortest.
+    constexpr std::size_t kClearsTried = 3;
+    std::vector<std::optional<std::uint8_t>> clears = {std::nullopt};
+    for (const std::uint8_t attribute : painter.CommonBlankAttributes(kClearsTried)) clears.emplace_back(attribute);
+    std::optional<Rendered> best;
+    for (const std::optional<std::uint8_t>& clear : clears) {
+      Rendered drawn{{}, last};
+      Modes modes = ModesOf(drawn.state);
+      painter.StartFullDraw(drawn.state, modes, drawn.bytes, clear);
+      drawn.state.autowrapOff = true;
+      if (!now.cursorShown) drawn.state.cursorShown = false;
+      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells);
+      painter.UpdateCursor(drawn.state, modes, drawn.bytes);
+      KeepModes(drawn.state, modes);
+      if (!best || drawn.bytes.size() < best->bytes.size()) best = std::move(drawn);
+    }
+    return std::move(*best);
+  }
   Rendered result{{}, last};
   TerminalState& state = result.state;
   std::string& out = result.bytes;
-  const Painter painter(now, profile, size);
   Modes modes = ModesOf(state);
-  if (!state.known() || state.rows != now.rows || state.columns != now.columns) {
-    painter.StartFullDraw(state, modes, out);
-  } else {
-    if (!state.autowrapOff) out += kAutowrapOff;
-    if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
-  }
+  if (!state.autowrapOff) out += kAutowrapOff;
+  if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
   state.autowrapOff = true;
   if (!now.cursorShown) state.cursorShown = false;
   painter.PaintFrame(modes, out, state.cells);
