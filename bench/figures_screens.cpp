@@ -4,6 +4,7 @@
 // time a screen takes to paint over a slow line.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -394,6 +395,31 @@ Samples FirstScreenBytes(const BenchSetup& setup, const std::string& program) {
   return samples;
 }
 
+// On a terminal that answers none of the start-up questions: from the last
+// Enter until the closing screen shows.
+double ClosingScreenLatency(const BenchSetup& setup) {
+  testing::TerminalOptions options = SubjectOptions(setup);
+  options.emulatorAnswers = false;
+  TerminalSession session({setup.ostrivane}, options);
+  WaitForFirstPicture(session, setup);
+  PressKeyForSecondPicture(session, setup);
+  AnswerYesNo(session);
+  for (std::size_t i = 0; i + 1 < kPrompts.size(); ++i) {
+    session.Type(std::string(kAnswers[i]) + "\r");
+    const std::string next = kPrompts[i + 1];
+    Expect(session, [&](const TerminalSession& s) { return RowContaining(s, next) != 0; }, "the next question");
+  }
+  session.Type(kAnswers.back());
+  Quiet(session);
+  const auto enter = std::chrono::steady_clock::now();
+  session.Type("\r");
+  Expect(session, [](const TerminalSession& s) { return RowContaining(s, kFirstPrompt) == 0 && s.cursorVisible(); },
+         "the closing screen");
+  const double shown = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - enter).count();
+  session.WaitForExit(10s);
+  return shown;
+}
+
 std::string PaintTime(double bytes, int baud) { return Fixed(bytes * 10.0 / baud, 2) + " s"; }
 
 }  // namespace
@@ -427,6 +453,12 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
               "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
               "(6 and 5 bytes). Bytes do not vary from run to run: one run.");
+
+  Samples closing;
+  for (int run = 0; run < setup.runs; ++run) closing.Add(ClosingScreenLatency(setup));
+  report.Add({"the closing screen after the last Enter, on a terminal that answers no start-up question",
+              MedianAndSpread(closing, 1, " ms"), "≤ 20 ms", closing.median() <= 20 ? Verdict::Met : Verdict::Missed,
+              "—", "—"});
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {
