@@ -184,17 +184,27 @@ class Painter {
   // The row: its cells one by one, or those up to its trailing blanks and
   // then one erase to the line's end, whichever is shorter.
   void PaintRow(Modes& modes, std::string& out, Cells& shown, int row) const {
-    Modes byCells = modes;
-    Cells cellsShown = shown;
-    std::string cells;
-    PaintCells(byCells, cells, cellsShown, row, 1, now_.columns);
+    // Each way is tried on the row's own cells, which are put back between tries.
+    const auto rowBegin = shown.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+    const auto rowEnd = rowBegin + now_.columns;
+    const Cells before(rowBegin, rowEnd);
+    const auto restore = [&] { std::copy(before.begin(), before.end(), rowBegin); };
+
+    struct Way {
+      std::string bytes;
+      Modes modes;
+      Cells row;
+    };
+    Way best{{}, modes, {}};
+    PaintCells(best.modes, best.bytes, shown, row, 1, now_.columns);
+    best.row.assign(rowBegin, rowEnd);
 
     const FrameCell last = Wanted(row, now_.columns);
     if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInsideColumns()) {
       int blanksFrom = now_.columns;
       while (blanksFrom > 1 && SameLook(Wanted(row, blanksFrom - 1), last)) --blanksFrom;
       int firstChange = blanksFrom;
-      while (firstChange <= now_.columns && Shows(shown[Index(row, firstChange)], last)) ++firstChange;
+      while (firstChange <= now_.columns && Shows(before[static_cast<std::size_t>(firstChange - 1)], last)) ++firstChange;
       if (firstChange <= now_.columns) {
         // From the first change, or from the cursor where it already stands
         // among the blanks; an erase leaves the cursor where it was, so a
@@ -203,32 +213,22 @@ class Painter {
         if (modes.row == row && modes.column && *modes.column >= blanksFrom && *modes.column < firstChange) {
           starts.push_back(*modes.column);
         }
-        struct Erasing {
-          std::string bytes;
-          Modes modes;
-          Cells shown;
-        };
-        std::optional<Erasing> best;
         for (const int start : starts) {
-          Erasing erasing{{}, modes, shown};
-          PaintCells(erasing.modes, erasing.bytes, erasing.shown, row, 1, start - 1);
+          restore();
+          Way erasing{{}, modes, {}};
+          PaintCells(erasing.modes, erasing.bytes, shown, row, 1, start - 1);
           MoveTo(erasing.modes, erasing.bytes, row, start);
           SetPen(erasing.modes, erasing.bytes, last.attribute);
           erasing.bytes += kEraseLineEnd;
-          for (int column = start; column <= now_.columns; ++column) erasing.shown[Index(row, column)] = last;
-          if (!best || erasing.bytes.size() < best->bytes.size()) best = std::move(erasing);
-        }
-        if (best->bytes.size() <= cells.size()) {
-          out += best->bytes;
-          modes = best->modes;
-          shown = std::move(best->shown);
-          return;
+          std::fill(rowBegin + (start - 1), rowEnd, last);
+          erasing.row.assign(rowBegin, rowEnd);
+          if (erasing.bytes.size() <= best.bytes.size()) best = std::move(erasing);
         }
       }
     }
-    out += cells;
-    modes = byCells;
-    shown = std::move(cellsShown);
+    std::copy(best.row.begin(), best.row.end(), rowBegin);
+    out += best.bytes;
+    modes = best.modes;
   }
 
   // Every row, or those up to the frame's trailing blanks and then one
