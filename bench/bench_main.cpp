@@ -33,6 +33,7 @@ constexpr Figure kFigures[] = {
     {"idle", "CPU and wake-ups while waiting", MeasureIdleCost},
     {"typing", "bytes per typed character", MeasureTypingBytes},
     {"pictures", "bytes to draw a picture", MeasurePictureBytes},
+    {"screens", "bytes of each screen change beside ncurses", MeasureScreenChanges},
     {"esc", "a lone Esc", MeasureLoneEsc},
     {"scripted", "a whole scripted run", MeasureScriptedRun},
     {"memory", "peak memory of a scripted run", MeasureScriptedMemory},
@@ -43,7 +44,7 @@ constexpr Figure kFigures[] = {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "ostrivane_bench: " << problem
             << "\nusage: ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only "
-               "idle,typing,pictures,esc,scripted,memory,stream] [--keep]\n";
+               "idle,typing,pictures,screens,esc,scripted,memory,stream] [--keep]\n";
   std::exit(2);
 }
 
@@ -84,6 +85,7 @@ BenchSetup Prepare(const Arguments& arguments) {
   BenchSetup setup;
   setup.ostrivane = arguments.ostrivane;
   setup.peerScript = arguments.peer;
+  setup.cursesCells = OSTRIVANE_CURSES_CELLS;
   setup.runs = arguments.runs;
   setup.scratch = MakeScratch();
   for (const char* picture : {"introjvq.bsv", "page2.bsv"}) {

@@ -12,6 +12,7 @@ namespace ostrivane::bench {
 struct BenchSetup {
   std::string ostrivane;      // the executable, an absolute path
   std::string peerScript;     // bench/peer_questionnaire.sh
+  std::string cursesCells;    // the ncurses column's program, curses_cells
   std::string scratch;        // holds introjvq.bsv, page2.bsv, answers.txt
   std::string answers;        // "x", "y", thirteen answer lines
   ScreenCells firstPicture;   // as the first key wait shows it

@@ -21,6 +21,7 @@ std::string VerdictText(Verdict verdict) {
     case Verdict::Met: return "met";
     case Verdict::Missed: return "MISSED";
     case Verdict::NotMeasured: return "not measured";
+    case Verdict::Shown: return "—";
   }
   return "";
 }

@@ -8,7 +8,8 @@
 
 namespace ostrivane::bench {
 
-enum class Verdict { Met, Missed, NotMeasured };
+// Shown: a figure without a goal of its own, set beside the peers.
+enum class Verdict { Met, Missed, NotMeasured, Shown };
 
 struct Row {
   std::string figure;

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "host/terminal_facts_reader.h"
-#include "terminal/cursor_shapes.h"
 
 namespace ostrivane {
 
@@ -15,66 +14,53 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
     : device_(device),
       renderer_(std::move(profile)),
       lineRenderer_(renderer_.profile().glyphs),
-      askTerminal_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
-                   SameTerminal(device.displayFd(), device.keyboardFd())),
+      round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
+             SameTerminal(device.displayFd(), device.keyboardFd())),
+      rescue_(device),
       seen_(DisplaySignalCountsSoFar()) {
   PublishRescueBytes();
   TakeTerminalSize();
-  if (askTerminal_) device_.WriteAll(kStartUpQueries);
+  if (!round_.Questions().empty()) device_.WriteAll(round_.Questions());
 }
 
-TerminalDisplay::~TerminalDisplay() { device_.SetRescueBytes({}); }
+TerminalDisplay::~TerminalDisplay() = default;
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
   CatchUpWithSignals();
-  WriteFrame(lineMode() ? lineRenderer_.Render(screen) : renderer_.Render(screen));
+  std::string bytes = lineMode() ? lineRenderer_.Render(screen.frame()) : renderer_.Render(screen);
+  TakeBell(bytes);
+  WriteFrame(std::move(bytes));
+}
+
+void TerminalDisplay::TakeBell(std::string& bytes) {
+  if (bellPending_) bytes += '\a';
+  bellPending_ = false;
 }
 
 void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
-  if (answers_.synchronizedOutput()) {
-    bytes.insert(0, kBeginSynchronizedUpdate);
-    bytes += kEndSynchronizedUpdate;
-  }
-  device_.WriteAll(bytes);
+  device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()));
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
-  switch (answers_.Take(reply)) {
-    case TerminalAnswers::News::KittyKeyboard:
-      if (!present() || ended_ || lineMode()) return;
-      device_.WriteAll(kPushDisambiguatedKeys);
-      keyboardPushed_ = true;
-      break;
-    case TerminalAnswers::News::CursorStyle:
-      if (!renderer_.profile().cursorShapes.styleAskable) return;
-      if (const std::optional<std::string> style = CursorStyleSequence(*answers_.cursorStyle())) {
-        renderer_.SetCursorRestore(*style);
-      }
-      break;
-    case TerminalAnswers::News::SynchronizedOutput: break;
-    case TerminalAnswers::News::RoundEnded:
-    case TerminalAnswers::News::Nothing: return;
+  const StartUpRound::Decision decision = round_.Take(reply, renderer_.profile());
+  bool rescueChanged = decision.rescueChanged;
+  if (decision.pushKeyboard && present() && !ended_ && !lineMode()) {
+    device_.WriteAll(keyboardMode_.Push());
+    rescueChanged = true;
   }
-  PublishRescueBytes();
+  if (decision.cursorRestore) renderer_.SetCursorRestore(*decision.cursorRestore);
+  if (rescueChanged) PublishRescueBytes();
 }
 
 void TerminalDisplay::PublishRescueBytes() {
-  std::string bytes;
-  if (!lineMode()) {
-    if (answers_.synchronizedOutput()) bytes += kEndSynchronizedUpdate;
-    bytes += renderer_.RescueBytes();
-    if (keyboardPushed_) bytes += kPopKeyboardMode;
-  }
-  const std::size_t next = 1 - rescueInUse_;
-  rescueBuffers_[next] = std::move(bytes);
-  device_.SetRescueBytes(rescueBuffers_[next]);
-  rescueInUse_ = next;
+  rescue_.Publish(RescueSequence(lineMode(), round_.synchronizedOutput(), renderer_.RescueBytes(),
+                                 keyboardMode_.RescuePop()));
 }
 
 void TerminalDisplay::Bell() {
-  if (present()) device_.WriteAll("\a");
+  if (present() && !ended_) bellPending_ = true;
 }
 
 void TerminalDisplay::Invalidate() { renderer_.Invalidate(); }
@@ -86,22 +72,27 @@ void TerminalDisplay::End(const TextScreen& screen) {
     device_.Restore();
     return;
   }
-  if (awaitingReplies() && replyWait_) replyWait_();
   CatchUpWithSignals();
   if (lineMode()) {
-    device_.WriteAll(lineRenderer_.Ending(screen));
+    std::string bytes = lineRenderer_.Ending(screen.frame());
+    TakeBell(bytes);
+    device_.WriteAll(bytes);
   } else {
     std::string bytes = renderer_.Ending(screen);
-    if (keyboardPushed_) bytes += kPopKeyboardMode;
+    TakeBell(bytes);
+    bytes += keyboardMode_.Pop();
     WriteFrame(std::move(bytes));
     // What the terminal could show of the last screen was a window of it:
     // the whole text again below, with the terminal's own settings back
     // but for the line ends, where the scrollback keeps it.
     if (!renderer_.ShowedAllText(screen)) {
-      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen, renderer_.profile().glyphs));
+      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
     }
   }
   ended_ = true;
+  // The last screen shows already; late answers are read here, not by the
+  // shell after the run.
+  if (awaitingReplies() && replyWait_) replyWait_();
   device_.Restore();
 }
 
@@ -110,7 +101,7 @@ void TerminalDisplay::CatchUpWithSignals() {
   if (now == seen_) return;
   if (now.continued != seen_.continued) device_.ReapplyRawMode();
   // The stop wrote the rescue bytes, and with them the keyboard mode's pop.
-  if (now.stopped != seen_.stopped && keyboardPushed_) device_.WriteAll(kPushDisambiguatedKeys);
+  if (now.stopped != seen_.stopped && keyboardMode_.pushed()) device_.WriteAll(keyboardMode_.AfterStop());
   seen_ = now;
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.

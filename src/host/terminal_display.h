@@ -3,18 +3,17 @@
 // and writes the bytes in one go. Without a display every call does nothing
 // and the screen lives in memory only.
 
-#include <array>
-#include <cstddef>
 #include <functional>
-#include <optional>
 #include <string>
 
+#include "host/keyboard_mode.h"
+#include "host/rescue_bytes.h"
 #include "host/signals.h"
+#include "host/start_up_round.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
 #include "terminal/line_mode.h"
 #include "terminal/renderer.h"
-#include "terminal/start_up_queries.h"
 #include "terminal/terminal_reply.h"
 
 namespace ostrivane {
@@ -42,11 +41,14 @@ class TerminalDisplay {
   // mode taken again; after a stop, which popped a pushed keyboard mode on
   // the way out, the mode is pushed again.
   void Flush(const TextScreen& screen);
+  // The bell rings with the next flush's bytes, in the same write; the
+  // bells of one flush ring once, as a terminal cannot sound them apart.
   void Bell();
   // Someone wrote to the terminal behind the renderer's back.
   void Invalidate();
   // The last flush: the screen, autowrap and the colours back, the cursor
-  // shown where the screen's stands; then the terminal's own settings.
+  // shown where the screen's stands; then, if the start-up round is still
+  // open, the wait for its late answers; then the terminal's own settings.
   // Idempotent; later flushes do nothing.
   void End(const TextScreen& screen);
   bool ended() const { return ended_; }
@@ -57,7 +59,7 @@ class TerminalDisplay {
   // back.
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
-  bool awaitingReplies() const { return askTerminal_ && answers_.roundOpen(); }
+  bool awaitingReplies() const { return round_.awaitingAnswers(); }
   // Called by End while the round is still open, so that late answers are
   // read here and not by the shell after the run.
   void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
@@ -68,19 +70,17 @@ class TerminalDisplay {
   void TakeTerminalSize();
   void WriteFrame(std::string bytes);
   void PublishRescueBytes();
+  void TakeBell(std::string& bytes);
 
   TerminalDevice& device_;
   TerminalRenderer renderer_;
   LineModeRenderer lineRenderer_;
-  bool askTerminal_ = false;  // the start-up queries went out
-  TerminalAnswers answers_;
+  StartUpRound round_;
   std::function<void()> replyWait_;
-  bool keyboardPushed_ = false;
-  // The signal path reads the rescue bytes at any moment: a change goes
-  // into the buffer not in use before it is published.
-  std::array<std::string, 2> rescueBuffers_;
-  std::size_t rescueInUse_ = 0;
+  KeyboardMode keyboardMode_;
+  RescueBytes rescue_;
   DisplaySignalCounts seen_;
+  bool bellPending_ = false;
   bool ended_ = false;
 };
 

@@ -109,6 +109,11 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.enterAcs = StringCapability("smacs");
   facts.exitAcs = StringCapability("rmacs");
   facts.enableAcs = StringCapability("enacs");
+  facts.backColourErase = FlagCapability("bce");
+  facts.repeat = StringCapability("rep") == "%p1%c\x1b[%p2%{1}%-%db";
+  facts.eraseCharacters = StringCapability("ech") == "\x1b[%p1%dX";
+  facts.columnAddress = StringCapability("hpa") == "\x1b[%i%p1%dG";
+  facts.rowAddress = StringCapability("vpa") == "\x1b[%i%p1%dd";
   del_curterm(cur_term);
 }
 

@@ -282,4 +282,20 @@ std::uint8_t TextScreen::attributeAt(int row, int column) const {
   return textMemory_[CellOffset(row, column) + 1];
 }
 
+Frame TextScreen::frame() const {
+  Frame frame;
+  frame.rows = screenRows_;
+  frame.columns = screenColumns_;
+  const auto cells = cellMemory();
+  frame.cells.reserve(cells.size() / 2);
+  for (std::size_t offset = 0; offset + 1 < cells.size(); offset += 2) {
+    frame.cells.push_back({cells[offset], cells[offset + 1]});
+  }
+  frame.cursorRow = cursorRow_;
+  frame.cursorColumn = cursorColumn_;
+  frame.cursorShown = cursorVisible_;
+  if (cursorVisible_) frame.cursorShape = visibleCursorShape();
+  return frame;
+}
+
 }  // namespace ostrivane

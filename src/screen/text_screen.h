@@ -2,7 +2,7 @@
 // The PC text screen as a plain model: cells, cursor, colours, the scrolling
 // window and the function-key legend row. It does no I/O and knows nothing
 // of where text comes from; ScreenWriter puts text on it, and the host
-// renders cellMemory() and the cursor.
+// renders the frame it gives.
 
 #include <array>
 #include <cstddef>
@@ -10,13 +10,10 @@
 #include <optional>
 #include <span>
 
+#include "screen/frame.h"
+
 namespace ostrivane {
 
-enum class CursorShape : std::uint8_t {
-  Underline,        // overwrite mode: the cell's last scan line
-  HalfBlock,        // insert mode: the lower half of the cell
-  TerminalDefault,  // what the display had at start-up (startCursorShape)
-};
 
 // What the display reports at start-up.
 struct DisplayStartState {
@@ -80,6 +77,8 @@ class TextScreen {
 
   // The model's state, read by the renderer, the image loader and tests.
   std::span<const std::uint8_t> cellMemory() const;
+  // What the terminal should show now: every cell, the cursor and its shape.
+  Frame frame() const;
   std::span<std::uint8_t> textMemory();  // all 16,384 bytes, for LoadScreenImage
   std::uint8_t charAt(int row, int column) const;
   std::uint8_t attributeAt(int row, int column) const;

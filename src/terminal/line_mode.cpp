@@ -9,9 +9,9 @@ namespace {
 
 bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00; }
 
-std::vector<std::string> AllRows(const TextScreen& screen) {
+std::vector<std::string> AllRows(const Frame& frame) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= screen.screenRows(); ++row) rows.push_back(RowBytes(screen, row));
+  for (int row = 1; row <= frame.rows; ++row) rows.push_back(RowBytes(frame, row));
   return rows;
 }
 
@@ -21,10 +21,10 @@ bool IsAllBlank(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return IsBlank(static_cast<std::uint8_t>(byte)); });
 }
 
-std::string RowBytesUpTo(const TextScreen& screen, int row, int lastColumn) {
+std::string RowBytesUpTo(const Frame& frame, int row, int lastColumn) {
   std::string bytes;
-  for (int column = 1; column <= std::min(lastColumn, screen.screenColumns()); ++column) {
-    bytes += static_cast<char>(screen.charAt(row, column));
+  for (int column = 1; column <= std::min(lastColumn, frame.columns); ++column) {
+    bytes += static_cast<char>(frame.at(row, column).glyph);
   }
   return bytes;
 }
@@ -50,14 +50,14 @@ bool UsesLineMode(const TerminalFacts& facts) {
   return facts.term == "dumb" || (facts.terminfoFound && !facts.cursorAddressing);
 }
 
-std::string RowBytes(const TextScreen& screen, int row) {
-  std::string bytes = RowBytesUpTo(screen, row, screen.screenColumns());
+std::string RowBytes(const Frame& frame, int row) {
+  std::string bytes = RowBytesUpTo(frame, row, frame.columns);
   while (!bytes.empty() && IsBlank(static_cast<std::uint8_t>(bytes.back()))) bytes.pop_back();
   return bytes;
 }
 
-std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& glyphs) {
-  const std::vector<std::string> rows = AllRows(screen);
+std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs) {
+  const std::vector<std::string> rows = AllRows(frame);
   const auto holdsText = [](const std::string& row) { return !row.empty(); };
   const auto first = std::find_if(rows.begin(), rows.end(), holdsText);
   const auto last = std::find_if(rows.rbegin(), rows.rend(), holdsText).base();
@@ -71,9 +71,9 @@ std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& gl
 
 LineModeRenderer::LineModeRenderer(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
 
-std::string LineModeRenderer::Render(const TextScreen& screen) { return Lines(screen, false); }
+std::string LineModeRenderer::Render(const Frame& frame) { return Lines(frame, false); }
 
-std::string LineModeRenderer::Ending(const TextScreen& screen) { return Lines(screen, true); }
+std::string LineModeRenderer::Ending(const Frame& frame) { return Lines(frame, true); }
 
 void LineModeRenderer::AppendText(std::string& out, std::string_view bytes) const {
   AppendGlyphs(out, bytes, glyphs_);
@@ -98,8 +98,8 @@ int LineModeRenderer::ScrolledRows(const std::vector<std::string>& rows) const {
   return bestMatches > 0 ? best : 0;
 }
 
-std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
-  const std::vector<std::string> rows = AllRows(screen);
+std::string LineModeRenderer::Lines(const Frame& frame, bool ending) {
+  const std::vector<std::string> rows = AllRows(frame);
   const int count = static_cast<int>(rows.size());
   if (shown_.size() != rows.size()) shown_.assign(rows.size(), {});
   const int shift = ScrolledRows(rows);
@@ -112,7 +112,7 @@ std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
   // A line is typed where the cursor shows; between two keys the cursor
   // hides but the line goes on until the cursor leaves its row.
   std::optional<int> typingRow;
-  if (!ending && (screen.cursorVisible() || openRow_ == screen.cursorRow())) typingRow = screen.cursorRow();
+  if (!ending && (frame.cursorShown || openRow_ == frame.cursorRow)) typingRow = frame.cursorRow;
 
   std::string out;
   int lastWritten = 0;  // blank rows between two rows written keep the page's shape
@@ -141,10 +141,12 @@ std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
     if (row == typingRow) {
       if (openRow_ != row) {
         // The prompt is the row up to the cursor, with the blank it ends in.
-        openPrefix_ = RowBytesUpTo(screen, row, screen.cursorColumn() - 1);
+        openPrefix_ = RowBytesUpTo(frame, row, frame.cursorColumn - 1);
         AppendRow(out, rows, lastWritten, row, openPrefix_);
         openRow_ = row;
+        echoed_.clear();
       }
+      if (const std::optional<std::string> typed = TypedOn(text)) EchoTyped(out, *typed);
       shown_[row - 1] = openPrefix_;
       openText_ = text;
       continue;
@@ -158,20 +160,41 @@ std::string LineModeRenderer::Lines(const TextScreen& screen, bool ending) {
   return out;
 }
 
-// The typed line is done: its text after the prompt, then the line end. A
-// row cleared or rewritten since the last look had the typed text as that
-// look saw it. Gives the row as the terminal now has it.
-std::string LineModeRenderer::CloseTypedLine(std::string& out, const std::string& text) const {
-  const bool rewritten = !StartsWith(text, openPrefix_) && StartsWith(openText_, openPrefix_);
-  const std::string& typed = rewritten ? openText_ : text;
-  if (StartsWith(typed, openPrefix_)) {
-    AppendText(out, std::string_view(typed).substr(openPrefix_.size()));
-  } else if (!StartsWith(openPrefix_, typed) || !IsAllBlank(std::string_view(openPrefix_).substr(typed.size()))) {
+std::optional<std::string> LineModeRenderer::TypedOn(const std::string& row) const {
+  if (StartsWith(row, openPrefix_)) return row.substr(openPrefix_.size());
+  // The row cut of its trailing blanks may end inside the prompt's own.
+  if (StartsWith(openPrefix_, row) && IsAllBlank(std::string_view(openPrefix_).substr(row.size()))) return "";
+  return std::nullopt;
+}
+
+void LineModeRenderer::EchoTyped(std::string& out, const std::string& typed) {
+  std::size_t kept = 0;
+  while (kept < echoed_.size() && kept < typed.size() && echoed_[kept] == typed[kept]) ++kept;
+  for (std::size_t taken = kept; taken < echoed_.size(); ++taken) out += "\b \b";
+  AppendText(out, std::string_view(typed).substr(kept));
+  echoed_ = typed;
+}
+
+// The typed line is done: the rest of its text after the prompt, then the
+// line end. A row cleared or rewritten since the last look had the typed
+// text as that look saw it. Gives the row as the terminal now has it.
+std::string LineModeRenderer::CloseTypedLine(std::string& out, const std::string& text) {
+  std::string row = text;
+  std::optional<std::string> typed = TypedOn(row);
+  if (!typed) {
+    row = openText_;
+    typed = TypedOn(row);
+  }
+  if (typed) {
+    EchoTyped(out, *typed);
+  } else {
+    row = text;
     out += kLineEnd;  // not the prompt's row any more: the row as it stands
-    AppendText(out, typed);
+    AppendText(out, row);
   }
   out += kLineEnd;
-  return typed;
+  echoed_.clear();
+  return row;
 }
 
 void LineModeRenderer::AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,

@@ -3,15 +3,16 @@
 // terminfo entry without cup): plain lines with no escape sequence at all,
 // as a teletype or a screen reader takes them. What appears on the PC
 // screen appears once, as its text rows: a new page whole, a printed line
-// when it is done; a line being typed shows its prompt at once and the
-// typed text when the cursor leaves it.
+// when it is done; a line being typed shows its prompt at once and each
+// typed character as it is typed (a character taken back as backspace,
+// blank, backspace).
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "screen/text_screen.h"
+#include "screen/frame.h"
 #include "terminal/glyph_encoding.h"
 #include "terminal/terminal_facts.h"
 
@@ -20,10 +21,10 @@ namespace ostrivane {
 bool UsesLineMode(const TerminalFacts& facts);
 
 // A screen row's bytes without its trailing blanks.
-std::string RowBytes(const TextScreen& screen, int row);
+std::string RowBytes(const Frame& frame, int row);
 // The rows from the first to the last that hold text, each a line ending in
 // CR LF, in the terminal's character set.
-std::string ScreenAsPlainLines(const TextScreen& screen, const GlyphEncoding& glyphs);
+std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs);
 
 class LineModeRenderer {
  public:
@@ -32,14 +33,19 @@ class LineModeRenderer {
   explicit LineModeRenderer(const GlyphEncoding& glyphs);
 
   // The lines that what changed since the last call completes.
-  std::string Render(const TextScreen& screen);
+  std::string Render(const Frame& frame);
   // The last of it: the line being typed ends too.
-  std::string Ending(const TextScreen& screen);
+  std::string Ending(const Frame& frame);
 
  private:
-  std::string Lines(const TextScreen& screen, bool ending);
+  std::string Lines(const Frame& frame, bool ending);
+  // What is typed after the prompt on the row as it reads now; nothing
+  // when the row no longer holds the prompt.
+  std::optional<std::string> TypedOn(const std::string& row) const;
+  // The echo brought from what the terminal shows to the typed text.
+  void EchoTyped(std::string& out, const std::string& typed);
   int ScrolledRows(const std::vector<std::string>& rows) const;
-  std::string CloseTypedLine(std::string& out, const std::string& text) const;
+  std::string CloseTypedLine(std::string& out, const std::string& text);
   void AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
                  std::string_view bytes) const;
   void AppendText(std::string& out, std::string_view bytes) const;
@@ -49,6 +55,7 @@ class LineModeRenderer {
   std::optional<int> openRow_;      // the row whose prompt went out without its line end
   std::string openPrefix_;
   std::string openText_;  // that row at the last look
+  std::string echoed_;    // the typed text the terminal shows after the prompt
 };
 
 }  // namespace ostrivane

@@ -1,24 +1,17 @@
 #pragma once
-// The cell screen on a terminal: a function of the frame the terminal last
-// showed and the screen as it is now, giving the bytes to write in one go.
+// The cell screen on a terminal: keeps what the terminal was last given and
+// the window a smaller terminal shows, and hands each new frame to the pure
+// render step.
 
-#include <array>
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "screen/text_screen.h"
+#include "terminal/pen.h"
+#include "terminal/render.h"
 #include "terminal/terminal_profile.h"
 #include "terminal/viewport.h"
 
 namespace ostrivane {
-
-// ANSI numbers its colours red-green-blue from bit 0, the PC blue-green-red:
-// PC colour n is ANSI colour kAnsiOfPcColour[n], and ANSI colour n is PC
-// colour kAnsiOfPcColour[n] (the swap of red and blue is its own inverse).
-inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 class TerminalRenderer {
  public:
@@ -52,49 +45,16 @@ class TerminalRenderer {
   std::string RescueBytes() const;
 
  private:
-  // Implementation state; see renderer.cpp.
-  struct Position {
-    int row = 1;
-    int column = 1;
-  };
-  // What the terminal's SGR state stands for: unknown (anything may be set),
-  // the terminal's defaults right after SGR 0, or a PC attribute.
-  enum class PenKind : std::uint8_t { Unknown, Default, Attribute };
-
-  void StartFullDraw(std::string& out, const TextScreen& screen);
-  void DrawChangedCells(std::string& out, const TextScreen& screen, bool everyCell);
-  void DrawCell(std::string& out, const TextScreen& screen, Position at);
-  void MoveCursor(std::string& out, const TextScreen& screen, Position to);
-  std::optional<std::string> RewriteGap(const TextScreen& screen, Position to) const;
-  void SetPen(std::string& out, std::uint8_t attribute);
-  void AppendGlyph(std::string& out, std::uint8_t byte);
-  void UpdateCursor(std::string& out, const TextScreen& screen);
-  Position CursorTarget(const TextScreen& screen) const;
-  // Whether the window had to move to keep the cursor in sight.
-  bool FollowScreenCursor(const TextScreen& screen);
-  // The screen's row and column of a terminal position.
-  int ScreenRow(int terminalRow) const { return terminalRow + rowSpan_.first - 1; }
-  int ScreenColumn(int terminalColumn) const { return terminalColumn + columnSpan_.first - 1; }
+  // The part of the screen the terminal shows, after the window followed
+  // the cursor (a move of the window redraws everything).
+  Frame ShownFrame(const TextScreen& screen);
 
   TerminalProfile profile_;
-  bool valid_ = false;
-  int terminalRows_ = 0;     // 0: unknown
-  int terminalColumns_ = 0;  // 0: unknown
+  KnownSize size_;
   // The window of the screen the terminal shows (all of it when it can).
   ViewportSpan rowSpan_;
   ViewportSpan columnSpan_;
-  // The frame the terminal shows.
-  std::vector<std::uint8_t> cells_;
-  int frameColumns_ = 0;
-  int frameRows_ = 0;
-  bool autowrapOff_ = false;
-  bool inLineDrawing_ = false;  // between the line-drawing set's enter and exit
-  PenKind penKind_ = PenKind::Unknown;
-  std::uint8_t pen_ = 0;
-  std::optional<int> terminalCursorRow_;
-  std::optional<int> terminalCursorColumn_;
-  std::optional<bool> cursorShown_;
-  std::optional<CursorShape> cursorShape_;
+  TerminalState state_;
 };
 
 }  // namespace ostrivane

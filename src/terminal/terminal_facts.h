@@ -35,6 +35,13 @@ struct TerminalFacts {
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs
   std::string enableAcs;          // enacs
+  // Erases, repeats and moves, each true only where the entry spells it as
+  // the ANSI sequence the renderer sends.
+  bool backColourErase = false;  // bce
+  bool repeat = false;           // rep: the glyph, then CSI n-1 b
+  bool eraseCharacters = false;  // ech: CSI n X
+  bool columnAddress = false;    // hpa: CSI n G
+  bool rowAddress = false;       // vpa: CSI n d
 };
 
 }  // namespace ostrivane

@@ -73,6 +73,8 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   }
   profile.cursorShapes = ChooseCursorShapes(facts);
   profile.asksTerminal = AsksTerminal(facts);
+  profile.drawing = {facts.backColourErase, facts.repeat, facts.eraseCharacters, facts.columnAddress,
+                     facts.rowAddress};
   return profile;
 }
 

@@ -15,12 +15,23 @@ namespace ostrivane {
 // NoColour: SGR for blink only, never a colour (NO_COLOR).
 enum class ColourDepth : std::uint8_t { TrueColour, Colours256, Colours16, Colours8, NoColour };
 
+// The erases, repeats and moves the terminfo entry offers beyond the ANSI
+// ones every terminal here has (CUP, the relative steps, EL, ED).
+struct DrawingAbilities {
+  bool backColourErase = false;  // bce: erased cells take the pen's background
+  bool repeat = false;           // rep: REP repeats the last glyph
+  bool eraseCharacters = false;  // ech
+  bool columnAddress = false;    // hpa
+  bool rowAddress = false;       // vpa
+};
+
 struct TerminalProfile {
   ColourDepth colours = ColourDepth::TrueColour;
   GlyphEncoding glyphs = GlyphEncoding::Utf8();  // the output charset
   CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
+  DrawingAbilities drawing{};
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);

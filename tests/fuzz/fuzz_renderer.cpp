@@ -87,6 +87,7 @@ class OutputChecker {
   explicit OutputChecker(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
 
   void Check(std::string_view out) {
+    glyphEnd_ = std::string_view::npos;
     std::size_t at = 0;
     while (at < out.size()) at = CheckAt(out, at);
   }
@@ -103,6 +104,12 @@ class OutputChecker {
     }
     const auto byte = static_cast<std::uint8_t>(out[at]);
     if (byte == 0x1B) return CheckCsi(out, at);
+    const std::size_t end = CheckGlyphOrControl(out, at, byte);
+    glyphEnd_ = byte >= 0x20 ? end : std::string_view::npos;
+    return end;
+  }
+
+  std::size_t CheckGlyphOrControl(std::string_view out, std::size_t at, std::uint8_t byte) {
     if (byte < 0x20) {
       FUZZ_CHECK(byte == '\b' || byte == '\r' || byte == '\n');
       return at + 1;
@@ -118,9 +125,10 @@ class OutputChecker {
     return at + 1;
   }
 
-  // The renderer's CSI forms: CUP and the cursor steps, ED, DECSTBM, SGR,
+  // The renderer's CSI forms: CUP, HPA, VPA and the cursor steps, ED, EL,
+  // ECH, REP (right after a glyph, so that it repeats one), DECSTBM, SGR,
   // DEC private modes (?7, ?25) set and reset, DECSCUSR.
-  static std::size_t CheckCsi(std::string_view out, std::size_t at) {
+  std::size_t CheckCsi(std::string_view out, std::size_t at) {
     FUZZ_CHECK(at + 1 < out.size() && out[at + 1] == '[');
     std::size_t end = at + 2;
     const bool privateMode = end < out.size() && out[end] == '?';
@@ -135,8 +143,10 @@ class OutputChecker {
     } else if (space) {
       FUZZ_CHECK(final == 'q');
     } else {
-      FUZZ_CHECK(std::string_view("HABCDJmr").find(final) != std::string_view::npos);
+      FUZZ_CHECK(std::string_view("HABCDGdJKXbmr").find(final) != std::string_view::npos);
+      if (final == 'b') FUZZ_CHECK(at == glyphEnd_);
     }
+    glyphEnd_ = std::string_view::npos;
     return end + 1;
   }
 
@@ -158,6 +168,7 @@ class OutputChecker {
 
   const GlyphEncoding& glyphs_;
   bool inLineDrawing_ = false;
+  std::size_t glyphEnd_ = std::string_view::npos;  // where the last glyph ended, in the bytes checked now
 };
 
 void Operate(Input& input, ScreenWriter& writer, TerminalRenderer& renderer, OutputChecker& checker) {
@@ -204,6 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TerminalProfile profile;
   profile.colours = static_cast<ColourDepth>(choice % kDepthChoices);
   profile.glyphs = PickGlyphs((choice / kDepthChoices) % kGlyphChoices);
+  const std::uint8_t abilities = input.Next();
+  profile.drawing = {(abilities & 1) != 0, (abilities & 2) != 0, (abilities & 4) != 0, (abilities & 8) != 0,
+                     (abilities & 16) != 0};
 
   testing::RecordingConsole console;
   ConsoleFacts facts;

@@ -1,6 +1,7 @@
 // Standard output through the console's buffer, the bell, and the display
 // seen from the host side: flushes, the ending, and no display at all.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -221,12 +222,30 @@ TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
   EXPECT_NE(ReadAll(master_).find("Hello"), std::string::npos);
 }
 
-TEST_F(OnTerminal, TheBellIsOneBelByte) {
+// A terminal cannot sound bells apart that come in one write: the bells of
+// one flush ring once, with what the flush draws.
+TEST_F(OnTerminal, TheBellsOfOneFlushAreOneBelByteWithItsFrame) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
   TerminalDisplay display(device, TerminalProfile{});
   HostConsole console(display, STDOUT_FILENO);
+  display.Flush(screen_);
+  ReadAll(master_);
   console.RingBell();
+  EXPECT_EQ(ReadAll(master_, 0), "") << "the bell waits for the flush";
+  console.RingBell();
+  console.RingBell();
+  display.Flush(screen_);
   EXPECT_EQ(ReadAll(master_), "\a");
+  writer_.WriteText("x");
+  console.RingBell();
+  display.Flush(screen_);
+  const std::string drawn = ReadAll(master_);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
+  EXPECT_NE(drawn.find('x'), std::string::npos);
+  console.RingBell();
+  display.End(screen_);
+  const std::string ending = ReadAll(master_);
+  EXPECT_EQ(std::count(ending.begin(), ending.end(), '\a'), 1) << "the ending rings a bell still owed";
 }
 
 TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {

@@ -365,6 +365,48 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// Each key shows as it is typed, before its line is done: a character, a
+// Backspace as backspace, blank, backspace, the masked answer's asterisks.
+TEST(DumbTerminal, TypedCharactersEchoAsTheyAreTypedAndBackspaceWipesOne) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "dumb";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
+  session->Type("x");
+  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
+  session->Type("n");
+  ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(1)));
+  std::string echoed = QuestionPrompt(1);
+  for (const char key : std::string("Bob")) {
+    session->Type(std::string(1, key));
+    echoed += key;
+    ASSERT_TRUE(ReceivedHolds(*session, echoed)) << "the key " << key << " before the line is done";
+  }
+  session->Type("\x7f");
+  echoed += "\b \b";
+  ASSERT_TRUE(ReceivedHolds(*session, echoed)) << "Backspace wipes the character";
+  session->Type("b\r");
+  ASSERT_TRUE(ReceivedHolds(*session, echoed + "b\r\n" + QuestionPrompt(2)));
+  for (int question = 2; question < kPasswordRow; ++question) {
+    session->Type("ok\r");
+    ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question + 1))) << "question " << question + 1;
+  }
+  std::string masked = QuestionPrompt(kPasswordRow);
+  for (const char key : std::string("pin")) {
+    session->Type(std::string(1, key));
+    masked += '*';
+    ASSERT_TRUE(ReceivedHolds(*session, masked)) << "an asterisk for each key as it is typed";
+  }
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an escape at byte " << received.find('\x1b');
+  EXPECT_EQ(received.find("pin"), std::string::npos) << "the masked answer in the clear";
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
   ProgramDirectory dir;
   TerminalOptions options;
@@ -402,8 +444,65 @@ TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// A 1 MiB answer line from redirected standard input, with the terminal
+// drawn on: the line editor refuses it batch by batch and rings for each,
+// but the bells of one flush ring once, so the terminal gets a bell for a
+// flush and not one write for each refused batch.
+TEST(RedirectedInput, AnOverLongLineRingsOnceAFlushNotOnceABatch) {
+  ProgramDirectory dir;
+  const std::filesystem::path answers = dir / "answers.in";
+  {
+    std::ofstream file(answers, std::ios::binary);
+    file << "xY" << std::string(1 << 20, 'a') << "\r";
+    for (int number = 2; number <= kQuestionCount; ++number) file << "ok\r";
+  }
+  TerminalOptions options;
+  options.stdinFile = answers.string();
+  options.stdoutFile = (dir / "transcript.out").string();
+  auto session = dir.Start(options);
+  ASSERT_EQ(session->WaitForExit(60s), 0);
+  const std::string& received = session->received();
+  const auto bells = std::count(received.begin(), received.end(), '\a');
+  EXPECT_GE(bells, 1) << "the refused keys ring";
+  // The display flushes before each read of standard input (4 KiB): some
+  // 256 flushes for the line, where the refused batches are counted in
+  // tens of thousands.
+  EXPECT_LT(bells, 1000) << "bells rung one write per refused batch";
+}
+
 // ---------------------------------------------------------------------------
 // A window smaller than the PC screen.
+
+// One row short of the PC screen: the function-key legend (Ctrl-T) lives on
+// row 25, and while it shows the window reaches down to it, the line being
+// typed still in sight.
+TEST(SmallTerminal, OneRowShortShowsTheKeyLegendRowWhileItIsOn) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.rows = 24;
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv")), 24, 80);
+  })) << "the top of the first picture";
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion)));
+  session->Type("y");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  session->Type("abc\x14");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(24).rfind("1       2       3", 0) == 0; }))
+      << "the legend on the terminal's last row: " << session->RowText(24);
+  EXPECT_EQ(session->RowText(6).rfind(QuestionPrompt(1) + "abc", 0), 0U) << "screen row 7, one up: " << session->RowText(6);
+  EXPECT_EQ(session->cursorRow(), 6);
+  session->Type("\x14");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(24).find_first_not_of(' ') == std::string::npos; }))
+      << session->RowText(24);
+  session->Type("d\r");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.RowText(7).rfind(QuestionPrompt(2), 0) == 0; }))
+      << "the second question on screen row 8: " << session->RowText(7);
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
 
 TEST(SmallTerminal, TheEndOfALongAnswerStaysInSightAndTheClosingLinesComeWholeAfterTheRun) {
   ProgramDirectory dir;
@@ -537,6 +636,29 @@ TEST(StartUpQueries, ATerminalThatAnswersNothingStillGetsTheFirstPictureAndAnOrd
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->received().find(kPushDisambiguate), std::string::npos);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
+// The ending draws the closing screen first and only then waits (100 ms)
+// for the answers that never come: the screen shows well before that wait
+// could have ended, and the program ends after it.
+TEST(StartUpQueries, ATerminalThatAnswersNothingSeesTheClosingScreenBeforeTheWaitForLateAnswers) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  auto session = AtFirstQuestion(dir, options);
+  for (int number = 1; number < kQuestionCount; ++number) {
+    ASSERT_TRUE(WaitForRowPrefix(*session, 6 + number, QuestionPrompt(number))) << "question " << number;
+    session->Type("ok\r");
+  }
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6 + kQuestionCount, QuestionPrompt(kQuestionCount)));
+  const std::string lastClosingLine = ClosingLines()[7];
+  const auto enter = std::chrono::steady_clock::now();
+  session->Type("ok\r");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 8, lastClosingLine)) << session->RowText(8);
+  const auto shown = std::chrono::steady_clock::now() - enter;
+  EXPECT_LT(shown, 100ms) << "the closing screen came after the wait for late answers";
+  ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 

@@ -32,6 +32,11 @@ class LineModeTest : public ::testing::Test {
     s.screen.HideCursor();
     s.writer.NewLine();
   }
+  // Backspace as the line echo shows it: the cell before the cursor blank.
+  void TakeBack() {
+    s.screen.HideCursor();
+    s.screen.EraseLeft();
+  }
 
   ScreenUnderTest s;
   GlyphEncoding glyphs = GlyphEncoding::Utf8();
@@ -41,87 +46,91 @@ class LineModeTest : public ::testing::Test {
 TEST_F(LineModeTest, APageGoesOutOnceAsItsRowsWithTheBlankRowsBetween) {
   Print(2, "first row   ");
   Print(4, "third row");
-  EXPECT_EQ(lines.Render(s.screen), "first row\r\n\r\nthird row\r\n");
-  EXPECT_EQ(lines.Render(s.screen), "") << "nothing changed";
+  EXPECT_EQ(lines.Render(s.screen.frame()), "first row\r\n\r\nthird row\r\n");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "") << "nothing changed";
 }
 
 TEST_F(LineModeTest, ANewPictureIsAWholePageEvenWhereARowStayedTheSame) {
   Print(1, "frame");
   Print(2, "page one, a");
   Print(3, "page one, b");
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   Print(2, "page two, a");
   Print(3, "page two, b");
-  EXPECT_EQ(lines.Render(s.screen), "frame\r\npage two, a\r\npage two, b\r\n");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "frame\r\npage two, a\r\npage two, b\r\n");
 }
 
 TEST_F(LineModeTest, APrintedLineAloneGoesOutAlone) {
   for (int row = 1; row <= 6; ++row) Print(row, "row " + std::to_string(row));
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   Print(7, "Redo from start");
-  EXPECT_EQ(lines.Render(s.screen), "Redo from start\r\n");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "Redo from start\r\n");
 }
 
-TEST_F(LineModeTest, ATypedLineShowsItsPromptAtOnceAndItsTextWhenTheCursorLeaves) {
+TEST_F(LineModeTest, ATypedLineShowsItsPromptAtOnceAndEachCharacterAsItIsTyped) {
   Print(1, "title");
   Prompt(3, "Name? ");
-  EXPECT_EQ(lines.Render(s.screen), "title\r\n\r\nName? ");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "title\r\n\r\nName? ");
   Echo("B");
-  EXPECT_EQ(lines.Render(s.screen), "") << "a line at a time";
-  Echo("ob");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "B") << "the key as it is typed";
+  Echo("ox");
   s.screen.ShowCursor(CursorShape::Underline);
-  EXPECT_EQ(lines.Render(s.screen), "");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "ox");
+  TakeBack();
+  EXPECT_EQ(lines.Render(s.screen.frame()), "\b \b") << "a taken-back character is wiped";
+  Echo("b");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "b");
   Enter();
   Prompt(4, "City? ");
-  EXPECT_EQ(lines.Render(s.screen), "Bob\r\nCity? ");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "\r\nCity? ");
   Enter();
-  EXPECT_EQ(lines.Ending(s.screen), "\r\n") << "an empty answer ends the prompt's line";
+  EXPECT_EQ(lines.Ending(s.screen.frame()), "\r\n") << "an empty answer ends the prompt's line";
 }
 
 TEST_F(LineModeTest, ALineClearedBeforeAnyLookAfterItsEnterKeepsWhatWasTyped) {
   Prompt(19, "Last: ");
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   Echo("zip");
-  lines.Render(s.screen);  // the look before the Enter key is taken
+  EXPECT_EQ(lines.Render(s.screen.frame()), "zip");  // the look before the Enter key is taken
   Enter();
   s.screen.ClearScreen();
   Print(1, "Thanks");
-  EXPECT_EQ(lines.Ending(s.screen), "zip\r\nThanks\r\n");
+  EXPECT_EQ(lines.Ending(s.screen.frame()), "\r\nThanks\r\n");
 }
 
 TEST_F(LineModeTest, AMaskedAnswerGoesOutMasked) {
   Prompt(2, "Password: ");
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   Echo("******");
   Enter();
-  EXPECT_EQ(lines.Ending(s.screen), "******\r\n");
+  EXPECT_EQ(lines.Ending(s.screen.frame()), "******\r\n");
 }
 
 TEST_F(LineModeTest, ScrollingRepeatsNothing) {
   for (int row = 1; row <= 24; ++row) Print(row, "line " + std::to_string(row));
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   s.screen.MoveCursor(24, 1);
   s.screen.ScrollWindow();
   Print(24, "line 25");
-  EXPECT_EQ(lines.Render(s.screen), "line 25\r\n");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "line 25\r\n");
 }
 
 TEST_F(LineModeTest, ATypedLineAtTheBottomScrollsUpWithoutComingAgain) {
   for (int row = 1; row <= 23; ++row) Print(row, "line " + std::to_string(row));
   Prompt(24, "Last? ");
-  lines.Render(s.screen);
+  lines.Render(s.screen.frame());
   Echo("yes");
-  lines.Render(s.screen);
+  EXPECT_EQ(lines.Render(s.screen.frame()), "yes");
   Enter();  // at the window's bottom: the rows move up
   ASSERT_EQ(s.screen.cursorRow(), 24);
   Prompt(24, "Next? ");
-  EXPECT_EQ(lines.Render(s.screen), "yes\r\nNext? ");
+  EXPECT_EQ(lines.Render(s.screen.frame()), "\r\nNext? ");
 }
 
 TEST_F(LineModeTest, NoByteIsAControlButTheLineEnds) {
   const auto memory = s.screen.textMemory();
   for (std::size_t cell = 0; cell < 2000; ++cell) memory[cell * 2] = static_cast<std::uint8_t>(cell % 256);
-  const std::string out = lines.Render(s.screen);
+  const std::string out = lines.Render(s.screen.frame());
   for (std::size_t i = 0; i < out.size(); ++i) {
     const auto byte = static_cast<unsigned char>(out[i]);
     if (byte == '\r') {

@@ -248,15 +248,38 @@ struct TerminalSession::Impl {
   // until the rest comes, as a terminal waits for it.
   void Feed(std::string_view bytes) {
     heldBack.append(bytes);
-    const std::size_t whole = heldBack.size() - IncompleteUtf8Tail(heldBack);
-    vterm_input_write(vterm, heldBack.data(), whole);
+    std::size_t whole = heldBack.size() - IncompleteUtf8Tail(heldBack);
+    if (options.erasesInTerminalColours) whole = std::min(whole, heldBack.size() - IncompleteCsiTail(heldBack));
+    Write(std::string_view(heldBack).substr(0, whole));
     heldBack.erase(0, whole);
   }
 
   void FeedHeldBack() {
     if (heldBack.empty()) return;
-    vterm_input_write(vterm, heldBack.data(), heldBack.size());
+    Write(heldBack);
     heldBack.clear();
+  }
+
+  void Write(std::string_view bytes) {
+    if (options.erasesInTerminalColours) {
+      const std::string erasing = EraseInTerminalColours(bytes);
+      vterm_input_write(vterm, erasing.data(), erasing.size());
+    } else {
+      vterm_input_write(vterm, bytes.data(), bytes.size());
+    }
+  }
+
+  // How many bytes at the end begin a CSI sequence whose final byte has not come yet.
+  static std::size_t IncompleteCsiTail(std::string_view bytes) {
+    const std::size_t escape = bytes.rfind('\x1b');
+    if (escape == std::string_view::npos) return 0;
+    const std::string_view tail = bytes.substr(escape);
+    if (tail.size() == 1) return 1;
+    if (tail[1] != '[') return 0;
+    for (std::size_t at = 2; at < tail.size(); ++at) {
+      if (tail[at] >= 0x40 && tail[at] <= 0x7E) return 0;
+    }
+    return tail.size();
   }
 
   // How many bytes at the end begin a UTF-8 character that has not yet come whole.
@@ -473,6 +496,32 @@ std::string TerminalSession::SettingsNow() const {
 }
 
 int TerminalSession::pid() const { return impl_->child; }
+
+std::string EraseInTerminalColours(std::string_view bytes) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] == '\x1b' && at + 1 < bytes.size() && bytes[at + 1] == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && (bytes[end] < 0x40 || bytes[end] > 0x7E)) ++end;
+      if (end < bytes.size()) {
+        const std::string_view sequence = bytes.substr(at, end - at + 1);
+        const char final = bytes[end];
+        if (final == 'K' || final == 'J' || final == 'X') {
+          out += "\x1b" "7\x1b[0m";  // the pen and the cursor kept, the pen reset
+          out += sequence;
+          out += "\x1b" "8";
+        } else {
+          out += sequence;
+        }
+        at = end + 1;
+        continue;
+      }
+    }
+    out += bytes[at++];
+  }
+  return out;
+}
 
 Rgb PcColour(int index) { return kVgaPalette.at(static_cast<std::size_t>(index)); }
 

@@ -39,6 +39,9 @@ struct TerminalOptions {
   std::vector<ExtraAnswer> extraAnswers;
   // False: the terminal answers nothing (a line that loses what goes back).
   bool emulatorAnswers = true;
+  // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
+  // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
+  bool erasesInTerminalColours = false;
 };
 
 struct Rgb {
@@ -110,6 +113,10 @@ class TerminalSession {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
+
+// The bytes a terminal without bce takes as libvterm would: each erase
+// wrapped in a save of the pen and cursor, a reset pen and the restore.
+std::string EraseInTerminalColours(std::string_view bytes);
 
 // The 16 PC colours as the VGA palette. The emulator's palette entries
 // 0-15 are these colours in ANSI order (ANSI 1 red = PC 4 ...), so an

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/run_ending.h"
+#include "pty_harness.h"
 #include "renderer_test_support.h"
 #include "terminal/cp437.h"
 #include "terminal/renderer.h"
@@ -83,6 +84,23 @@ void PrintTo(const Geometry& geometry, std::ostream* out) {
   *out << geometry.name << " " << geometry.rows << "x" << geometry.columns;
 }
 
+// What the terminfo entry offers, and how the emulated terminal erases.
+struct TerminalKind {
+  const char* name;
+  DrawingAbilities drawing;
+  bool erasesInPenColour;  // bce; else erased cells take the terminal's own colours
+};
+
+constexpr TerminalKind kTerminalKinds[] = {
+    {"AnsiOnly", {}, true},
+    {"EveryErase", {.backColourErase = true, .repeat = true, .eraseCharacters = true, .columnAddress = true, .rowAddress = true}, true},
+    {"EraseCharactersNoRepeat", {.backColourErase = true, .eraseCharacters = true}, true},
+    {"NoBce", {.columnAddress = true, .rowAddress = true}, false},
+};
+
+void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
+
+
 }  // namespace
 
 void PrintTo(ColourDepth depth, std::ostream* out);
@@ -92,7 +110,8 @@ namespace {
 
 class Emulator {
  public:
-  Emulator(int rows, int columns, ColourDepth depth) : rows_(rows), columns_(columns) {
+  Emulator(int rows, int columns, ColourDepth depth, bool erasesInPenColour = true)
+      : rows_(rows), columns_(columns), erasesInPenColour_(erasesInPenColour) {
     vt_ = vterm_new(rows, columns);
     vterm_set_utf8(vt_, 1);
     state_ = vterm_obtain_state(vt_);
@@ -119,6 +138,12 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Feed(std::string_view bytes) {
+    if (!erasesInPenColour_) {
+      const std::string erasing = testing::EraseInTerminalColours(bytes);
+      vterm_input_write(vt_, erasing.data(), erasing.size());
+      vterm_screen_flush_damage(screen_);
+      return;
+    }
     vterm_input_write(vt_, bytes.data(), bytes.size());
     vterm_screen_flush_damage(screen_);
   }
@@ -168,6 +193,7 @@ class Emulator {
 
   int rows_;
   int columns_;
+  bool erasesInPenColour_;
   VTerm* vt_ = nullptr;
   VTermState* state_ = nullptr;
   VTermScreen* screen_ = nullptr;
@@ -433,16 +459,17 @@ struct OracleCase {
   ColourDepth depth;
   Geometry geometry;
   unsigned seed;
+  TerminalKind kind = kTerminalKinds[0];
 };
 
 void PrintTo(const OracleCase& oracleCase, std::ostream* out) {
-  *out << DepthName(oracleCase.depth) << " ";
+  *out << oracleCase.kind.name << " " << DepthName(oracleCase.depth) << " ";
   PrintTo(oracleCase.geometry, out);
   *out << " seed " << oracleCase.seed;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<OracleCase>& info) {
-  return std::string(DepthName(info.param.depth)) + "_" + info.param.geometry.name + "_seed" +
+  return std::string(info.param.kind.name) + "_" + DepthName(info.param.depth) + "_" + info.param.geometry.name + "_seed" +
          std::to_string(info.param.seed);
 }
 
@@ -450,6 +477,7 @@ class RenderOracle : public ::testing::TestWithParam<OracleCase> {
  protected:
   TerminalRenderer MakeRenderer() const {
     TerminalProfile profile{.colours = GetParam().depth};
+    profile.drawing = GetParam().kind.drawing;
     profile.cursorShapes.restore = "\x1b[2 q";  // the terminal's block, as it had before
     TerminalRenderer renderer(profile);
     if (GetParam().geometry.told) {
@@ -468,7 +496,7 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   for (auto& peer : PeerPictures()) pictures.push_back(std::move(peer));
   ScreenUnderTest s;
   TerminalRenderer renderer = MakeRenderer();
-  Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth);
+  Emulator emulator(param.geometry.rows, param.geometry.columns, param.depth, param.kind.erasesInPenColour);
   ScreenScript script(param.seed, s, renderer, pictures);
   for (int flush = 0; flush < kFlushes; ++flush) {
     const int steps = script.Uniform(1, 4);
@@ -494,12 +522,12 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
 }
 
 // Each screen in turn, rendered over the last one, shows cell for cell.
-void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry,
+void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry, const TerminalKind& kind,
                            const std::vector<std::vector<std::uint8_t>>& screens) {
   ScreenUnderTest s;
-  TerminalRenderer renderer({.colours = depth});
+  TerminalRenderer renderer({.colours = depth, .drawing = kind.drawing});
   if (geometry.told) renderer.SetTerminalSize(geometry.rows, geometry.columns);
-  Emulator emulator(geometry.rows, geometry.columns, depth);
+  Emulator emulator(geometry.rows, geometry.columns, depth, kind.erasesInPenColour);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     testing::LoadPicture(s.screen, screens[i]);
     emulator.Feed(renderer.Render(s.screen));
@@ -507,27 +535,28 @@ void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry,
   }
 }
 
-using DepthAndGeometry = std::tuple<ColourDepth, Geometry>;
+using DepthAndGeometry = std::tuple<ColourDepth, Geometry, TerminalKind>;
 
 std::string DepthAndGeometryName(const ::testing::TestParamInfo<DepthAndGeometry>& info) {
-  return std::string(DepthName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+  return std::string(std::get<2>(info.param).name) + "_" + DepthName(std::get<0>(info.param)) + "_" +
+         std::get<1>(info.param).name;
 }
 
 const auto kEveryDepthAndGeometry =
     ::testing::Combine(::testing::Values(ColourDepth::TrueColour, ColourDepth::Colours256,
                                          ColourDepth::Colours16, ColourDepth::Colours8),
-                       ::testing::ValuesIn(kGeometries));
+                       ::testing::ValuesIn(kGeometries), ::testing::ValuesIn(kTerminalKinds));
 
 // The program's two pictures and screens of every glyph in every
 // attribute: every cell checked without the peer test data.
 class OwnScreenOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
 
 TEST_P(OwnScreenOracle, PicturesAndEveryGlyphInEveryAttributeShowCellForCell) {
-  const auto [depth, geometry] = GetParam();
+  const auto [depth, geometry, kind] = GetParam();
   auto screens = testing::OwnPictures();
   ASSERT_EQ(screens.size(), 2U) << "the program's pictures are missing from " << OSTRIVANE_PICTURE_DIR;
   for (auto& generated : testing::EveryGlyphInEveryAttribute()) screens.push_back(std::move(generated));
-  ExpectEachScreenShown(depth, geometry, screens);
+  ExpectEachScreenShown(depth, geometry, kind, screens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, OwnScreenOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
@@ -536,20 +565,138 @@ class PeerPictureOracle : public ::testing::TestWithParam<DepthAndGeometry> {};
 
 TEST_P(PeerPictureOracle, PicturesShowCellForCell) {
   SKIP_WITHOUT_PEER_TESTDATA();
-  const auto [depth, geometry] = GetParam();
+  const auto [depth, geometry, kind] = GetParam();
   const auto pictures = PeerPictures();
   ASSERT_EQ(pictures.size(), 6U) << "peer pictures missing from " << OSTRIVANE_PEER_TESTDATA;
-  ExpectEachScreenShown(depth, geometry, pictures);
+  ExpectEachScreenShown(depth, geometry, kind, pictures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renderer, PeerPictureOracle, kEveryDepthAndGeometry, DepthAndGeometryName);
+
+// ---- the render step on two frames: the bytes, then the cells they show
+
+struct Overlay {
+  int row;
+  int column;
+  std::string text;
+  std::uint8_t attribute;
+};
+
+struct FramePairCase {
+  const char* name;
+  std::vector<Overlay> last;  // over a blank screen in attribute 07h
+  std::vector<Overlay> now;
+  std::uint8_t nowBlank = 0x07;  // the attribute of now's blank screen
+  int cursorRow;  // where the terminal's cursor stands before, and the frame's after
+  int cursorColumn;
+  int nowCursorRow;
+  int nowCursorColumn;
+  const char* terminalKind;  // a name of kTerminalKinds
+  std::string expected;
+};
+
+void PrintTo(const FramePairCase& pair, std::ostream* out) { *out << pair.name; }
+
+void Draw(ScreenUnderTest& s, std::uint8_t blank, const std::vector<Overlay>& overlays) {
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) s.PutCell(row, column, ' ', blank);
+  }
+  for (const Overlay& overlay : overlays) {
+    for (std::size_t i = 0; i < overlay.text.size(); ++i) {
+      s.PutCell(overlay.row, overlay.column + static_cast<int>(i), static_cast<std::uint8_t>(overlay.text[i]),
+                overlay.attribute);
+    }
+  }
+}
+
+const TerminalKind& KindNamed(std::string_view name) {
+  for (const TerminalKind& kind : kTerminalKinds) {
+    if (kind.name == name) return kind;
+  }
+  throw std::logic_error("no terminal kind " + std::string(name));
+}
+
+const std::string kEightySpaces(80, ' ');
+
+const FramePairCase kFramePairs[] = {
+    {"BlanksAtTheRowEndAreOneEraseToTheLineEnd", {{3, 1, "Hello world", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07,
+     3, 6, 3, 6, "EveryErase", "\x1b[K"},
+    {"BlanksInTheRowsMiddleAreABlankAndARepeat", {{3, 1, std::string(20, 'A') + "Z", 0x07}},
+     {{3, 1, "A", 0x07}, {3, 20, "AZ", 0x07}}, 0x07, 3, 2, 3, 20, "EveryErase", " \x1b[17b"},
+    {"BlanksInTheRowsMiddleWithoutRepeatAreErasedAndSteppedOver", {{3, 1, std::string(20, 'A') + "Z", 0x07}},
+     {{3, 1, "A", 0x07}, {3, 20, "AZ", 0x07}}, 0x07, 3, 2, 3, 20, "EraseCharactersNoRepeat", " \x1b[17X\x1b[17C"},
+    {"ALongRunOfOneGlyphIsTheGlyphAndARepeat", {}, {{5, 1, std::string(40, '='), 0x07}}, 0x07, 5, 1, 5, 41,
+     "EveryErase", "=\x1b[39b"},
+    {"ALongRunWithoutRepeatIsWrittenOut", {}, {{5, 1, std::string(40, '='), 0x07}}, 0x07, 5, 1, 5, 41, "AnsiOnly",
+     std::string(40, '=')},
+    {"ANewBackgroundOnBlanksIsOneEraseWithBce", {}, {{10, 1, kEightySpaces, 0x17}}, 0x07, 10, 1, 10, 1,
+     "EveryErase", "\x1b[48;5;19m\x1b[K"},
+    {"ANewBackgroundOnBlanksIsWrittenWithoutBce", {}, {{10, 1, kEightySpaces, 0x17}}, 0x07, 10, 1, 10, 80, "NoBce",
+     "\x1b[48;5;19m" + kEightySpaces},
+    {"ACursorThatStaysAndNothingChangedSendNothing", {{3, 1, "Hello", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07, 3, 6,
+     3, 6, "EveryErase", ""},
+    {"AMoveToAnotherColumnOfTheRowIsHpa", {{3, 1, "Hello", 0x07}}, {{3, 1, "Hello", 0x07}}, 0x07, 3, 6, 3, 40,
+     "EveryErase", "\x1b[40G"},
+    {"TheScreensBlankTailIsOneEraseToTheScreenEnd",
+     {{2, 1, "two", 0x07}, {9, 1, "nine", 0x07}, {25, 70, "twenty-five", 0x07}}, {}, 0x07, 2, 1, 2, 1, "EveryErase",
+     "\x1b[J"},
+    {"TheScreensBlankTailWithoutBceInColourIsWrittenOut", {{25, 70, "twenty-five", 0x07}}, {}, 0x07, 25, 70, 25, 80,
+     "NoBce", std::string(11, ' ')},
+};
+
+class FramePair : public ::testing::TestWithParam<FramePairCase> {};
+
+TEST_P(FramePair, GivesTheBytesExpectedAndTheEmulatorThenShowsTheNewFrame) {
+  const FramePairCase& pair = GetParam();
+  const TerminalKind& kind = KindNamed(pair.terminalKind);
+  const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = kind.drawing};
+  ScreenUnderTest last;
+  Draw(last, 0x07, pair.last);
+  ScreenUnderTest now;
+  Draw(now, pair.nowBlank, pair.now);
+  now.screen.MoveCursor(pair.nowCursorRow, pair.nowCursorColumn);
+
+  // The terminal shows the last frame, the pen in 07h, the cursor where the case puts it.
+  Emulator emulator(25, 80, ColourDepth::Colours256, kind.erasesInPenColour);
+  TerminalState state = Render({}, last.screen.frame(), profile, {25, 80}).state;
+  emulator.Feed(Render({}, last.screen.frame(), profile, {25, 80}).bytes);
+  const std::string place = "\x1b[" + std::to_string(pair.cursorRow) + ";" + std::to_string(pair.cursorColumn) + "H";
+  emulator.Feed(place + PenChange({}, 0x07, ColourDepth::Colours256));
+  state.pen = {PenKind::Attribute, 0x07};
+  state.cursorRow = pair.cursorRow;
+  state.cursorColumn = pair.cursorColumn;
+
+  const Rendered rendered = Render(state, now.screen.frame(), profile, {25, 80});
+  EXPECT_EQ(rendered.bytes, pair.expected);
+  emulator.Feed(rendered.bytes);
+  EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
+  EXPECT_EQ(Render(rendered.state, now.screen.frame(), profile, {25, 80}).bytes, "") << "a second step sends nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, FramePair, ::testing::ValuesIn(kFramePairs),
+                         [](const ::testing::TestParamInfo<FramePairCase>& info) { return std::string(info.param.name); });
+
+// A full redraw: one clear in the commonest blank, then the cells that are not that blank.
+TEST(FullRedraw, IsOneClearInTheCommonestBlankAndTheOtherCells) {
+  ScreenUnderTest now;
+  Draw(now, 0x17, {{1, 1, "Hi", 0x1E}});
+  now.screen.MoveCursor(1, 3);
+  const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = KindNamed("EveryErase").drawing};
+  const Rendered rendered = Render({}, now.screen.frame(), profile, {25, 80});
+  EXPECT_EQ(rendered.bytes, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[38;5;227mHi");
+  Emulator emulator(25, 80, ColourDepth::Colours256);
+  emulator.Feed(rendered.bytes);
+  EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
+}
 
 std::vector<OracleCase> AllCases() {
   std::vector<OracleCase> cases;
   for (const ColourDepth depth : {ColourDepth::TrueColour, ColourDepth::Colours256,
                                   ColourDepth::Colours16, ColourDepth::Colours8}) {
     for (const auto& geometry : kGeometries) {
-      for (const unsigned seed : {1U, 2U}) cases.push_back({depth, geometry, seed});
+      for (const auto& kind : kTerminalKinds) {
+        for (const unsigned seed : {1U, 2U}) cases.push_back({depth, geometry, seed, kind});
+      }
     }
   }
   return cases;

@@ -1,0 +1,34 @@
+#include "host/start_up_round.h"
+
+#include "terminal/cursor_shapes.h"
+
+namespace ostrivane {
+
+StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const TerminalProfile& profile) {
+  Decision decision;
+  switch (answers_.Take(reply)) {
+    case TerminalAnswers::News::KittyKeyboard:
+      decision.pushKeyboard = true;
+      break;
+    case TerminalAnswers::News::CursorStyle:
+      if (!profile.cursorShapes.styleAskable) break;
+      decision.cursorRestore = CursorStyleSequence(*answers_.cursorStyle());
+      decision.rescueChanged = decision.cursorRestore.has_value();
+      break;
+    case TerminalAnswers::News::SynchronizedOutput:
+      decision.rescueChanged = true;
+      break;
+    case TerminalAnswers::News::RoundEnded:
+    case TerminalAnswers::News::Nothing: break;
+  }
+  return decision;
+}
+
+std::string Synchronized(std::string bytes, bool synchronizedOutput) {
+  if (bytes.empty() || !synchronizedOutput) return bytes;
+  bytes.insert(0, kBeginSynchronizedUpdate);
+  bytes += kEndSynchronizedUpdate;
+  return bytes;
+}
+
+}  // namespace ostrivane

@@ -1,0 +1,45 @@
+#pragma once
+// The round of questions the display asks the terminal at start-up, and
+// what each answer decides for the display: the keyboard mode to push,
+// synchronized output, the cursor style the ending gives back.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "terminal/start_up_queries.h"
+#include "terminal/terminal_profile.h"
+#include "terminal/terminal_reply.h"
+
+namespace ostrivane {
+
+class StartUpRound {
+ public:
+  // asks: the questions go out (the profile allows them and the keyboard is
+  // the display's terminal, since the answers arrive as typed bytes).
+  explicit StartUpRound(bool asks) : asks_(asks) {}
+
+  // What to write at start: the questions, or nothing.
+  std::string_view Questions() const { return asks_ ? kStartUpQueries : std::string_view{}; }
+
+  struct Decision {
+    bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
+    std::optional<std::string> cursorRestore;  // the ending's cursor style
+    bool rescueChanged = false;               // what a rescue writes is different now
+  };
+  Decision Take(const TerminalReply& reply, const TerminalProfile& profile);
+
+  // The questions went out and the round has not ended yet.
+  bool awaitingAnswers() const { return asks_ && answers_.roundOpen(); }
+  bool synchronizedOutput() const { return answers_.synchronizedOutput(); }
+
+ private:
+  bool asks_;
+  TerminalAnswers answers_;
+};
+
+// The bytes of one flush, wrapped in a synchronized update where the
+// terminal has mode 2026, so that it shows them at once.
+std::string Synchronized(std::string bytes, bool synchronizedOutput);
+
+}  // namespace ostrivane

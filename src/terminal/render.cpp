@@ -1,0 +1,406 @@
+#include "terminal/render.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "terminal/moves.h"
+
+namespace ostrivane {
+namespace {
+
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kAutowrapOff = "\x1b[?7l";
+constexpr std::string_view kAutowrapOn = "\x1b[?7h";
+constexpr std::string_view kResetPen = "\x1b[0m";
+// No scrolling region, so that a line feed never scrolls a part of the terminal.
+constexpr std::string_view kResetScrollRegion = "\x1b[r";
+constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kEraseLineEnd = "\x1b[K";
+constexpr std::string_view kEraseScreenEnd = "\x1b[J";
+// Rewriting cells that already show instead of a move pays only over a few columns.
+constexpr int kLongestRewrittenGap = 8;
+
+using Cells = std::vector<std::optional<FrameCell>>;
+
+// The cursor and the pen, which every candidate way of drawing changes.
+struct Modes {
+  Pen pen;
+  std::optional<int> row;
+  std::optional<int> column;
+  bool lineDrawing = false;
+};
+
+std::string_view CursorShapeSequence(const CursorShapeBytes& shapes, CursorShape shape) {
+  switch (shape) {
+    case CursorShape::Underline: return shapes.underline;
+    case CursorShape::HalfBlock: return shapes.halfBlock;
+    case CursorShape::TerminalDefault: return shapes.restore;
+  }
+  return shapes.restore;
+}
+
+std::string CountedSequence(int count, char final) {
+  std::string out = "\x1b[";
+  if (count != 1) out += std::to_string(count);
+  out += final;
+  return out;
+}
+
+class Painter {
+ public:
+  Painter(const Frame& now, const TerminalProfile& profile, KnownSize size)
+      : now_(now),
+        profile_(profile),
+        size_(size),
+        moves_{profile.drawing.columnAddress, profile.drawing.rowAddress, size.rows} {}
+
+  bool IsBlank(std::uint8_t glyph) const { return profile_.glyphs[glyph].text() == " "; }
+
+  bool SameLook(FrameCell a, FrameCell b) const {
+    return a.attribute == b.attribute && (a.glyph == b.glyph || (IsBlank(a.glyph) && IsBlank(b.glyph)));
+  }
+  bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
+    return shown && SameLook(*shown, wanted);
+  }
+
+  // Whether an erase leaves blanks that look like blank cells of the attribute.
+  bool Erases(std::uint8_t attribute) const {
+    if (profile_.drawing.backColourErase) return true;
+    return profile_.colours == ColourDepth::NoColour && (attribute & 0x80) == 0;
+  }
+  // Erases reach the terminal's right edge and bottom: past the frame they
+  // would colour what the frame does not cover.
+  bool ErasesStayInsideColumns() const { return size_.columns == 0 || size_.columns <= now_.columns; }
+  bool ErasesStayInside() const {
+    return ErasesStayInsideColumns() && (size_.rows == 0 || size_.rows <= now_.rows);
+  }
+
+  FrameCell Wanted(int row, int column) const { return now_.at(row, column); }
+  std::size_t Index(int row, int column) const {
+    return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(now_.columns) +
+           static_cast<std::size_t>(column - 1);
+  }
+
+  void MoveTo(Modes& modes, std::string& out, int row, int column) const {
+    out += CursorMove(modes.row, modes.column, row, column, moves_);
+    modes.row = row;
+    modes.column = column;
+  }
+
+  void SetPen(Modes& modes, std::string& out, std::uint8_t attribute) const {
+    out += PenChange(modes.pen, attribute, profile_.colours);
+    modes.pen = {PenKind::Attribute, attribute};
+  }
+
+  // Autowrap is off: at the terminal's last column the cursor stays put.
+  void AdvancePast(Modes& modes, int column) const {
+    if (size_.columns > 0) {
+      modes.column = std::min(column + 1, size_.columns);
+    } else if (column < now_.columns) {
+      modes.column = column + 1;
+    } else {
+      modes.column.reset();  // past the frame: depends on the terminal's width
+    }
+  }
+
+  void SetLineDrawing(Modes& modes, std::string& out, bool on) const {
+    if (modes.lineDrawing == on) return;
+    const LineDrawingSet& set = profile_.glyphs.lineDrawing();
+    out += on ? set.enter : set.exit;
+    modes.lineDrawing = on;
+  }
+
+  // The cell's glyph at the cursor, which stands at (row, column).
+  void WriteCell(Modes& modes, std::string& out, int column, FrameCell cell) const {
+    SetPen(modes, out, cell.attribute);
+    const GlyphBytes& glyph = profile_.glyphs[cell.glyph];
+    SetLineDrawing(modes, out, glyph.lineDrawing);
+    out += glyph.text();
+    AdvancePast(modes, column);
+  }
+
+  // `count` cells like `cell` from the cursor's column on: the glyph, then
+  // the cheapest of writing it again, a repeat and, for blanks, an erase.
+  void WriteRun(Modes& modes, std::string& out, int column, int count, FrameCell cell) const {
+    WriteCell(modes, out, column, cell);
+    const int rest = count - 1;
+    if (rest == 0) return;
+    std::string best;
+    const std::string_view glyph = profile_.glyphs[cell.glyph].text();
+    for (int copy = 0; copy < rest; ++copy) best += glyph;
+    const auto consider = [&best](std::string candidate) {
+      if (candidate.size() < best.size()) best = std::move(candidate);
+    };
+    const int last = column + rest;
+    if (profile_.drawing.repeat) consider(CountedSequence(rest, 'b'));
+    const bool cursorFollows = modes.column == column + 1;
+    if (profile_.drawing.eraseCharacters && cursorFollows && IsBlank(cell.glyph) && Erases(cell.attribute)) {
+      consider(CountedSequence(rest, 'X') + CountedSequence(rest, 'C'));
+    }
+    out += best;
+    AdvancePast(modes, last);
+  }
+
+  // The cells of columns from..to on the row that do not show yet.
+  void PaintCells(Modes& modes, std::string& out, Cells& shown, int row, int from, int to) const {
+    int column = from;
+    while (column <= to) {
+      if (Shows(shown[Index(row, column)], Wanted(row, column))) {
+        ++column;
+        continue;
+      }
+      ReachCell(modes, out, row, column);
+      int end = column;
+      while (end < to && SameLook(Wanted(row, end + 1), Wanted(row, column))) ++end;
+      while (end > column && Shows(shown[Index(row, end)], Wanted(row, end))) --end;
+      WriteRun(modes, out, column, end - column + 1, Wanted(row, column));
+      for (int cell = column; cell <= end; ++cell) shown[Index(row, cell)] = Wanted(row, cell);
+      column = end + 1;
+    }
+  }
+
+  // A move there, or the cells just before it written again where that is shorter.
+  void ReachCell(Modes& modes, std::string& out, int row, int column) const {
+    std::string move = CursorMove(modes.row, modes.column, row, column, moves_);
+    if (modes.row == row && modes.column && *modes.column < column &&
+        column - *modes.column <= kLongestRewrittenGap) {
+      Modes rewriting = modes;
+      std::string rewrite;
+      for (int cell = *modes.column; cell < column; ++cell) WriteCell(rewriting, rewrite, cell, Wanted(row, cell));
+      if (rewrite.size() < move.size() && rewriting.column == column) {
+        out += rewrite;
+        modes = rewriting;
+        return;
+      }
+    }
+    out += move;
+    modes.row = row;
+    modes.column = column;
+  }
+
+  // The row: its cells one by one, or those up to its trailing blanks and
+  // then one erase to the line's end, whichever is shorter.
+  void PaintRow(Modes& modes, std::string& out, Cells& shown, int row) const {
+    // Each way is tried on the row's own cells, which are put back between tries.
+    const auto rowBegin = shown.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
+    const auto rowEnd = rowBegin + now_.columns;
+    const Cells before(rowBegin, rowEnd);
+    const auto restore = [&] { std::copy(before.begin(), before.end(), rowBegin); };
+
+    struct Way {
+      std::string bytes;
+      Modes modes;
+      Cells row;
+    };
+    Way best{{}, modes, {}};
+    PaintCells(best.modes, best.bytes, shown, row, 1, now_.columns);
+    best.row.assign(rowBegin, rowEnd);
+
+    const FrameCell last = Wanted(row, now_.columns);
+    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInsideColumns()) {
+      int blanksFrom = now_.columns;
+      while (blanksFrom > 1 && SameLook(Wanted(row, blanksFrom - 1), last)) --blanksFrom;
+      int firstChange = blanksFrom;
+      while (firstChange <= now_.columns && Shows(before[static_cast<std::size_t>(firstChange - 1)], last)) ++firstChange;
+      if (firstChange <= now_.columns) {
+        // From the first change, or from the cursor where it already stands
+        // among the blanks; an erase leaves the cursor where it was, so a
+        // tie goes to it.
+        std::vector<int> starts = {firstChange};
+        if (modes.row == row && modes.column && *modes.column >= blanksFrom && *modes.column < firstChange) {
+          starts.push_back(*modes.column);
+        }
+        for (const int start : starts) {
+          restore();
+          Way erasing{{}, modes, {}};
+          PaintCells(erasing.modes, erasing.bytes, shown, row, 1, start - 1);
+          MoveTo(erasing.modes, erasing.bytes, row, start);
+          SetPen(erasing.modes, erasing.bytes, last.attribute);
+          erasing.bytes += kEraseLineEnd;
+          std::fill(rowBegin + (start - 1), rowEnd, last);
+          erasing.row.assign(rowBegin, rowEnd);
+          if (erasing.bytes.size() <= best.bytes.size()) best = std::move(erasing);
+        }
+      }
+    }
+    std::copy(best.row.begin(), best.row.end(), rowBegin);
+    out += best.bytes;
+    modes = best.modes;
+  }
+
+  // Every row, or those up to the frame's trailing blanks and then one
+  // erase to the screen's end, whichever is shorter.
+  void PaintFrame(Modes& modes, std::string& out, Cells& shown) const {
+    Modes byRows = modes;
+    Cells rowsShown = shown;
+    std::string rows;
+    for (int row = 1; row <= now_.rows; ++row) PaintRow(byRows, rows, rowsShown, row);
+
+    const FrameCell last = Wanted(now_.rows, now_.columns);
+    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInside()) {
+      // The trailing blanks, from `from` (a cell index) to the frame's end.
+      std::size_t from = shown.size();
+      while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
+      std::size_t firstChange = from;
+      while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
+      if (firstChange < shown.size()) {
+        Modes erasing = modes;
+        std::string erase;
+        const int changeRow = static_cast<int>(firstChange) / now_.columns + 1;
+        const int changeColumn = static_cast<int>(firstChange) % now_.columns + 1;
+        for (int row = 1; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
+        PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
+        MoveTo(erasing, erase, changeRow, changeColumn);
+        SetPen(erasing, erase, last.attribute);
+        erase += kEraseScreenEnd;
+        if (erase.size() <= rows.size()) {
+          std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
+          out += erase;
+          modes = erasing;
+          return;
+        }
+      }
+    }
+    out += rows;
+    modes = byRows;
+    shown = std::move(rowsShown);
+  }
+
+  // The blank attributes most cells of the frame have, the commonest
+  // first: a clear in one of them leaves the fewest cells to draw.
+  std::vector<std::uint8_t> CommonBlankAttributes(std::size_t most) const {
+    std::array<int, 256> counts{};
+    for (const FrameCell& cell : now_.cells) {
+      if (IsBlank(cell.glyph)) ++counts[cell.attribute];
+    }
+    std::vector<std::uint8_t> attributes;
+    for (int attribute = 0; attribute < 256; ++attribute) {
+      if (counts[attribute] > 0) attributes.push_back(static_cast<std::uint8_t>(attribute));
+    }
+    std::stable_sort(attributes.begin(), attributes.end(),
+                     [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
+    if (attributes.size() > most) attributes.resize(most);
+    return attributes;
+  }
+
+  // The terminal cleared, in the given blank where the erase takes the
+  // pen's colour, and in its own colours elsewhere.
+  void StartFullDraw(TerminalState& state, Modes& modes, std::string& out, std::optional<std::uint8_t> clearIn) const {
+    out += kHideCursor;
+    out += kAutowrapOff;
+    out += kResetPen;
+    out += kResetScrollRegion;
+    modes.pen = {PenKind::Default, 0};
+    std::optional<FrameCell> cleared;
+    if (clearIn && ErasesStayInside() && Erases(*clearIn)) {
+      SetPen(modes, out, *clearIn);
+      cleared = FrameCell{' ', *clearIn};
+    }
+    out += kClearScreen;
+    // Whatever ran meanwhile may have left the line-drawing set on.
+    const LineDrawingSet& lineDrawing = profile_.glyphs.lineDrawing();
+    out += lineDrawing.enable;
+    out += lineDrawing.exit;
+    modes.lineDrawing = false;
+    modes.row = 1;
+    modes.column = 1;
+    state.rows = now_.rows;
+    state.columns = now_.columns;
+    state.cells.assign(now_.cells.size(), cleared);
+    state.cursorShown = false;
+    state.cursorShape.reset();  // whatever ran meanwhile may have changed it
+  }
+
+  int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
+  int CursorTargetColumn() const { return std::clamp(now_.cursorColumn, 1, now_.columns); }
+
+  // The cursor follows the frame's even while hidden, so that text written
+  // straight to the terminal lands where the screen's text stopped.
+  void UpdateCursor(TerminalState& state, Modes& modes, std::string& out) const {
+    MoveTo(modes, out, CursorTargetRow(), CursorTargetColumn());
+    if (!now_.cursorShown) return;
+    if (state.cursorShape != now_.cursorShape) {
+      out += CursorShapeSequence(profile_.cursorShapes, now_.cursorShape);
+      state.cursorShape = now_.cursorShape;
+    }
+    if (state.cursorShown != true) {
+      out += kShowCursor;
+      state.cursorShown = true;
+    }
+  }
+
+ private:
+  const Frame& now_;
+  const TerminalProfile& profile_;
+  KnownSize size_;
+  CursorMoves moves_;
+};
+
+Modes ModesOf(const TerminalState& state) { return {state.pen, state.cursorRow, state.cursorColumn, state.lineDrawing}; }
+
+void KeepModes(TerminalState& state, const Modes& modes) {
+  state.pen = modes.pen;
+  state.cursorRow = modes.row;
+  state.cursorColumn = modes.column;
+  state.lineDrawing = modes.lineDrawing;
+}
+
+}  // namespace
+
+Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
+  const Painter painter(now, profile, size);
+  if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
+    // Cleared in each of a few blanks and in the terminal's own colours: the shortest.
+    constexpr std::size_t kClearsTried = 3;
+    std::vector<std::optional<std::uint8_t>> clears = {std::nullopt};
+    for (const std::uint8_t attribute : painter.CommonBlankAttributes(kClearsTried)) clears.emplace_back(attribute);
+    std::optional<Rendered> best;
+    for (const std::optional<std::uint8_t>& clear : clears) {
+      Rendered drawn{{}, last};
+      Modes modes = ModesOf(drawn.state);
+      painter.StartFullDraw(drawn.state, modes, drawn.bytes, clear);
+      drawn.state.autowrapOff = true;
+      if (!now.cursorShown) drawn.state.cursorShown = false;
+      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells);
+      painter.UpdateCursor(drawn.state, modes, drawn.bytes);
+      KeepModes(drawn.state, modes);
+      if (!best || drawn.bytes.size() < best->bytes.size()) best = std::move(drawn);
+    }
+    return std::move(*best);
+  }
+  Rendered result{{}, last};
+  TerminalState& state = result.state;
+  std::string& out = result.bytes;
+  Modes modes = ModesOf(state);
+  if (!state.autowrapOff) out += kAutowrapOff;
+  if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
+  state.autowrapOff = true;
+  if (!now.cursorShown) state.cursorShown = false;
+  painter.PaintFrame(modes, out, state.cells);
+  painter.UpdateCursor(state, modes, out);
+  KeepModes(state, modes);
+  return result;
+}
+
+Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
+                      KnownSize size) {
+  Rendered result = Render(last, now, profile, size);
+  TerminalState& state = result.state;
+  std::string& out = result.bytes;
+  if (state.lineDrawing) out += profile.glyphs.lineDrawing().exit;
+  state.lineDrawing = false;
+  out += kAutowrapOn;
+  state.autowrapOff = false;
+  out += kResetPen;
+  state.pen = {PenKind::Default, 0};
+  out += profile.cursorShapes.restore;
+  state.cursorShape = CursorShape::TerminalDefault;
+  out += kShowCursor;
+  state.cursorShown = true;
+  return result;
+}
+
+}  // namespace ostrivane

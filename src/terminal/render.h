@@ -1,0 +1,56 @@
+#pragma once
+// One pure step from what the terminal shows to what it should show: the
+// state the last step left and the next frame in, the bytes and the new
+// state out. No I/O and nothing kept between calls.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "screen/frame.h"
+#include "terminal/pen.h"
+#include "terminal/terminal_profile.h"
+
+namespace ostrivane {
+
+// What the terminal shows and how it is set, as far as the bytes sent so
+// far tell.
+struct TerminalState {
+  int rows = 0;
+  int columns = 0;
+  // Row by row; nothing where a cell looks like no PC cell (erased in the
+  // terminal's own colours). No cells at all: the contents are unknown and
+  // the next step clears the terminal and draws everything.
+  std::vector<std::optional<FrameCell>> cells;
+  Pen pen;
+  std::optional<int> cursorRow;
+  std::optional<int> cursorColumn;
+  bool lineDrawing = false;  // between the line-drawing set's enter and exit
+  bool autowrapOff = false;
+  std::optional<bool> cursorShown;
+  std::optional<CursorShape> cursorShape;
+
+  bool known() const { return !cells.empty(); }
+};
+
+// The terminal's size when the host knows it; 0 for unknown.
+struct KnownSize {
+  int rows = 0;
+  int columns = 0;
+};
+
+struct Rendered {
+  std::string bytes;
+  TerminalState state;
+};
+
+// `now` is what the terminal shows of the screen: as large as the terminal
+// or smaller, its cursor inside it. Erases, repeats and moves come from
+// the profile's drawing abilities.
+Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size);
+// The last step of a run: Render, then the line-drawing set left, autowrap
+// on, the pen reset and the cursor shown in the terminal's own shape.
+Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
+                      KnownSize size);
+
+}  // namespace ostrivane
