@@ -103,8 +103,7 @@ int RunOnThisHost() {
   // keyboard need not load the locale at all.
   KeyDecoderOptions decoding;
   if (device.hasKeyboard()) {
-    decoding = KeyDecoderOptionsFor(display.present() ? display.profile().glyphs
-                                                      : GlyphsFromFacts(ReadTerminalFacts(-1)));
+    decoding = display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
   }
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });

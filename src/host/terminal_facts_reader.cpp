@@ -5,8 +5,11 @@
 #include <locale.h>
 
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "terminal/cp437.h"
+#include "terminal/pc_key_tables.h"
 #include "terminal/terminal_profile.h"
 
 namespace ostrivane {
@@ -109,6 +112,10 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.enterAcs = StringCapability("smacs");
   facts.exitAcs = StringCapability("rmacs");
   facts.enableAcs = StringCapability("enacs");
+  for (const std::string_view name : KeyCapabilityNames()) {
+    std::string bytes = StringCapability(std::string(name).c_str());
+    if (!bytes.empty()) facts.keyStrings.emplace_back(name, std::move(bytes));
+  }
   del_curterm(cur_term);
 }
 

@@ -1,7 +1,11 @@
 #include "terminal/key_decoder.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <utility>
 
+#include "base/control_bytes.h"
 #include "terminal/control_strings.h"
 #include "terminal/pc_key_tables.h"
 #include "terminal/sequence_scanner.h"
@@ -15,6 +19,7 @@ using Bytes = std::span<const std::uint8_t>;
 using Outcome = DecodedKey::Outcome;
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kFirstNonControlByte = 0xA0;
 constexpr std::size_t kX10MouseLength = 6;  // CSI M and three raw bytes
 constexpr std::size_t kLinuxFunctionKeyLength = 4;  // CSI [ and a letter
 
@@ -186,7 +191,9 @@ Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool en
   if (options.cp437Input) return KeyStep(SameForms({bytes[0], 0}), kNoModifiers, 1);
   if (options.typedHighBytes) {
     const std::uint8_t cell = (*options.typedHighBytes)[bytes[0] - 0x80];
-    return cell != 0 ? KeyStep(SameForms({cell, 0}), kNoModifiers, 1) : Dropped(1);
+    // 80h-9Fh are the C1 controls of the ISO 8859 sets, no characters.
+    if (cell == 0 && bytes[0] < kFirstNonControlByte) return Dropped(1);
+    return KeyStep(SameForms(cell != 0 ? KeyEvent{cell, 0} : kRefusedCharacter), kNoModifiers, 1);
   }
   const Utf8Char typed = ReadUtf8(bytes);
   switch (typed.state) {
@@ -225,6 +232,9 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
     const ControlString string{2, next == kDcs, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)};
     return DecodeControlString(bytes, string, endOfInput);
   }
+  if (options.escJoinedByMultiplexer && next >= 0x20 && next < 0x7F) {
+    return KeyStep(ControlByteForms(kEsc), kNoModifiers, 1);
+  }
   if (next < 0x80) return KeyStep(CodePointForms(next), kAlt, 2);
   // Alt with a character outside ASCII: the PC has no such key.
   Step typed = DecodeTypedCharacter(bytes.subspan(1), options, endOfInput);
@@ -234,8 +244,34 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   return typed;
 }
 
+std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
+
+// The longest of the terminal's own spellings that the bytes begin with;
+// NeedMore while they could still become a longer one.
+std::optional<Step> DecodeSpelling(Bytes bytes, const std::vector<KeySpelling>& spellings, bool endOfInput) {
+  const std::string_view typed = AsText(bytes);
+  const KeySpelling* found = nullptr;
+  bool longerPossible = false;
+  for (const KeySpelling& spelling : spellings) {
+    const std::string_view text = spelling.bytes;
+    if (typed.starts_with(text)) {
+      if (found == nullptr || text.size() > found->bytes.size()) found = &spelling;
+    } else if (text.starts_with(typed)) {
+      longerPossible = true;
+    }
+  }
+  if (longerPossible && !endOfInput) return NeedMore();
+  if (found == nullptr) return std::nullopt;
+  Step step = KeyStep(FormsOf(found->key), kNoModifiers, found->bytes.size());
+  step.fromSequence = found->bytes.size() > 1;
+  return step;
+}
+
 Step DecodeAt(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   const std::uint8_t first = bytes[0];
+  if (options.spellings) {
+    if (const std::optional<Step> spelled = DecodeSpelling(bytes, *options.spellings, endOfInput)) return *spelled;
+  }
   if (first == kEsc) return DecodeEscape(bytes, options, endOfInput);
   if (first < 0x80) return KeyStep(CodePointForms(first), kNoModifiers, 1);
   return DecodeTypedCharacter(bytes, options, endOfInput);
@@ -251,11 +287,31 @@ DecodedKey Finish(const Step& step) {
 
 // The held bytes can only be the start of a terminal's answer: CSI ?, or a
 // control string with something after its introducer.
-bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
+bool HoldsReplySequenceStart(Bytes held) {
+  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && held[2] == '?';
+}
+
+bool HoldsStringStart(Bytes held, KeyDecoderOptions options) {
   if (held.size() < 3) return false;
-  if (held[0] == kEsc) return (held[1] == '[' && held[2] == '?') || IntroducesString(held[1]);
+  if (held[0] == kEsc) return IntroducesString(held[1]);
   return !options.cp437Input && held[0] == kUtf8C1Lead && IsC1StringIntroducer(held[1]);
 }
+
+bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
+  return HoldsReplySequenceStart(held) || HoldsStringStart(held, options);
+}
+
+// The one string the display asks for is a DCS; a stray OSC, APC or PM
+// (another program's, or noise) ends at a pause, so that it cannot take the
+// keys typed after it.
+bool HoldsAnswerStringStart(Bytes held, KeyDecoderOptions options) {
+  if (!HoldsStringStart(held, options)) return false;
+  return held[0] == kEsc ? held[1] == kDcs : held[1] == kC1Dcs;
+}
+
+constexpr KeyEvent kCtrlEnter{0x0A, 0x1C};
+constexpr KeyEvent kEnter{0x0D, 0x1C};
+constexpr std::size_t kMaxAnswerStringRest = 32;
 
 }  // namespace
 
@@ -275,12 +331,29 @@ std::vector<KeyEvent> KeyDecoder::Feed(std::span<const std::uint8_t> bytes) {
 std::vector<KeyEvent> KeyDecoder::Timeout() {
   // A pause inside an overlong sequence ends it.
   if (mode_ == Mode::OverlongSequence) mode_ = Mode::Keys;
+  // No pause ends the rest of an answer; an Esc held there waits for the
+  // byte that tells whether it is the answer's ST.
+  if (mode_ == Mode::AnswerStringRest) return {};
+  const bool answerString = HoldsAnswerStringStart(pending_, options_);
+  if (mode_ == Mode::Keys && (HoldsReplySequenceStart(pending_) || answerString)) {
+    mode_ = HoldsReplySequenceStart(pending_) ? Mode::AnswerSequenceRest : Mode::AnswerStringRest;
+    answerRestSkipped_ = 0;
+    pending_.clear();
+    return {};
+  }
   std::vector<KeyEvent> events;
   DecodePending(events, true);
   return events;
 }
 
-bool KeyDecoder::AwaitsTimeout() const { return mode_ == Mode::OverlongSequence || !pending_.empty(); }
+bool KeyDecoder::AwaitsTimeout() const {
+  return mode_ == Mode::OverlongSequence || (!pending_.empty() && mode_ != Mode::AnswerStringRest);
+}
+
+bool KeyDecoder::HoldsSequenceStart() const {
+  return mode_ != Mode::Keys || (pending_.size() >= 2 && pending_[0] == kEsc) ||
+         (pending_.size() >= 2 && pending_[0] == kUtf8C1Lead && !options_.cp437Input);
+}
 
 std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
 
@@ -293,14 +366,20 @@ void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {
   std::size_t start = 0;
   while (start < pending_.size()) {
     const Bytes rest(pending_.data() + start, pending_.size() - start);
-    if (mode_ == Mode::OverlongSequence) {
+    if (mode_ == Mode::OverlongSequence || mode_ == Mode::AnswerSequenceRest) {
       start += SkipOverlongSequence(rest);
+      continue;
+    }
+    if (mode_ == Mode::AnswerStringRest) {
+      const std::size_t skipped = SkipAnswerStringRest(rest);
+      if (skipped == 0 && mode_ == Mode::AnswerStringRest) break;  // an Esc that may begin its ST
+      start += skipped;
       continue;
     }
     const DecodedKey key = DecodeKey(rest, options_, endOfInput);
     if (key.outcome == Outcome::NeedMore) break;
     start += key.length;
-    if (key.outcome == Outcome::Event) events.push_back(key.event);
+    if (key.outcome == Outcome::Event) TakeEvent(events, key.event);
     if (key.outcome == Outcome::Reply) replies_.push_back(key.reply);
     if (key.outcome == Outcome::OverlongSequence) mode_ = Mode::OverlongSequence;
   }
@@ -313,6 +392,38 @@ std::size_t KeyDecoder::SkipOverlongSequence(std::span<const std::uint8_t> bytes
     if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
     mode_ = Mode::Keys;
     return IsFinalByte(b) ? i + 1 : i;
+  }
+  return bytes.size();
+}
+
+void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
+  const bool afterCarriageReturn = std::exchange(lastWasCarriageReturn_, event == kEnter);
+  if (options_.lineFeedIsEnter && event == kCtrlEnter) {
+    if (afterCarriageReturn) return;
+    lastWasCarriageReturn_ = false;
+    event = kEnter;
+  }
+  events.push_back(event);
+}
+
+// Up to the answer's ST or BEL, which go with it; an Esc that is no ST ends
+// it, and so does the bound (well past the cursor-style answer), so that
+// keys come through again.
+std::size_t KeyDecoder::SkipAnswerStringRest(std::span<const std::uint8_t> bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == kBell || ++answerRestSkipped_ > kMaxAnswerStringRest) {
+      mode_ = Mode::Keys;
+      return b == kBell ? i + 1 : i;
+    }
+    const bool escape = b == kEsc;
+    if (!escape && !(b == kUtf8C1Lead && !options_.cp437Input)) continue;
+    if (i + 1 == bytes.size()) return i;  // its next byte decides
+    const bool terminator = escape ? bytes[i + 1] == '\\' : bytes[i + 1] == 0x9C;
+    if (terminator || escape) {
+      mode_ = Mode::Keys;
+      return terminator ? i + 2 : i;
+    }
   }
   return bytes.size();
 }

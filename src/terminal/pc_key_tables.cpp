@@ -286,6 +286,50 @@ KeyForms ControlByteForms(std::uint8_t byte) {
   return SameForms({byte, cap->scanCode});
 }
 
+namespace {
+
+struct Capability {
+  std::string_view name;
+  NamedKey key;
+};
+
+constexpr Capability kCapabilities[] = {
+    {"kcuu1", NamedKey::Up},     {"kcud1", NamedKey::Down},  {"kcub1", NamedKey::Left},
+    {"kcuf1", NamedKey::Right},  {"khome", NamedKey::Home},  {"kend", NamedKey::End},
+    {"kpp", NamedKey::PageUp},   {"knp", NamedKey::PageDown}, {"kich1", NamedKey::Insert},
+    {"kdch1", NamedKey::Delete}, {"kb2", NamedKey::Begin},   {"kcbt", NamedKey::BackTab},
+    {"kf1", NamedKey::F1},       {"kf2", NamedKey::F2},      {"kf3", NamedKey::F3},
+    {"kf4", NamedKey::F4},       {"kf5", NamedKey::F5},      {"kf6", NamedKey::F6},
+    {"kf7", NamedKey::F7},       {"kf8", NamedKey::F8},      {"kf9", NamedKey::F9},
+    {"kf10", NamedKey::F10},     {"kf11", NamedKey::F11},    {"kf12", NamedKey::F12},
+};
+
+}  // namespace
+
+std::optional<NamedKey> KeyOfCapability(std::string_view name) {
+  for (const Capability& capability : kCapabilities) {
+    if (capability.name == name) return capability.key;
+  }
+  return std::nullopt;
+}
+
+const std::vector<std::string_view>& KeyCapabilityNames() {
+  static const std::vector<std::string_view> kNames = [] {
+    std::vector<std::string_view> names;
+    for (const Capability& capability : kCapabilities) names.push_back(capability.name);
+    return names;
+  }();
+  return kNames;
+}
+
+const std::vector<KeySpelling>& PcAnsiSpellings() {
+  static const std::vector<KeySpelling> kSpellings = {
+      {"\x1b[K", NamedKey::End},    {"\x1b[@", NamedKey::Insert},   {"\x7f", NamedKey::Delete},
+      {"\x1b[V", NamedKey::PageUp}, {"\x1b[U", NamedKey::PageDown},
+  };
+  return kSpellings;
+}
+
 // A glyph that CP437 keeps among its control bytes (section sign 15h, note
 // 0Dh...) would act as an editing key, so it counts as a character that
 // CP437 lacks.

@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/key_event.h"
 
@@ -79,6 +82,23 @@ KeyForms KittyKeyForms(int code);
 
 // The rxvt finals that carry their own modifiers: CSI n ^, n $, n @.
 const Modifiers* FindModifierFinal(std::uint8_t finalByte);
+
+// A key as one terminal kind spells it, beside the built-in forms.
+struct KeySpelling {
+  std::string bytes;
+  NamedKey key;
+  friend bool operator==(const KeySpelling&, const KeySpelling&) = default;
+};
+
+// The key a terminfo key capability names (khome, kcub1, kf1...), if it is
+// one the PC keyboard has.
+std::optional<NamedKey> KeyOfCapability(std::string_view name);
+// Every capability name that KeyOfCapability knows.
+const std::vector<std::string_view>& KeyCapabilityNames();
+// The PC-ANSI clients' editing keys, which no common terminfo entry spells:
+// End CSI K, Insert CSI @, Delete 7Fh, Backspace 08h, PgUp CSI V, PgDn CSI U.
+// Backspace is no named key, so it is not among them; 08h stays Backspace.
+const std::vector<KeySpelling>& PcAnsiSpellings();
 
 // ---- Characters ----------------------------------------------------------------
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrivane {
 
@@ -35,6 +37,8 @@ struct TerminalFacts {
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs
   std::string enableAcs;          // enacs
+  // The entry's key strings that name a PC key: (capability, bytes).
+  std::vector<std::pair<std::string, std::string>> keyStrings;
 };
 
 }  // namespace ostrivane
