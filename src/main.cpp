@@ -109,6 +109,7 @@ int RunOnThisHost() {
                         [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
+  keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
   });

@@ -5,7 +5,6 @@
 // the decoder takes them out as TerminalReply, and they are never keys.
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -17,10 +16,6 @@
 #include "terminal/terminal_reply.h"
 
 namespace ostrivane {
-
-// How long a lone Esc, or the start of a sequence, waits for its next byte
-// before it counts as complete.
-inline constexpr std::chrono::milliseconds kEscapeTimeout{25};
 
 struct KeyDecoderOptions {
   // The terminal's character set is code page 437: bytes 80h-FFh are typed
