@@ -118,6 +118,7 @@ int RunOnThisHost() {
   PosixFiles files;
 
   Run run(facts, console, keys, input, files, session);
+  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(display.lineMode());
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, RunQuestionnaire);

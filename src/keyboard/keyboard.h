@@ -45,8 +45,11 @@ class Keyboard {
   // line there, one item a line, without the next question taking that
   // line end for an empty answer.
   void LetLineEndFollowAnswerKey() {
-    if (facts_.stdinRedirected) heldLineEnd_ = HeldLineEnd::AfterAnswerKey;
+    if (facts_.stdinRedirected || lineEndsFollowAnswerKeys_) heldLineEnd_ = HeldLineEnd::AfterAnswerKey;
   }
+  // The terminal sends whole lines (plain lines, as an Emacs shell buffer
+  // does): the Enter that sends an answer key belongs to it as well.
+  void LetTerminalLineEndsFollowAnswerKeys(bool on) { lineEndsFollowAnswerKeys_ = on; }
 
  private:
   std::optional<Key> ReadTerminalKey();
@@ -56,6 +59,7 @@ class Keyboard {
   const ConsoleFacts& facts_;
   std::optional<Key> lookAhead_;
   HeldLineEnd heldLineEnd_ = HeldLineEnd::None;
+  bool lineEndsFollowAnswerKeys_ = false;
 };
 
 

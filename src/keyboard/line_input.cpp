@@ -29,7 +29,8 @@ class LineKeys {
   // Nothing at the end of redirected standard input.
   std::optional<Key> Next() {
     std::optional<Key> key = keyboard_.ReadKey();
-    if (redirected_ && key && key->kind == Key::Kind::Character) key->code = AsTypedCharacter(key->code);
+    if (!redirected_) return AsTerminalKey(key);
+    if (key && key->kind == Key::Kind::Character) key->code = AsTypedCharacter(key->code);
     return key;
   }
 
@@ -49,6 +50,15 @@ class LineKeys {
     if (heldLineFeed || answerKeysLineEnd) return kLineFeed;
     if (byte == kLineFeed) return kCarriageReturn;
     return byte;
+  }
+
+  // An Enter right after a key that answered a question, from a terminal
+  // that sends whole lines, is that answer's: the LF key, which does nothing.
+  std::optional<Key> AsTerminalKey(std::optional<Key> key) {
+    const bool held = keyboard_.heldLineEnd() == Keyboard::HeldLineEnd::AfterAnswerKey;
+    keyboard_.SetHeldLineEnd(Keyboard::HeldLineEnd::None);
+    if (held && key && key->kind == Key::Kind::Character && key->code == kCarriageReturn) key->code = kLineFeed;
+    return key;
   }
 
   Keyboard& keyboard_;
