@@ -21,7 +21,8 @@ struct PendingSignals {
 // every signal whose default action ends the process (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...) a
 // termination; crash signals restore the terminal, then take their default
-// action; SIGTSTP restores the terminal before the stop. SIGINT and the
+// action, on a stack of their own so that a stack overflow gets there too;
+// SIGTSTP, SIGTTOU and SIGTTIN restore the terminal before the stop. SIGINT and the
 // termination signals interrupt a blocking call (EINTR). Throws
 // HostSetUpFailure (host/set_up_failure.h) when no descriptor is left for
 // the wake pipe.

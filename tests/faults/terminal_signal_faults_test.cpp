@@ -164,8 +164,11 @@ std::optional<pid_t> ChildOf(pid_t parent) {
 
 // A stop needs a shell that watches the job: the kernel drops a stop signal
 // to a process group without one. The shell continues the job once a line
-// is typed to it.
-TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
+// is typed to it. SIGTTOU and SIGTTIN are the stops of a job in the
+// background that sets or reads the terminal.
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   RunDirectory directory;
   testing::TerminalOptions options;
   options.workingDirectory = directory.path().string();
@@ -182,7 +185,7 @@ TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   const std::string raw = session.SettingsNow();
   ASSERT_NE(raw, settings);
 
-  kill(*program, SIGTSTP);
+  kill(*program, GetParam());
   ASSERT_TRUE(WaitFor([&] { return StateOf(*program) == 'T'; })) << "never stopped";
   EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) { return s.cursorVisible(); }));
   EXPECT_EQ(session.SettingsNow(), settings);
@@ -206,9 +209,27 @@ TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   EXPECT_NE(file->find("halfway\r\n"), std::string::npos) << *file;
 }
 
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTSTP, SIGTTOU, SIGTTIN),
+                         [](const ::testing::TestParamInfo<int>& info) { return NameOf(info.param); });
+
+// A stack too small for the run: the crash handler has a stack of its own
+// and still puts the terminal back.
+TEST(StackOverflow, GivesTheTerminalBack) {
+  RunDirectory directory;
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  TerminalSession session({"/bin/sh", "-c", "ulimit -s 128 && exec \"$0\"", OSTRIVANE_PROGRAM}, options);
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 128 + SIGSEGV) << "the run did not overflow its stack; the test shows nothing";
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
 // Without a shell to watch it the stop never comes; the run goes on in raw
 // mode as before.
-TEST(StopSignal, WithoutAShellToWatchTheRunGoesOnAsBefore) {
+TEST(StopSignalWithoutShell, TheRunGoesOnAsBefore) {
   TerminalRun run;
   TerminalSession& session = run.session();
   ASSERT_TRUE(run.InLineInput());
