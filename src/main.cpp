@@ -4,9 +4,12 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +60,27 @@ void WaitForStandardInput(HostSession& session) {
     if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
     session.FlushDisplay();  // redraws after a size change or a continue
   }
+}
+
+// Set once the first picture may be on its way: from then on a failure of
+// the C++ run-time is a fault of the run, before it one of the start.
+std::atomic<bool> runDrawing{false};
+
+void WriteToStandardError(std::string_view text) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+// The C++ run-time gave up (an allocation failed with no memory left even
+// for the exception, say): the terminal back, one line, and no
+// "terminate called" from the library.
+[[noreturn]] void OnRunTimeFailure() {
+  RescueTerminalsNow();
+  if (!runDrawing.load()) {
+    WriteToStandardError("ostrivane: cannot start: out of memory\n");
+    _exit(0);
+  }
+  WriteToStandardError("ostrivane: internal fault: the C++ run-time failed\n");
+  std::abort();
 }
 
 constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, TemporaryAkaAddress,
@@ -117,6 +141,7 @@ int RunOnThisHost() {
                       [&session](const PendingSignals&) { session.FlushDisplay(); });
   PosixFiles files;
 
+  runDrawing.store(true);
   Run run(facts, console, keys, input, files, session);
   run.keyboard.LetTerminalLineEndsFollowAnswerKeys(display.lineMode());
   session.ShowScreen(run.screen);
@@ -129,6 +154,7 @@ int RunOnThisHost() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(OnRunTimeFailure);
   try {
     OpenClosedStandardHandles();
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv)) return *answered;
@@ -139,6 +165,12 @@ int main(int argc, char** argv) {
     // status other than 0.
     std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
     return 0;
+  } catch (const std::bad_alloc&) {
+    if (!runDrawing.load()) {
+      std::fputs("ostrivane: cannot start: out of memory\n", stderr);
+      return 0;
+    }
+    std::fputs("ostrivane: internal fault: out of memory\n", stderr);
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "ostrivane: internal fault: %s\n", fault.what());
   } catch (...) {

@@ -210,6 +210,8 @@ void InstallSignalHandlers() {
 
 int SignalWakeFd() { return wakePipe[0]; }
 
+void RescueTerminalsNow() { RescueTerminals(); }
+
 PendingSignals TakePendingSignals() {
   // Held off while the flags are read and cleared, so none is lost between.
   sigset_t block = FlagSignalSet(), previous;

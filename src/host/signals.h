@@ -56,5 +56,8 @@ inline constexpr int kTerminalRescueSlots = 2;
 void SetTerminalRescue(int slot, int fd, const ::termios& saved);
 void SetTerminalRescueBytes(int slot, std::string_view resetBytes);
 void ClearTerminalRescue(int slot);
+// Puts every registered terminal back now; safe where nothing else is (a
+// terminate handler, a signal handler).
+void RescueTerminalsNow();
 
 }  // namespace ostrivane
