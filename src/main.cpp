@@ -134,6 +134,7 @@ int RunOnThisHost() {
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
   keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
+  WatchWhileOutputWaits({device.keyboardFd(), [&keys] { return keys.TakeWhileOutputWaits(); }});
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
   });

@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kReadChunk = 256;
 // Enough for any burst of typing; a flood beyond it waits for the next look.
 constexpr int kMaxChunksPerLook = 16;
+constexpr std::uint8_t kCtrlC = 0x03;
 
 int BitsPerSecond(speed_t speed) {
   struct Speed {
@@ -152,6 +153,18 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
     if (left <= std::chrono::milliseconds::zero()) return;
     if (device_.WaitForKeyboard(left) != Wake::Input) return;
   }
+}
+
+OutputWaitWatch::Outcome TerminalKeyboard::TakeWhileOutputWaits() {
+  using Verdict = OutputWaitWatch::Verdict;
+  const PendingSignals pending = TakePendingSignals();
+  if (pending.termination != 0) return {Verdict::Terminate, pending.termination};
+  if (pending.interrupt) return {Verdict::BreakOff};
+  if (device_.keyboardFd() >= 0 && !ReadTypedBytes() && HungUp()) return {Verdict::Terminate, SIGHUP};
+  const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
+    return event.charCode == kCtrlC || event == kBreakEvent;
+  });
+  return {ctrlC ? Verdict::BreakOff : Verdict::GoOn};
 }
 
 void TerminalKeyboard::TakeSignals() {

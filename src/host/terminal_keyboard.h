@@ -55,6 +55,11 @@ class TerminalKeyboard final : public KeyEventSource {
   // fast they came: a display of whole lines must see each line as typed
   // before its Enter, and the line editor then echoes key by key.
   void KeysOneAtATime(bool on) { keysOneAtATime_ = on; }
+  // While a write waits for room: reads what was typed (queued as ever) and
+  // takes the signals; Ctrl-C or Ctrl-Break breaks off, a termination
+  // signal or a hang-up ends the run. A size change or a continue is left
+  // to the display, which catches up at its next flush.
+  OutputWaitWatch::Outcome TakeWhileOutputWaits();
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -292,9 +293,16 @@ TEST(ResourceLimits, TooLittleAddressSpaceToStartGivesTheCannotStartLine) {
 
 // --- A reader that never reads ---------------------------------------------------------
 
+// In write(2), or in the program's wait for room to write: a poll(2) of
+// three descriptors (the output, the signal pipe, the keyboard), where every
+// wait for input polls two.
 bool BlockedInWrite(pid_t pid) {
   const std::string call = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
-  return call.starts_with(std::to_string(SYS_write) + " ");
+  if (call.starts_with(std::to_string(SYS_write) + " ")) return true;
+  std::istringstream fields(call);
+  std::string number, fds, count;
+  fields >> number >> fds >> count;
+  return number == std::to_string(SYS_poll) && count == "0x3";
 }
 
 // `ostrivane < answers | sleep 6`: the pipe is full before the program
