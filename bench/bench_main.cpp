@@ -34,6 +34,7 @@ constexpr Figure kFigures[] = {
     {"typing", "bytes per typed character", MeasureTypingBytes},
     {"pictures", "bytes to draw a picture", MeasurePictureBytes},
     {"esc", "a lone Esc", MeasureLoneEsc},
+    {"slowlink", "keys in pieces on a slow link", MeasureSlowLinkKeys},
     {"scripted", "a whole scripted run", MeasureScriptedRun},
     {"memory", "peak memory of a scripted run", MeasureScriptedMemory},
     {"memory", "peak memory of a run on a terminal", MeasureInteractiveMemory},

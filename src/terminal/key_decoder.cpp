@@ -333,7 +333,13 @@ std::vector<KeyEvent> KeyDecoder::Timeout() {
   if (mode_ == Mode::OverlongSequence) mode_ = Mode::Keys;
   // No pause ends the rest of an answer; an Esc held there waits for the
   // byte that tells whether it is the answer's ST.
-  if (mode_ == Mode::AnswerStringRest) return {};
+  if (mode_ == Mode::AnswerStringRest) {
+    if (!pending_.empty()) {
+      pending_.clear();
+      mode_ = Mode::AnswerStringEscape;
+    }
+    return {};
+  }
   const bool answerString = HoldsAnswerStringStart(pending_, options_);
   if (mode_ == Mode::Keys && (HoldsReplySequenceStart(pending_) || answerString)) {
     mode_ = HoldsReplySequenceStart(pending_) ? Mode::AnswerSequenceRest : Mode::AnswerStringRest;
@@ -347,7 +353,7 @@ std::vector<KeyEvent> KeyDecoder::Timeout() {
 }
 
 bool KeyDecoder::AwaitsTimeout() const {
-  return mode_ == Mode::OverlongSequence || (!pending_.empty() && mode_ != Mode::AnswerStringRest);
+  return mode_ == Mode::OverlongSequence || (!pending_.empty() && mode_ == Mode::Keys);
 }
 
 bool KeyDecoder::HoldsSequenceStart() const {
@@ -368,6 +374,15 @@ void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {
     const Bytes rest(pending_.data() + start, pending_.size() - start);
     if (mode_ == Mode::OverlongSequence || mode_ == Mode::AnswerSequenceRest) {
       start += SkipOverlongSequence(rest);
+      continue;
+    }
+    if (mode_ == Mode::AnswerStringEscape) {
+      mode_ = Mode::Keys;
+      if (rest[0] == '\\') {
+        ++start;
+      } else {
+        TakeEvent(events, Finish(KeyStep(ControlByteForms(kEsc), kNoModifiers, 1)).event);
+      }
       continue;
     }
     if (mode_ == Mode::AnswerStringRest) {

@@ -88,6 +88,9 @@ class KeyDecoder {
     // late, is dropped, never typed.
     AnswerSequenceRest,
     AnswerStringRest,
+    // An Esc in that rest met a pause: a backslash next is its ST; anything
+    // else shows it was the Esc key.
+    AnswerStringEscape,
   };
 
   void DecodePending(std::vector<KeyEvent>& events, bool endOfInput);

@@ -578,13 +578,24 @@ TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
 }
 
 TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatItIs) {
+  for (const bool pauseAfterEsc : {false, true}) {
+    SCOPED_TRACE(pauseAfterEsc ? "a pause after the Esc" : "no pause after the Esc");
+    KeyDecoder decoder;
+    decoder.Feed(AsBytes(Dcs("1")));
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_TRUE(decoder.Feed(AsBytes("$r2 q\x1b")).empty()) << "the Esc may begin the ST";
+    EXPECT_FALSE(decoder.AwaitsTimeout());
+    if (pauseAfterEsc) EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_TRUE(decoder.Feed(AsBytes("\\")).empty()) << "it was the ST";
+    EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+  }
   KeyDecoder decoder;
   decoder.Feed(AsBytes(Dcs("1")));
-  EXPECT_TRUE(decoder.Timeout().empty());
-  EXPECT_TRUE(decoder.Feed(AsBytes("$r2 q\x1b")).empty()) << "the Esc may begin the ST";
-  EXPECT_FALSE(decoder.AwaitsTimeout());
-  EXPECT_TRUE(decoder.Timeout().empty());
-  EXPECT_EQ(decoder.Feed(AsBytes("[D")), (std::vector<KeyEvent>{{0, 0x4B}})) << "it was no ST: a key begins";
+  decoder.Timeout();
+  decoder.Feed(AsBytes("$r\x1b"));
+  decoder.Timeout();
+  EXPECT_EQ(decoder.Feed(AsBytes("q")), (std::vector<KeyEvent>{{0x1B, 0x01}, {'q', 0x10}}))
+      << "no ST after it: the Esc key, never Alt with the next key";
   EXPECT_TRUE(DecodeAll(Dcs("1x")).empty()) << "a DCS that no pause cut stays a string";
 }
 
