@@ -224,6 +224,11 @@ Step DecodeDoubleEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput)
 Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (bytes.size() == 1) return endOfInput ? KeyStep(ControlByteForms(kEsc), kNoModifiers, 1) : NeedMore();
   const std::uint8_t next = bytes[1];
+  // Inside a multiplexer an introducer that nothing followed in time was a
+  // key typed right after the Esc key.
+  if (options.escJoinedByMultiplexer && bytes.size() == 2 && endOfInput) {
+    return KeyStep(ControlByteForms(kEsc), kNoModifiers, 1);
+  }
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
@@ -363,9 +368,10 @@ bool KeyDecoder::HoldsSequenceStart() const {
 
 std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
 
+// The rest of a cut-off answer is no type-ahead: it stays dropped.
 void KeyDecoder::Reset() {
   if (mode_ == Mode::OverlongSequence || !HoldsReplyStart(pending_, options_)) pending_.clear();
-  mode_ = Mode::Keys;
+  if (mode_ == Mode::OverlongSequence) mode_ = Mode::Keys;
 }
 
 void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {

@@ -77,7 +77,8 @@ class KeyDecoder {
   // The replies decoded since the last call, in the order they came.
   std::vector<TerminalReply> TakeReplies();
   // Forgets the start of a key held (type-ahead discarded). The start of
-  // what can only be a reply is kept, so that its rest is not typed.
+  // what can only be a reply is kept, and so is the dropping of a cut-off
+  // answer's rest, so that its rest is not typed.
   void Reset();
 
  private:

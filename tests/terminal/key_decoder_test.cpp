@@ -599,6 +599,15 @@ TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatI
   EXPECT_TRUE(DecodeAll(Dcs("1x")).empty()) << "a DCS that no pause cut stays a string";
 }
 
+TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {
+  KeyDecoder decoder;
+  decoder.Feed(AsBytes(Csi("?20")));
+  EXPECT_TRUE(decoder.Timeout().empty());
+  decoder.Reset();
+  EXPECT_TRUE(decoder.Feed(AsBytes("26;2$y")).empty()) << "the answer's rest was typed after the reset";
+  EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+}
+
 TEST(KeyDecoderTest, AnAnswerWhoseBytesComeOneByOneIsAReply) {
   KeyDecoder decoder;
   EXPECT_TRUE(DecodeBytewise(decoder, Csi("?2026;2$y") + Csi("?62;22c") + "y", false) ==
@@ -629,6 +638,12 @@ TEST(KeyDecoderTest, InsideAMultiplexerEscAndAPrintableByteAreEscThenThatKey) {
   EXPECT_EQ(DecodeAll(Csi("D"), tmux), (std::vector<KeyEvent>{{0, 0x4B}})) << "sequences stay keys";
   EXPECT_EQ(DecodeAll(Csi("1;5D"), tmux), (std::vector<KeyEvent>{{0, 0x73}}));
   EXPECT_EQ(DecodeAll(Alt("5")), (std::vector<KeyEvent>{{0, 0x7C}})) << "elsewhere Alt-5 stays";
+  for (const std::string typed : {"[", "O", "P", "]"}) {
+    const std::vector<KeyEvent> events = DecodeAll("\x1b" + typed, tmux);
+    ASSERT_EQ(events.size(), 2U) << "Esc, then " << typed << " with nothing after it in time";
+    EXPECT_EQ(events[0], (KeyEvent{0x1B, 0x01}));
+    EXPECT_EQ(events[1].charCode, static_cast<std::uint8_t>(typed[0]));
+  }
 }
 
 TEST(KeyDecoderTest, TheTerminalsOwnSpellingsComeBeforeTheBuiltInForms) {
