@@ -566,7 +566,7 @@ std::vector<KeyEvent> DecodeBytewise(KeyDecoder& decoder, std::string_view input
 TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
   // The pause fell after the answer's start was seen: its rest, however
   // late, is no key.
-  for (const std::string answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
+  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
     KeyDecoder decoder;
     std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
     events = Append(events, decoder.Timeout());
@@ -585,7 +585,9 @@ TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatI
     EXPECT_TRUE(decoder.Timeout().empty());
     EXPECT_TRUE(decoder.Feed(AsBytes("$r2 q\x1b")).empty()) << "the Esc may begin the ST";
     EXPECT_FALSE(decoder.AwaitsTimeout());
-    if (pauseAfterEsc) EXPECT_TRUE(decoder.Timeout().empty());
+    if (pauseAfterEsc) {
+      EXPECT_TRUE(decoder.Timeout().empty());
+    }
     EXPECT_TRUE(decoder.Feed(AsBytes("\\")).empty()) << "it was the ST";
     EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
   }
