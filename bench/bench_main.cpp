@@ -35,6 +35,7 @@ constexpr Figure kFigures[] = {
     {"pictures", "bytes to draw a picture", MeasurePictureBytes},
     {"screens", "bytes of each screen change beside ncurses", MeasureScreenChanges},
     {"esc", "a lone Esc", MeasureLoneEsc},
+    {"slowlink", "keys in pieces on a slow link", MeasureSlowLinkKeys},
     {"scripted", "a whole scripted run", MeasureScriptedRun},
     {"memory", "peak memory of a scripted run", MeasureScriptedMemory},
     {"memory", "peak memory of a run on a terminal", MeasureInteractiveMemory},

@@ -13,6 +13,7 @@ void MeasurePictureBytes(const BenchSetup& setup, Report& report);
 void MeasureScreenChanges(const BenchSetup& setup, Report& report);
 void MeasureLoneEsc(const BenchSetup& setup, Report& report);
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report);
+void MeasureSlowLinkKeys(const BenchSetup& setup, Report& report);
 
 // Redirected, without a terminal.
 void MeasureScriptedRun(const BenchSetup& setup, Report& report);

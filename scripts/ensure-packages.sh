@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make libncurses-dev)
-test_packages=(pkg-config googletest libgtest-dev libvterm-dev clang binkd crashmail lintian)
+test_packages=(pkg-config googletest libgtest-dev libvterm-dev clang binkd crashmail lintian emacs-nox)
 
 packages=("${build_packages[@]}")
 if [ "${1:-}" = "--build" ]; then

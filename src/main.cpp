@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +66,27 @@ void WaitForStandardInput(HostSession& session) {
     if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
     session.FlushDisplay();  // redraws after a size change or a continue
   }
+}
+
+// Set once the first picture may be on its way: from then on a failure of
+// the C++ run-time is a fault of the run, before it one of the start.
+std::atomic<bool> runDrawing{false};
+
+void WriteToStandardError(std::string_view text) {
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+}
+
+// The C++ run-time gave up (an allocation failed with no memory left even
+// for the exception, say): the terminal back, one line, and no
+// "terminate called" from the library.
+[[noreturn]] void OnRunTimeFailure() {
+  RescueTerminalsNow();
+  if (!runDrawing.load()) {
+    WriteToStandardError("ostrivane: cannot start: out of memory\n");
+    _exit(0);
+  }
+  WriteToStandardError("ostrivane: internal fault: the C++ run-time failed\n");
+  std::abort();
 }
 
 constexpr ProgramFacts kProgramFacts{kProgramVersion, CoordinatorAddress, TemporaryAkaAddress,
@@ -134,13 +158,14 @@ int RunOnThisHost(const CommandLine& line) {
   // keyboard need not load the locale at all.
   KeyDecoderOptions decoding;
   if (device.hasKeyboard()) {
-    decoding = KeyDecoderOptionsFor(display.present() ? display.profile().glyphs
-                                                      : GlyphsFromFacts(ReadTerminalFacts(-1)));
+    decoding = display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
   }
   TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
                         [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
+  keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
+  WatchWhileOutputWaits({device.keyboardFd(), [&keys] { return keys.TakeWhileOutputWaits(); }});
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
   });
@@ -148,7 +173,9 @@ int RunOnThisHost(const CommandLine& line) {
                       [&session](const PendingSignals&) { session.FlushDisplay(); });
   PosixFiles files;
 
+  runDrawing.store(true);
   Run run(facts, console, keys, input, files, session);
+  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(display.lineMode());
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
@@ -160,6 +187,7 @@ int RunOnThisHost(const CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::set_terminate(OnRunTimeFailure);
   try {
     OpenClosedStandardHandles();
     CommandLine line;
@@ -174,6 +202,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
     return 0;
+  } catch (const std::bad_alloc&) {
+    if (!runDrawing.load()) {
+      std::fputs("ostrivane: cannot start: out of memory\n", stderr);
+      return 0;
+    }
+    std::fputs("ostrivane: internal fault: out of memory\n", stderr);
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "ostrivane: internal fault: %s\n", fault.what());
   } catch (...) {

@@ -10,7 +10,11 @@ HostConsole::HostConsole(TerminalDisplay& display, int standardOutputFd)
       fd_(standardOutputFd),
       sharesDisplayTerminal_(SameTerminal(standardOutputFd, display.device().displayFd())) {}
 
-HostConsole::~HostConsole() { FlushStandardOutput(); }
+HostConsole::~HostConsole() {
+  // After the ending, whose own flush has run: no wait here ends the run.
+  EndOutputWaitWatch();
+  FlushStandardOutput();
+}
 
 // A full buffer goes out at once, so what is left of a long text finds room.
 void HostConsole::WriteStandardOutput(std::string_view bytes) {

@@ -14,6 +14,7 @@ void TerminalHostSession::FlushDisplay() {
 void TerminalHostSession::FlushStandardOutput() { console_.FlushStandardOutput(); }
 
 void TerminalHostSession::RestoreTerminal() {
+  EndOutputWaitWatch();
   console_.FlushStandardOutput();
   if (screen_ != nullptr) {
     display_.End(*screen_);

@@ -43,6 +43,13 @@ constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUS
 // The faults of the program itself, which cannot go on.
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSYS, SIGTRAP};
 constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
+// A stop from the keyboard, and the stops of a job in the background that
+// reads from or sets the terminal.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTOU, SIGTTIN};
+
+// The crash handler's own stack: a stack overflow leaves none to run on.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+alignas(16) char alternateStack[kAlternateStackSize];
 
 template <typename Action>
 void ForEachTerminationSignal(Action action) {
@@ -107,28 +114,31 @@ void OnCrashSignal(int sig) {
 sigset_t FlagSignalSet();
 
 // As InstallSignalHandlers sets it, and safe inside a handler.
-void SetStopAction(void (*handler)(int)) {
+void SetStopAction(int sig, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_mask = FlagSignalSet();
   action.sa_flags = SA_RESTART;
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(sig, &action, nullptr);
 }
 
 // The shell gets its terminal back as it was; SIGCONT counts the continue,
-// and the display's next flush takes raw mode again and redraws.
-void OnStopSignal(int) {
+// and the display's next flush takes raw mode again and redraws. For
+// SIGTTOU and SIGTTIN, which come while the job is in the background, the
+// settings can still be put back: the signal is blocked inside its handler,
+// and a blocked SIGTTOU lets a background job set the terminal.
+void OnStopSignal(int sig) {
   const int savedErrno = errno;
   RescueTerminals();
   stopCount = stopCount + 1;
-  SetStopAction(SIG_DFL);
+  SetStopAction(sig, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  raise(SIGTSTP);
+  sigaddset(&stop, sig);
+  raise(sig);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);  // the stop happens here
   sigprocmask(SIG_BLOCK, &stop, nullptr);
-  SetStopAction(&OnStopSignal);
+  SetStopAction(sig, &OnStopSignal);
   // As after SIGCONT, raw mode back and a redraw, also when no stop came (the
   // kernel drops a stop signal to a process group that no shell watches).
   continuedFlag = 1;
@@ -190,11 +200,17 @@ void InstallSignalHandlers() {
   for (int sig : kIgnoredSignals) Install(sig, SIG_IGN, 0);
   for (int sig : kFlagSignals) Install(sig, &OnFlagSignal, FlagsFor(sig));
   ForEachTerminationSignal([](int sig) { Install(sig, &OnFlagSignal, 0); });
-  for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND);
-  Install(SIGTSTP, &OnStopSignal, SA_RESTART);
+  stack_t alternate{};
+  alternate.ss_sp = alternateStack;
+  alternate.ss_size = sizeof alternateStack;
+  const bool onAlternateStack = sigaltstack(&alternate, nullptr) == 0;
+  for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND | (onAlternateStack ? SA_ONSTACK : 0));
+  for (int sig : kStopSignals) Install(sig, &OnStopSignal, SA_RESTART);
 }
 
 int SignalWakeFd() { return wakePipe[0]; }
+
+void RescueTerminalsNow() { RescueTerminals(); }
 
 PendingSignals TakePendingSignals() {
   // Held off while the flags are read and cleared, so none is lost between.

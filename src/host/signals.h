@@ -21,7 +21,8 @@ struct PendingSignals {
 // every signal whose default action ends the process (SIGTERM, SIGHUP,
 // SIGQUIT, SIGUSR1, SIGALRM, SIGXCPU, the real-time signals...) a
 // termination; crash signals restore the terminal, then take their default
-// action; SIGTSTP restores the terminal before the stop. SIGINT and the
+// action, on a stack of their own so that a stack overflow gets there too;
+// SIGTSTP, SIGTTOU and SIGTTIN restore the terminal before the stop. SIGINT and the
 // termination signals interrupt a blocking call (EINTR). Throws
 // HostSetUpFailure (host/set_up_failure.h) when no descriptor is left for
 // the wake pipe.
@@ -55,5 +56,8 @@ inline constexpr int kTerminalRescueSlots = 2;
 void SetTerminalRescue(int slot, int fd, const ::termios& saved);
 void SetTerminalRescueBytes(int slot, std::string_view resetBytes);
 void ClearTerminalRescue(int slot);
+// Puts every registered terminal back now; safe where nothing else is (a
+// terminate handler, a signal handler).
+void RescueTerminalsNow();
 
 }  // namespace ostrivane

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <system_error>
 
+#include "base/run_ending.h"
 #include "host/signals.h"
 
 namespace ostrivane {
@@ -58,21 +60,65 @@ int PollTimeout(std::optional<Clock::time_point> deadline) {
 // goes out only as far as the descriptor takes it without waiting, in parts
 // small enough for a pipe or terminal with any room at all to take whole.
 constexpr std::size_t kPartWhileEnding = 256;
+// What a pipe with room for any write at all takes without waiting.
+constexpr std::size_t kPartWithRoom = PIPE_BUF;
 
-bool EndingOnASignal() { return TerminationSignalSoFar() != 0; }
+OutputWaitWatch outputWatch;
+bool watchEndsRun = true;
+bool insideWatch = false;
+bool outputGivenUp = false;  // broken off while a write waited
+
+bool EndingOnASignal() { return TerminationSignalSoFar() != 0 || outputGivenUp; }
 
 bool WritableNow(int fd) {
   pollfd target{fd, POLLOUT, 0};
   return poll(&target, 1, 0) > 0 && (target.revents & POLLOUT) != 0;
 }
 
-// A termination signal ends the wait (its handler interrupts poll).
+// A pipe's blocking write of many bytes waits inside the kernel for its
+// reader: to a pipe the bytes go in parts that a pipe with room takes whole.
+// (A terminal's frame stays one write.)
+bool MayWaitPartway(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// The watcher's word on what woke the wait: false when the write is to be
+// given up.
+bool TakeWatchedWake() {
+  insideWatch = true;
+  OutputWaitWatch::Outcome outcome;
+  try {
+    outcome = outputWatch.onWake();
+  } catch (...) {
+    insideWatch = false;
+    throw;
+  }
+  insideWatch = false;
+  if (outcome.verdict == OutputWaitWatch::Verdict::GoOn) return true;
+  outputGivenUp = true;
+  if (!watchEndsRun) return false;
+  if (outcome.verdict == OutputWaitWatch::Verdict::BreakOff) throw RunEnding::Break();
+  throw RunEnding::Termination(outcome.signal);
+}
+
+// A termination signal ends the wait (its handler interrupts poll); so does
+// a break-off that the watcher reports from the keyboard or a signal.
 bool WaitWritable(int fd) {
-  pollfd target{fd, POLLOUT, 0};
   for (;;) {
-    int ready = poll(&target, 1, -1);
-    if (ready > 0) return (target.revents & POLLOUT) != 0;
-    if (ready < 0 && (errno != EINTR || EndingOnASignal())) return false;
+    const bool watching = outputWatch.onWake && !insideWatch;
+    pollfd watched[3] = {{fd, POLLOUT, 0},
+                         {watching ? SignalWakeFd() : -1, POLLIN, 0},
+                         {watching ? outputWatch.keyboardFd : -1, POLLIN, 0}};
+    const int ready = poll(watched, 3, -1);
+    if (ready < 0 && errno != EINTR) return false;
+    if (EndingOnASignal()) return false;
+    if (ready <= 0) continue;
+    if ((watched[0].revents & POLLOUT) != 0) return true;
+    if ((watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+    if (watched[1].revents != 0 || watched[2].revents != 0) {
+      if (!TakeWatchedWake()) return false;
+    }
   }
 }
 
@@ -112,9 +158,17 @@ ConsoleFacts ProcessConsoleFacts() {
 }
 
 bool WriteFully(int fd, std::string_view bytes) {
+  const bool mayWaitPartway = MayWaitPartway(fd);
   while (!bytes.empty()) {
     if (EndingOnASignal() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
-    const std::size_t part = EndingOnASignal() ? std::min(bytes.size(), kPartWhileEnding) : bytes.size();
+    // The wait for room is one that watches the keyboard, never one inside write(2).
+    if (mayWaitPartway && !EndingOnASignal() && !WritableNow(fd) && !WaitWritable(fd)) return false;
+    std::size_t part = bytes.size();
+    if (EndingOnASignal()) {
+      part = std::min(part, kPartWhileEnding);
+    } else if (mayWaitPartway) {
+      part = std::min(part, kPartWithRoom);
+    }
     ssize_t written = write(fd, bytes.data(), part);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -128,6 +182,13 @@ bool WriteFully(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+void WatchWhileOutputWaits(OutputWaitWatch watch) {
+  outputWatch = std::move(watch);
+  watchEndsRun = true;
+}
+
+void EndOutputWaitWatch() { watchEndsRun = false; }
 
 Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit) {
   std::optional<Clock::time_point> deadline;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -50,6 +51,26 @@ enum class Wake : std::uint8_t {
 // terminal) and the rest was dropped. After a termination signal a write
 // never waits: what the descriptor does not take at once is dropped.
 bool WriteFully(int fd, std::string_view bytes);
+
+// While a write waits for room (a pipe nobody reads, a stalled terminal),
+// the wait also watches the keyboard and the signal pipe, so that the user
+// can still break off. The watcher reads what came and tells what it means.
+struct OutputWaitWatch {
+  enum class Verdict : std::uint8_t { GoOn, BreakOff, Terminate };
+  struct Outcome {
+    Verdict verdict = Verdict::GoOn;
+    int signal = 0;  // Terminate: the signal that ends the run
+  };
+  int keyboardFd = -1;
+  std::function<Outcome()> onWake;
+};
+// A break-off or termination from the watcher: every write from then on
+// drops what the descriptor does not take at once, and, until the ending
+// begins, the wait throws RunEnding::Break or RunEnding::Termination.
+void WatchWhileOutputWaits(OutputWaitWatch watch);
+// The ending has begun: a break-off drops the output that waits, and the
+// wait throws no more.
+void EndOutputWaitWatch();
 
 // Sleeps in poll(2) on `fd` and SignalWakeFd() until one is readable or the
 // limit passes (no limit: as long as it takes). A signal wins over input

@@ -5,8 +5,11 @@
 #include <locale.h>
 
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 
 #include "terminal/cp437.h"
+#include "terminal/pc_key_tables.h"
 #include "terminal/terminal_profile.h"
 
 namespace ostrivane {
@@ -114,6 +117,10 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.eraseCharacters = StringCapability("ech") == "\x1b[%p1%dX";
   facts.columnAddress = StringCapability("hpa") == "\x1b[%i%p1%dG";
   facts.rowAddress = StringCapability("vpa") == "\x1b[%i%p1%dd";
+  for (const std::string_view name : KeyCapabilityNames()) {
+    std::string bytes = StringCapability(std::string(name).c_str());
+    if (!bytes.empty()) facts.keyStrings.emplace_back(name, std::move(bytes));
+  }
   del_curterm(cur_term);
 }
 

@@ -18,6 +18,23 @@ namespace {
 constexpr std::size_t kReadChunk = 256;
 // Enough for any burst of typing; a flood beyond it waits for the next look.
 constexpr int kMaxChunksPerLook = 16;
+constexpr std::uint8_t kCtrlC = 0x03;
+
+int BitsPerSecond(speed_t speed) {
+  struct Speed {
+    speed_t code;
+    int bitsPerSecond;
+  };
+  static constexpr Speed kSpeeds[] = {
+      {B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},   {B150, 150},   {B200, 200},
+      {B300, 300},   {B600, 600},   {B1200, 1200}, {B1800, 1800}, {B2400, 2400}, {B4800, 4800},
+      {B9600, 9600}, {B19200, 19200}, {B38400, 38400},
+  };
+  for (const Speed& known : kSpeeds) {
+    if (known.code == speed) return known.bitsPerSecond;
+  }
+  return 0;  // B0 (a pseudo-terminal's) or faster than any slow line
+}
 
 }  // namespace
 
@@ -26,7 +43,12 @@ TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions opt
     : device_(device),
       decoder_(options),
       flushDisplay_(std::move(flushDisplay)),
-      redrawDisplay_(std::move(redrawDisplay)) {}
+      redrawDisplay_(std::move(redrawDisplay)) {
+  termios settings{};
+  if (device_.keyboardFd() >= 0 && tcgetattr(device_.keyboardFd(), &settings) == 0) {
+    escWait_.SetLineSpeed(BitsPerSecond(cfgetispeed(&settings)));
+  }
+}
 
 std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
@@ -40,10 +62,7 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
   if (!queue_.empty()) return PopEvent();
   if (flushDisplay_) flushDisplay_();
   std::optional<std::chrono::milliseconds> limit;
-  if (decoder_.AwaitsTimeout()) {
-    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_);
-    limit = std::max(kEscapeTimeout - waited, std::chrono::milliseconds::zero());
-  }
+  if (decoder_.AwaitsTimeout()) limit = WaitLeft();
   switch (device_.WaitForKeyboard(limit)) {
     case Wake::Input:
       if (!ReadTypedBytes() && HungUp()) HangUp();
@@ -88,6 +107,10 @@ bool TerminalKeyboard::ReadTypedBytes() {
   for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
     const std::size_t count = device_.ReadAvailable(buffer);
     if (count == 0) break;
+    if (!typed && decoder_.HoldsSequenceStart()) {
+      escWait_.NoteGapInsideSequence(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_));
+    }
     typed = true;
     Queue(decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count)));
     if (count < buffer.size()) break;
@@ -97,7 +120,17 @@ bool TerminalKeyboard::ReadTypedBytes() {
 }
 
 bool TerminalKeyboard::PartialMatchTimedOut() const {
-  return decoder_.AwaitsTimeout() && Clock::now() - lastByteTime_ >= kEscapeTimeout;
+  return decoder_.AwaitsTimeout() && WaitLeft() <= std::chrono::milliseconds::zero();
+}
+
+bool TerminalKeyboard::AnswersAwaited() const {
+  return answersAwaited_ && Clock::now() - made_ < kAnswerWaitBound && answersAwaited_();
+}
+
+std::chrono::milliseconds TerminalKeyboard::WaitLeft() const {
+  const Clock::time_point now = Clock::now();
+  const Clock::time_point until = AnswersAwaited() ? made_ + kAnswerWaitBound : lastByteTime_ + escWait_.Current();
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - now), std::chrono::milliseconds::zero());
 }
 
 void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
@@ -120,6 +153,18 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
     if (left <= std::chrono::milliseconds::zero()) return;
     if (device_.WaitForKeyboard(left) != Wake::Input) return;
   }
+}
+
+OutputWaitWatch::Outcome TerminalKeyboard::TakeWhileOutputWaits() {
+  using Verdict = OutputWaitWatch::Verdict;
+  const PendingSignals pending = TakePendingSignals();
+  if (pending.termination != 0) return {Verdict::Terminate, pending.termination};
+  if (pending.interrupt) return {Verdict::BreakOff};
+  if (device_.keyboardFd() >= 0 && !ReadTypedBytes() && HungUp()) return {Verdict::Terminate, SIGHUP};
+  const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
+    return event.charCode == kCtrlC || event == kBreakEvent;
+  });
+  return {ctrlC ? Verdict::BreakOff : Verdict::GoOn};
 }
 
 void TerminalKeyboard::TakeSignals() {

@@ -13,6 +13,7 @@
 
 #include "host/terminal_device.h"
 #include "keyboard/key_sources.h"
+#include "terminal/esc_wait.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_reply.h"
 
@@ -40,6 +41,13 @@ class TerminalKeyboard final : public KeyEventSource {
   // key goes on after it. The handler may write to the terminal but must
   // not use the keyboard. Without a handler the replies are dropped.
   void SetReplyHandler(ReplyHandler handler);
+  // Whether answers to the start-up queries are still to come. Meanwhile a
+  // lone Esc or a sequence's start waits for what follows, up to
+  // kAnswerWaitBound after the keyboard was made, instead of the Esc wait:
+  // on a slow link the answers' bytes come far apart, and none may be read
+  // as a key.
+  void SetAnswersAwaited(std::function<bool()> awaited) { answersAwaited_ = std::move(awaited); }
+  static constexpr std::chrono::milliseconds kAnswerWaitBound{2000};
   // Reads what the terminal sends until answered() holds, the limit passes
   // or a signal comes; keys typed meanwhile are queued as ever.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
@@ -47,6 +55,11 @@ class TerminalKeyboard final : public KeyEventSource {
   // fast they came: a display of whole lines must see each line as typed
   // before its Enter, and the line editor then echoes key by key.
   void KeysOneAtATime(bool on) { keysOneAtATime_ = on; }
+  // While a write waits for room: reads what was typed (queued as ever) and
+  // takes the signals; Ctrl-C or Ctrl-Break breaks off, a termination
+  // signal or a hang-up ends the run. A size change or a continue is left
+  // to the display, which catches up at its next flush.
+  OutputWaitWatch::Outcome TakeWhileOutputWaits();
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -56,6 +69,10 @@ class TerminalKeyboard final : public KeyEventSource {
   bool ReadTypedBytes();
   // The held start of a sequence got no following byte in time.
   bool PartialMatchTimedOut() const;
+  // How long the held start may wait for its next byte from now; nothing
+  // while a start-up answer may still be coming and the bound is far.
+  std::chrono::milliseconds WaitLeft() const;
+  bool AnswersAwaited() const;
   // Queues the events the decoder gave and hands its replies over.
   void Queue(const std::vector<KeyEvent>& events);
   void HandOverReplies();
@@ -72,6 +89,9 @@ class TerminalKeyboard final : public KeyEventSource {
   std::deque<KeyEvent> queue_;
   bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};
+  Clock::time_point made_ = Clock::now();
+  std::function<bool()> answersAwaited_;
+  EscWait escWait_;
 };
 
 }  // namespace ostrivane

@@ -1,123 +1,15 @@
 #include "keyboard/keyboard.h"
 
-#include <algorithm>
-#include <array>
-
-#include "base/control_bytes.h"
-#include "base/run_ending.h"
-
 namespace ostrivane {
 
-namespace {
-
-struct ScanCodeRange {
-  std::uint8_t first;
-  std::uint8_t last;
-};
-
-constexpr std::array<ScanCodeRange, 10> kRecognisedScanCodes{{
-    {0x03, 0x03},  // Ctrl-2
-    {0x0F, 0x0F},  // Shift-Tab
-    {0x10, 0x19},  // Alt-Q ... Alt-P
-    {0x1E, 0x26},  // Alt-A ... Alt-L
-    {0x2C, 0x32},  // Alt-Z ... Alt-M
-    {0x3B, 0x44},  // F1 ... F10
-    {0x47, 0x49},  // Home, Up, PgUp
-    {0x4B, 0x4B},  // Left
-    {0x4D, 0x4D},  // Right
-    {0x4F, 0x8C},  // End ... Alt-F12
-}};
-
-// Taken as no key at all, as the keyboard service's own "no key" byte.
-constexpr std::uint8_t kNoKeyMark = 0xFD;
-
-ByteString AsPolledKey(Key key) {
-  if (key.kind == Key::Kind::Extended) return ByteString{'\0', static_cast<char>(key.code)};
-  return ByteString(1, static_cast<char>(key.code));
-}
-
-}  // namespace
-
-bool IsRecognisedScanCode(std::uint8_t scanCode) {
-  for (const ScanCodeRange& range : kRecognisedScanCodes) {
-    if (scanCode >= range.first && scanCode <= range.last) return true;
-  }
-  return false;
-}
-
-// A terminal's decoder gives the grey keys as code 0, as the keypad's.
-std::optional<Key> ClassifyKeyEvent(KeyEvent event) {
-  const std::uint8_t charCode = event.charCode;
-  if (charCode == 0) {
-    if (event.scanCode == 0) return Key{Key::Kind::Break, 0};
-    if (IsRecognisedScanCode(event.scanCode)) return Key{Key::Kind::Extended, event.scanCode};
-    return std::nullopt;
-  }
-  if (charCode == kNoKeyMark) return std::nullopt;
-  return Key{Key::Kind::Character, charCode};
-}
-
 Keyboard::Keyboard(KeyEventSource& events, StandardInputSource& input, const ConsoleFacts& facts)
-    : events_(events), input_(input), facts_(facts) {}
+    : facts_(facts), terminalKeys_(events), redirectedKeys_(input) {}
 
-ByteString Keyboard::PollKey() {
-  if (facts_.stdinRedirected) {
-    const std::optional<std::uint8_t> byte = input_.ReadByte();
-    if (!byte) throw RunEnding::InputExhausted();
-    // A byte taken between two lines parts a CR from the LF after it.
-    heldLineEnd_ = HeldLineEnd::None;
-    return ByteString(1, static_cast<char>(*byte));
+KeySource& Keyboard::Source() {
+  if (source_ == nullptr) {
+    source_ = facts_.stdinRedirected ? static_cast<KeySource*>(&redirectedKeys_) : &terminalKeys_;
   }
-  // Only the first look may sleep: after a break, the key typed behind it
-  // is given if it is already there, else nothing.
-  bool mayWait = true;
-  for (;;) {
-    if (!lookAhead_) {
-      std::optional<KeyEvent> event = events_.TakeQueuedEvent();
-      if (!event && mayWait) event = events_.WaitForActivity();
-      if (!event) return {};
-      lookAhead_ = ClassifyKeyEvent(*event);
-      if (!lookAhead_) return {};
-    }
-    const Key key = *lookAhead_;
-    lookAhead_.reset();
-    if (key.kind != Key::Kind::Break) return AsPolledKey(key);
-    mayWait = false;
-  }
-}
-
-bool Keyboard::KeyWaiting() {
-  if (lookAhead_) return true;
-  if (facts_.stdinRedirected) return false;
-  const std::optional<KeyEvent> event = events_.TakeQueuedEvent();
-  if (!event) return false;
-  lookAhead_ = ClassifyKeyEvent(*event);
-  return lookAhead_.has_value();
-}
-
-std::optional<Key> Keyboard::ReadTerminalKey() {
-  for (;;) {
-    if (lookAhead_) {
-      const Key key = *lookAhead_;
-      lookAhead_.reset();
-      return key;
-    }
-    std::optional<KeyEvent> event = events_.TakeQueuedEvent();
-    if (!event) event = events_.WaitForActivity();
-    if (event) lookAhead_ = ClassifyKeyEvent(*event);
-  }
-}
-
-std::optional<Key> Keyboard::ReadKey() {
-  if (!facts_.stdinRedirected) return ReadTerminalKey();
-  const std::optional<std::uint8_t> byte = input_.ReadByte();
-  if (!byte) return std::nullopt;
-  return Key{Key::Kind::Character, *byte};
-}
-
-void Keyboard::DiscardTypeAhead() {
-  lookAhead_.reset();
-  events_.DiscardTypeAhead();
+  return *source_;
 }
 
 }  // namespace ostrivane

@@ -1,62 +1,46 @@
 #pragma once
-// Key classification, the look-ahead slot and the three ways to take keys.
+// The run's keyboard: the three ways to take keys, over the one key source
+// chosen once, at its first use (the terminal's key events, or redirected
+// standard input, as the console facts say by then).
 
-#include <cstdint>
 #include <optional>
-#include <string_view>
 
 #include "base/byte_string.h"
 #include "base/console_facts.h"
-#include "base/key_event.h"
+#include "keyboard/key_source.h"
 #include "keyboard/key_sources.h"
 
 namespace ostrivane {
-
-struct Key {
-  enum class Kind : std::uint8_t { Character, Extended, Break };
-  Kind kind = Kind::Character;
-  std::uint8_t code = 0;  // the character, or the scan code of an extended key
-  friend bool operator==(const Key&, const Key&) = default;
-};
-
-bool IsRecognisedScanCode(std::uint8_t scanCode);
-// Nothing for an event that is dropped.
-std::optional<Key> ClassifyKeyEvent(KeyEvent event);
 
 class Keyboard {
  public:
   Keyboard(KeyEventSource& events, StandardInputSource& input, const ConsoleFacts& facts);
 
   // Empty when no key came; throws RunEnding::InputExhausted at the end of redirected input.
-  ByteString PollKey();
-  bool KeyWaiting();
+  ByteString PollKey() { return Source().PollKey(); }
+  bool KeyWaiting() { return Source().KeyWaiting(); }
   // Nothing at the end of redirected standard input.
-  std::optional<Key> ReadKey();
-  void DiscardTypeAhead();
-
-  // Line input's memory of what came just before in redirected standard
-  // input: a line that ended with a CR, so an LF coming next is the rest of
-  // that CR LF and ends no line of its own; or a key that answered a
-  // question, so a line end coming next (CR LF, LF or CR) is that answer's.
-  enum class HeldLineEnd : std::uint8_t { None, AfterCarriageReturn, AfterAnswerKey };
-  HeldLineEnd heldLineEnd() const { return heldLineEnd_; }
-  void SetHeldLineEnd(HeldLineEnd held) { heldLineEnd_ = held; }
+  std::optional<Key> ReadKey() { return Source().ReadKey(); }
+  // A key of a line being edited, with the source's line-end rules.
+  std::optional<Key> ReadLineKey() { return Source().ReadLineKey(); }
+  void DiscardTypeAhead() { Source().DiscardTypeAhead(); }
   // The key just polled answered a question: an answers file may end its
-  // line there, one item a line, without the next question taking that
-  // line end for an empty answer.
-  void LetLineEndFollowAnswerKey() {
-    if (facts_.stdinRedirected) heldLineEnd_ = HeldLineEnd::AfterAnswerKey;
-  }
+  // line there, one item a line, and a terminal that sends whole lines ends
+  // it there, without the next question taking that line end for an empty
+  // answer.
+  void LetLineEndFollowAnswerKey() { Source().LetLineEndFollowAnswerKey(); }
+  // The terminal sends whole lines (plain lines, as an Emacs shell buffer does).
+  void LetTerminalLineEndsFollowAnswerKeys(bool on) { terminalKeys_.LetLineEndsFollowAnswerKeys(on); }
+  // The keys are typed by hand at a terminal, not read from redirected input.
+  bool typedByHand() { return &Source() == &terminalKeys_; }
 
  private:
-  std::optional<Key> ReadTerminalKey();
+  KeySource& Source();
 
-  KeyEventSource& events_;
-  StandardInputSource& input_;
   const ConsoleFacts& facts_;
-  std::optional<Key> lookAhead_;
-  HeldLineEnd heldLineEnd_ = HeldLineEnd::None;
+  TerminalKeys terminalKeys_;
+  RedirectedKeys redirectedKeys_;
+  KeySource* source_ = nullptr;
 };
-
 
 }  // namespace ostrivane

@@ -11,47 +11,22 @@ namespace ostrivane {
 
 namespace {
 
-constexpr std::uint8_t kNul = 0x00;
-constexpr std::uint8_t kNulStandIn = 0xFE;
 constexpr std::string_view kQuestionMark = "? ";
 
-// The keys of a line: the keyboard's, or the bytes of redirected standard
-// input taken as typed characters.
+// The keys of a line, with the key source's line-end rules.
 class LineKeys {
  public:
-  LineKeys(Keyboard& keyboard, const ConsoleFacts& facts) : keyboard_(keyboard), redirected_(facts.stdinRedirected) {}
+  explicit LineKeys(Keyboard& keyboard) : keyboard_(keyboard) {}
 
   // From the terminal the batch goes in whenever the user has stopped
   // typing; redirected input is never looked ahead into.
-  bool BatchGoesInFirst() { return !redirected_ && !keyboard_.KeyWaiting(); }
+  bool BatchGoesInFirst() { return keyboard_.typedByHand() && !keyboard_.KeyWaiting(); }
 
   // Nothing at the end of redirected standard input.
-  std::optional<Key> Next() {
-    std::optional<Key> key = keyboard_.ReadKey();
-    if (redirected_ && key && key->kind == Key::Kind::Character) key->code = AsTypedCharacter(key->code);
-    return key;
-  }
+  std::optional<Key> Next() { return keyboard_.ReadLineKey(); }
 
  private:
-  // Files of this host end their lines with LF alone: an LF ends the line
-  // as a CR does, unless it is the second half of a CR LF. A line end that
-  // belongs to the key before the line, or the LF of a CR LF, comes to the
-  // editor as the LF key, which leaves an empty line as it is.
-  std::uint8_t AsTypedCharacter(std::uint8_t byte) {
-    using Held = Keyboard::HeldLineEnd;
-    const Held held = keyboard_.heldLineEnd();
-    const bool lineEnd = byte == kCarriageReturn || byte == kLineFeed;
-    const bool heldLineFeed = byte == kLineFeed && held == Held::AfterCarriageReturn;
-    const bool answerKeysLineEnd = lineEnd && held == Held::AfterAnswerKey;
-    keyboard_.SetHeldLineEnd(byte == kCarriageReturn ? Held::AfterCarriageReturn : Held::None);
-    if (byte == kNul) return kNulStandIn;
-    if (heldLineFeed || answerKeysLineEnd) return kLineFeed;
-    if (byte == kLineFeed) return kCarriageReturn;
-    return byte;
-  }
-
   Keyboard& keyboard_;
-  bool redirected_;
 };
 
 // Echo mode for as long as a line is edited, however the editing ends.
@@ -131,7 +106,7 @@ void LineInput(ScreenWriter& writer, Keyboard& keyboard, const ConsoleFacts& fac
                LineInputOptions options, ByteString& answer) {
   // With both standard handles redirected nobody watches the line being typed.
   const bool shown = !(facts.stdinRedirected && facts.stdoutRedirected);
-  LineKeys keys(keyboard, facts);
+  LineKeys keys(keyboard);
   const std::string_view redoFromStart = MessageText(message::kRedoFromStart);
   for (;;) {
     ShowPrompt(writer, prompt, options);

@@ -10,6 +10,8 @@ constexpr std::string_view kLinuxUnderline = "\x1b[?2c";
 constexpr std::string_view kLinuxLowerHalf = "\x1b[?4c";
 constexpr std::string_view kLinuxDefault = "\x1b[?0c";
 
+constexpr std::string_view kTmuxDefaultStyle = "\x1b[0 q";
+
 bool IsLinuxConsole(const std::string& term) { return term == "linux" || term.rfind("linux-", 0) == 0; }
 
 // terminfo's $<n> delays matter only to real serial lines.
@@ -44,7 +46,9 @@ CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts) {
   if (facts.underlineCursorStyle.empty() || facts.blockCursorStyle.empty()) return shapes;
   shapes.underline = WithoutPadding(facts.underlineCursorStyle);
   shapes.halfBlock = WithoutPadding(facts.blockCursorStyle);
-  shapes.restore = WithoutPadding(facts.resetCursorStyle);
+  // tmux answers no cursor-style question, and its Se is a steady block;
+  // its default style is the outer terminal's own cursor.
+  shapes.restore = facts.tmux ? std::string(kTmuxDefaultStyle) : WithoutPadding(facts.resetCursorStyle);
   shapes.styleAskable = true;
   return shapes;
 }

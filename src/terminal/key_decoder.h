@@ -5,7 +5,6 @@
 // the decoder takes them out as TerminalReply, and they are never keys.
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,13 +12,10 @@
 #include <vector>
 
 #include "base/key_event.h"
+#include "terminal/pc_key_tables.h"
 #include "terminal/terminal_reply.h"
 
 namespace ostrivane {
-
-// How long a lone Esc, or the start of a sequence, waits for its next byte
-// before it counts as complete.
-inline constexpr std::chrono::milliseconds kEscapeTimeout{25};
 
 struct KeyDecoderOptions {
   // The terminal's character set is code page 437: bytes 80h-FFh are typed
@@ -28,6 +24,14 @@ struct KeyDecoderOptions {
   // Another single-byte charset: the cell byte that each byte 80h-FFh
   // types, 0 for none. Unset: UTF-8.
   std::shared_ptr<const std::array<std::uint8_t, 128>> typedHighBytes = nullptr;
+  // Inside tmux or GNU screen, which join a lone Esc with the key typed
+  // right after it: Esc and a printable byte are the Esc key, then that key.
+  bool escJoinedByMultiplexer = false;
+  // Plain lines: LF ends a line as CR does; an LF right after a CR is that
+  // CR's pair and does nothing.
+  bool lineFeedIsEnter = false;
+  // The terminal's own key spellings, tried before the built-in forms.
+  std::shared_ptr<const std::vector<KeySpelling>> spellings = nullptr;
 };
 
 struct DecodedKey {
@@ -60,28 +64,47 @@ class KeyDecoder {
   // The events that the bytes complete. The replies among them wait for
   // TakeReplies.
   std::vector<KeyEvent> Feed(std::span<const std::uint8_t> bytes);
-  // kEscapeTimeout passed without a byte: a lone Esc becomes the Esc key,
-  // a cut-off sequence is dropped whole.
+  // The Esc wait passed without a byte: a lone Esc becomes the Esc key, a
+  // cut-off sequence is dropped whole, and the rest of a cut-off answer of
+  // the terminal is dropped whenever it comes.
   std::vector<KeyEvent> Timeout();
-  // A partial match is held: the host should call Timeout after
-  // kEscapeTimeout without a byte.
+  // A partial match is held: the host should call Timeout after the Esc
+  // wait without a byte.
   bool AwaitsTimeout() const;
+  // What is held is the start of a control sequence or string, beyond a
+  // lone Esc: a gap before its next byte is a gap inside one sequence.
+  bool HoldsSequenceStart() const;
   // The replies decoded since the last call, in the order they came.
   std::vector<TerminalReply> TakeReplies();
   // Forgets the start of a key held (type-ahead discarded). The start of
-  // what can only be a reply is kept, so that its rest is not typed.
+  // what can only be a reply is kept, and so is the dropping of a cut-off
+  // answer's rest, so that its rest is not typed.
   void Reset();
 
  private:
-  enum class Mode : std::uint8_t { Keys, OverlongSequence };
+  enum class Mode : std::uint8_t {
+    Keys,
+    OverlongSequence,
+    // A pause came inside an answer of the terminal: the rest of it, however
+    // late, is dropped, never typed.
+    AnswerSequenceRest,
+    AnswerStringRest,
+    // An Esc in that rest met a pause: a backslash next is its ST; anything
+    // else shows it was the Esc key.
+    AnswerStringEscape,
+  };
 
   void DecodePending(std::vector<KeyEvent>& events, bool endOfInput);
   std::size_t SkipOverlongSequence(std::span<const std::uint8_t> bytes);
+  std::size_t SkipAnswerStringRest(std::span<const std::uint8_t> bytes);
+  void TakeEvent(std::vector<KeyEvent>& events, KeyEvent event);
 
   KeyDecoderOptions options_;
   Mode mode_ = Mode::Keys;
   std::vector<std::uint8_t> pending_;
   std::vector<TerminalReply> replies_;
+  std::size_t answerRestSkipped_ = 0;
+  bool lastWasCarriageReturn_ = false;
 };
 
 }  // namespace ostrivane

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ostrivane {
 
@@ -42,6 +44,8 @@ struct TerminalFacts {
   bool eraseCharacters = false;  // ech: CSI n X
   bool columnAddress = false;    // hpa: CSI n G
   bool rowAddress = false;       // vpa: CSI n d
+  // The entry's key strings that name a PC key: (capability, bytes).
+  std::vector<std::pair<std::string, std::string>> keyStrings;
 };
 
 }  // namespace ostrivane

@@ -5,7 +5,10 @@
 #include <cctype>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "terminal/control_strings.h"
 #include "terminal/line_mode.h"
 #include "terminal/start_up_queries.h"
 
@@ -75,6 +78,7 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   profile.asksTerminal = AsksTerminal(facts);
   profile.drawing = {facts.backColourErase, facts.repeat, facts.eraseCharacters, facts.columnAddress,
                      facts.rowAddress};
+  profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
   return profile;
 }
 
@@ -88,6 +92,30 @@ KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs) {
       options.typedHighBytes = std::make_shared<const std::array<std::uint8_t, 128>>(glyphs.TypedHighBytes());
       break;
   }
+  return options;
+}
+
+std::vector<KeySpelling> SpellingsFromFacts(const TerminalFacts& facts) {
+  std::vector<KeySpelling> spellings;
+  for (const auto& [name, bytes] : facts.keyStrings) {
+    const std::optional<NamedKey> key = KeyOfCapability(name);
+    const bool escaped = bytes.size() >= 2 && bytes[0] == '\x1b' && bytes[1] != '\x1b';
+    const bool answerLike = bytes.starts_with("\x1b[?") || (escaped && IntroducesString(bytes[1]));
+    if (key && escaped && !answerLike) spellings.push_back({bytes, *key});
+  }
+  if (IsPcAnsiTerminal(facts.term)) {
+    const std::vector<KeySpelling>& pcAnsi = PcAnsiSpellings();
+    spellings.insert(spellings.end(), pcAnsi.begin(), pcAnsi.end());
+  }
+  return spellings;
+}
+
+KeyDecoderOptions KeyDecoderOptionsFor(const TerminalFacts& facts, const GlyphEncoding& glyphs, bool lineMode) {
+  KeyDecoderOptions options = KeyDecoderOptionsFor(glyphs);
+  options.escJoinedByMultiplexer = facts.tmux || facts.sty;
+  options.lineFeedIsEnter = lineMode;
+  std::vector<KeySpelling> spellings = SpellingsFromFacts(facts);
+  if (!spellings.empty()) options.spellings = std::make_shared<const std::vector<KeySpelling>>(std::move(spellings));
   return options;
 }
 

@@ -32,6 +32,7 @@ struct TerminalProfile {
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
   DrawingAbilities drawing{};
+  KeyDecoderOptions keys{};   // how its keys are read (KeyDecoderOptionsFor)
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
@@ -49,5 +50,11 @@ bool IsCp437Codeset(std::string_view codeset);
 
 // Typed bytes read in the charset the glyphs go out in.
 KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs);
+// And the terminal's ways: a multiplexer that joins Esc with the next key,
+// plain lines ending at LF, the entry's key strings and a PC-ANSI client's.
+KeyDecoderOptions KeyDecoderOptionsFor(const TerminalFacts& facts, const GlyphEncoding& glyphs, bool lineMode);
+// The entry's key strings that can be told from everything else the
+// terminal sends: sequences after ESC, not the start of an answer.
+std::vector<KeySpelling> SpellingsFromFacts(const TerminalFacts& facts);
 
 }  // namespace ostrivane

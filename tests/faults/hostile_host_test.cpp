@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <thread>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -346,11 +347,47 @@ TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
   EXPECT_EQ(errors.find("internal fault"), std::string::npos) << errors;
 }
 
+// Below the least address space to start, the failures come from the
+// loader, then from the C++ run-time: never the library's "terminate
+// called", but the one line that says the program cannot start.
+TEST(ResourceLimits, TooLittleAddressSpaceToStartGivesTheCannotStartLine) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limit leaves";
+  const std::optional<rlim_t> least = LeastAddressSpaceToStart();
+  ASSERT_TRUE(least) << "the program does not start with 64 MB of address space";
+  int cannotStart = 0;
+  for (rlim_t limit = 1 << 20; limit < *least; limit += 64 << 10) {
+    RunDirectory probe;
+    WriteWholeFile(probe / "answers.txt", "");
+    Descriptor answers = OpenForReading(probe / "answers.txt");
+    Descriptor transcript = CreateForWriting(probe / "transcript.txt");
+    ChildSetup trial = WithHandles(answers.get(), transcript.get());
+    trial.addressSpaceLimit = limit;
+    Child child(probe, trial);
+    const std::optional<ExitStatus> status = child.WaitForExit();
+    ASSERT_TRUE(status) << "still running at " << limit << " bytes";
+    const std::string errors = ReadWholeFile(probe / "stderr.txt");
+    SCOPED_TRACE(std::to_string(limit) + " bytes: " + errors);
+    EXPECT_EQ(errors.find("terminate called"), std::string::npos);
+    if (!errors.starts_with("ostrivane: ")) continue;  // the loader's own words: the program never ran
+    EXPECT_EQ(errors, "ostrivane: cannot start: out of memory\n");
+    EXPECT_TRUE(status->exitedWithZero()) << status->Describe();
+    ++cannotStart;
+  }
+  EXPECT_GT(cannotStart, 0) << "no limit reached the program's own start; the test shows nothing";
+}
+
 // --- A reader that never reads ---------------------------------------------------------
 
+// In write(2), or in the program's wait for room to write: a poll(2) of
+// three descriptors (the output, the signal pipe, the keyboard), where every
+// wait for input polls two.
 bool BlockedInWrite(pid_t pid) {
   const std::string call = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
-  return call.starts_with(std::to_string(SYS_write) + " ");
+  if (call.starts_with(std::to_string(SYS_write) + " ")) return true;
+  std::istringstream fields(call);
+  std::string number, fds, count;
+  fields >> number >> fds >> count;
+  return number == std::to_string(SYS_poll) && count == "0x3";
 }
 
 // `ostrivane < answers | sleep 6`: the pipe is full before the program

@@ -9,7 +9,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <termios.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,8 +160,11 @@ std::optional<pid_t> ChildOf(pid_t parent) {
 
 // A stop needs a shell that watches the job: the kernel drops a stop signal
 // to a process group without one. The shell continues the job once a line
-// is typed to it.
-TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
+// is typed to it. SIGTTOU and SIGTTIN are the stops of a job in the
+// background that sets or reads the terminal.
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   RunDirectory directory;
   testing::TerminalOptions options;
   options.workingDirectory = directory.path().string();
@@ -173,7 +181,7 @@ TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   const std::string raw = session.SettingsNow();
   ASSERT_NE(raw, settings);
 
-  kill(*program, SIGTSTP);
+  kill(*program, GetParam());
   ASSERT_TRUE(WaitFor([&] { return StateOf(*program) == 'T'; })) << "never stopped";
   EXPECT_TRUE(session.WaitUntil([](const TerminalSession& s) { return s.cursorVisible(); }));
   EXPECT_EQ(session.SettingsNow(), settings);
@@ -197,9 +205,74 @@ TEST(StopSignal, GivesTheTerminalBackWhileStoppedAndTakesItAgainOnContinue) {
   EXPECT_NE(file->find("halfway\r\n"), std::string::npos) << *file;
 }
 
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGTSTP, SIGTTOU, SIGTTIN),
+                         [](const ::testing::TestParamInfo<int>& info) { return NameOf(info.param); });
+
+// A stack too small for the run: the crash handler has a stack of its own
+// and still puts the terminal back.
+TEST(StackOverflow, GivesTheTerminalBack) {
+  RunDirectory directory;
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  TerminalSession session({"/bin/sh", "-c", "ulimit -s 128 && exec \"$0\"", OSTRIVANE_PROGRAM}, options);
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status) << "still running";
+  EXPECT_EQ(*status, 128 + SIGSEGV) << "the run did not overflow its stack; the test shows nothing";
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
+// In write(2), or in the program's wait for room to write: a poll(2) of
+// three descriptors (the output, the signal pipe, the keyboard).
+bool WaitsToWrite(pid_t pid) {
+  const std::string call = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+  std::istringstream fields(call);
+  std::string number, fds, count;
+  fields >> number >> fds >> count;
+  return number == std::to_string(SYS_write) || (number == std::to_string(SYS_poll) && count == "0x3");
+}
+
+// `ostrivane | sleep 1000` with the pipe full: a write of standard output
+// waits for room, and Ctrl-C typed meanwhile still ends the run in order, with the
+// terminal given back.
+TEST(BlockedOutput, CtrlCWhileAWriteWaitsEndsTheRunInOrder) {
+  RunDirectory directory;
+  WriteWholeFile(directory / "BBSAPP.TXT", OldApplication());
+  const std::string fifo = (directory / "stdout.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a reader that never reads
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_GE(filler, 0);
+  const std::string block(4096, '-');
+  while (write(filler, block.data(), block.size()) > 0) {
+  }
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  options.stdoutFile = fifo;
+  TerminalSession session({OSTRIVANE_PROGRAM}, options);
+  ASSERT_TRUE(session.WaitUntil([](const TerminalSession& s) { return !s.received().empty(); })) << "nothing drawn";
+  session.Type("xy");
+  // Answers that ask again fill the output buffer, whose write then waits.
+  for (int line = 0; line < 100 && !WaitsToWrite(session.pid()); ++line) {
+    session.Type(std::string(200, 'a') + ",b\r");
+  }
+  ASSERT_TRUE(WaitFor([&] { return WaitsToWrite(session.pid()); })) << "the program never waited to write";
+  session.Type("\x03");
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status) << "Ctrl-C did not end the run while its output waited";
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+  EXPECT_TRUE(session.cursorVisible());
+  EXPECT_EQ(directory.Application(), ApplicationAt({0})) << "the header and the Y/N line, then the break";
+  close(filler);
+  close(reader);
+}
+
 // Without a shell to watch it the stop never comes; the run goes on in raw
 // mode as before.
-TEST(StopSignal, WithoutAShellToWatchTheRunGoesOnAsBefore) {
+TEST(StopSignalWithoutShell, TheRunGoesOnAsBefore) {
   TerminalRun run;
   TerminalSession& session = run.session();
   ASSERT_TRUE(run.InLineInput());

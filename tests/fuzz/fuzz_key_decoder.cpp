@@ -1,13 +1,17 @@
 // Any byte stream as terminal input. The first byte picks the character set
-// (bit 0: code page 437; else bit 1: ISO 8859-1; else UTF-8) and seeds how
-// the stream is cut into reads; the rest is what the terminal sent.
+// (bit 0: code page 437; else bit 1: ISO 8859-1; else UTF-8) and the
+// terminal's ways (bit 2: a multiplexer that joins Esc with the next key;
+// bit 3: plain lines, LF as Enter; bit 4: a PC-ANSI client's spellings), and
+// seeds how the stream is cut into reads; the rest is what the terminal sent.
 //
 // What must hold: every event is one a PC keyboard can queue; each decoding
 // step takes at least one byte and never more than it was given; how the
 // stream is cut into reads changes nothing, for the keys and the terminal's
 // replies alike; after a pause no partial match is left waiting for a timer,
-// and a plain key typed then arrives at once, whatever came before (no state
-// swallows the keys after it); and nothing loops.
+// and a plain key typed then arrives, at once or, after the cut-off start of
+// one of the terminal's answers, within that answer's bound (no state
+// swallows the keys after it for good); a stream fed one byte a read with a
+// pause after each byte (a slow link) gives only such keys; and nothing loops.
 
 #include <array>
 #include <cstddef>
@@ -102,17 +106,32 @@ std::vector<KeyEvent> Append(std::vector<KeyEvent> into, const std::vector<KeyEv
 
 constexpr std::uint8_t kPlainKey = 'q';
 constexpr KeyEvent kPlainKeyEvent{'q', 0x10};
+constexpr KeyEvent kEscKeyEvent{0x1B, 0x01};
 
 // The terminal falls silent. A timeout inside an overlong sequence may start
 // another one, which the host's next timeout ends; after that no partial
-// match may keep the host's timer running, and the next plain key typed
-// arrives with its own read.
+// match may keep the host's timer running. The plain keys typed next arrive:
+// at once, or after the rest of a cut-off answer has taken its bound's
+// worth; from the first one on each with its own read.
+constexpr int kMostKeysAnAnswersRestTakes = 33;
+
 std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> events) {
   events = Append(std::move(events), decoder.Timeout());
   if (decoder.AwaitsTimeout()) events = Append(std::move(events), decoder.Timeout());
   FUZZ_CHECK(!decoder.AwaitsTimeout());
-  const std::vector<KeyEvent> typed = decoder.Feed(Bytes(&kPlainKey, 1));
-  FUZZ_CHECK(typed.size() == 1 && typed.front() == kPlainKeyEvent);
+  int taken = 0;
+  std::vector<KeyEvent> typed;
+  while (typed.empty() && taken < kMostKeysAnAnswersRestTakes) {
+    typed = decoder.Feed(Bytes(&kPlainKey, 1));
+    ++taken;
+  }
+  // An Esc held in the rest of an answer string shows itself as the Esc key
+  // when the key after it is no backslash.
+  FUZZ_CHECK(!typed.empty() && typed.back() == kPlainKeyEvent);
+  FUZZ_CHECK(typed.size() == 1 || (typed.size() == 2 && typed.front() == kEscKeyEvent));
+  events = Append(std::move(events), std::vector<KeyEvent>(typed.begin(), typed.end() - 1));
+  const std::vector<KeyEvent> next = decoder.Feed(Bytes(&kPlainKey, 1));
+  FUZZ_CHECK(next.size() == 1 && next.front() == kPlainKeyEvent);
   FUZZ_CHECK(!decoder.AwaitsTimeout());
   return events;
 }
@@ -145,6 +164,17 @@ Decoded InShortReads(Bytes stream, KeyDecoderOptions options, Cuts cuts, bool pa
   return {std::move(events), decoder.TakeReplies()};
 }
 
+// A slow link: every byte its own read, and a pause after each.
+std::vector<KeyEvent> InPiecesWithPauses(Bytes stream, KeyDecoderOptions options) {
+  KeyDecoder decoder(options);
+  std::vector<KeyEvent> events;
+  for (std::size_t at = 0; at < stream.size(); ++at) {
+    events = Append(std::move(events), decoder.Feed(stream.subspan(at, 1)));
+    if (decoder.AwaitsTimeout()) events = Append(std::move(events), decoder.Timeout());
+  }
+  return EndWithPause(decoder, std::move(events));
+}
+
 // ISO 8859-1 as the terminal's single-byte charset.
 std::shared_ptr<const std::array<std::uint8_t, 128>> Latin1TypedBytes() {
   static const auto typed = [] {
@@ -167,6 +197,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   KeyDecoderOptions options;
   options.cp437Input = (data[0] & 1) != 0;
   if ((data[0] & 3) == 2) options.typedHighBytes = Latin1TypedBytes();
+  options.escJoinedByMultiplexer = (data[0] & 4) != 0;
+  options.lineFeedIsEnter = (data[0] & 8) != 0;
+  if ((data[0] & 16) != 0) options.spellings = std::make_shared<const std::vector<KeySpelling>>(PcAnsiSpellings());
   const Bytes stream(data + 1, size - 1);
   const Cuts cuts(data[0] >> 1);
 
@@ -185,5 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckEvents(paused.events);
   FUZZ_CHECK(paused.events.size() <= stream.size());
   CheckReplies(paused.replies, stream);
+
+  const std::vector<KeyEvent> slow = InPiecesWithPauses(stream, options);
+  CheckEvents(slow);
+  FUZZ_CHECK(slow.size() <= stream.size());
   return 0;
 }

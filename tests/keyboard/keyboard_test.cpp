@@ -88,6 +88,28 @@ class ConsoleKeyboardTest : public ::testing::Test {
   Keyboard keyboard{events, input, facts};
 };
 
+// A terminal that sends whole lines (plain lines from an Emacs shell
+// buffer): the Enter that sent an answer key is that key's, the next one
+// ends the line. Elsewhere Enter right after the answer key ends the line.
+TEST_F(ConsoleKeyboardTest, TheEnterAfterAnAnswerKeyIsItsOnlyFromATerminalThatSendsWholeLines) {
+  constexpr KeyEvent kLetterN{'n', 0x31};
+  constexpr KeyEvent kEnter{0x0D, 0x1C};
+  for (const bool wholeLines : {true, false}) {
+    SCOPED_TRACE(wholeLines ? "whole lines" : "keys as typed");
+    ScriptedKeys keys{ScriptedKeys::AtEnd::WakeUp};
+    Keyboard board{keys, input, facts};
+    board.LetTerminalLineEndsFollowAnswerKeys(wholeLines);
+    keys.arriving = {kLetterN, kEnter, kEnter, kLetterA, kEnter};
+    EXPECT_EQ(board.PollKey(), "n");
+    board.LetLineEndFollowAnswerKey();
+    EXPECT_EQ(board.ReadLineKey(), Character(wholeLines ? 0x0A : 0x0D));
+    EXPECT_EQ(board.ReadLineKey(), Character(0x0D));
+    board.LetLineEndFollowAnswerKey();
+    EXPECT_EQ(board.ReadLineKey(), Character('a')) << "another key parts the answer from its line end";
+    EXPECT_EQ(board.ReadLineKey(), Character(0x0D));
+  }
+}
+
 TEST_F(ConsoleKeyboardTest, PollWithNoKeySleepsOnceAndGivesTheEmptyString) {
   EXPECT_EQ(keyboard.PollKey(), "");
   EXPECT_EQ(events.waits, 1);

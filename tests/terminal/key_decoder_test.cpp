@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <random>
 #include <span>
@@ -547,6 +548,138 @@ TEST(KeyDecoderTest, ACp437TerminalTypesHighBytesAsTheyCome) {
   EXPECT_TRUE(DecodeAll(Alt("\x82"), cp437).empty()) << "Alt with a CP437 character has no PC key";
   EXPECT_EQ(DecodeAll(Csi("A"), cp437), (std::vector<KeyEvent>{{0, 0x48}}));
   EXPECT_TRUE(DecodeAll("\x82").empty()) << "the same byte is broken UTF-8 elsewhere";
+}
+
+// --- Answers and keys in pieces -----------------------------------------------------
+
+// One byte a read, each read followed by `pausesAfter` pauses where the
+// index says so: a slow link as the decoder sees it.
+std::vector<KeyEvent> DecodeBytewise(KeyDecoder& decoder, std::string_view input, bool pauseAfterEach) {
+  std::vector<KeyEvent> events;
+  for (const char c : input) {
+    events = Append(events, decoder.Feed(AsBytes(std::string_view(&c, 1))));
+    if (pauseAfterEach) events = Append(events, decoder.Timeout());
+  }
+  return events;
+}
+
+TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
+  // The pause fell after the answer's start was seen: its rest, however
+  // late, is no key.
+  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
+    events = Append(events, decoder.Timeout());
+    events = Append(events, DecodeBytewise(decoder, answer.substr(3), true));
+    EXPECT_TRUE(events.empty()) << "answer " << answer.substr(1);
+    EXPECT_EQ(DecodeBytewise(decoder, "y", false), (std::vector<KeyEvent>{{'y', 0x15}}))
+        << "keys count again after it: " << answer.substr(1);
+  }
+}
+
+TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatItIs) {
+  for (const bool pauseAfterEsc : {false, true}) {
+    SCOPED_TRACE(pauseAfterEsc ? "a pause after the Esc" : "no pause after the Esc");
+    KeyDecoder decoder;
+    decoder.Feed(AsBytes(Dcs("1")));
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_TRUE(decoder.Feed(AsBytes("$r2 q\x1b")).empty()) << "the Esc may begin the ST";
+    EXPECT_FALSE(decoder.AwaitsTimeout());
+    if (pauseAfterEsc) {
+      EXPECT_TRUE(decoder.Timeout().empty());
+    }
+    EXPECT_TRUE(decoder.Feed(AsBytes("\\")).empty()) << "it was the ST";
+    EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+  }
+  KeyDecoder decoder;
+  decoder.Feed(AsBytes(Dcs("1")));
+  decoder.Timeout();
+  decoder.Feed(AsBytes("$r\x1b"));
+  decoder.Timeout();
+  EXPECT_EQ(decoder.Feed(AsBytes("q")), (std::vector<KeyEvent>{{0x1B, 0x01}, {'q', 0x10}}))
+      << "no ST after it: the Esc key, never Alt with the next key";
+  EXPECT_TRUE(DecodeAll(Dcs("1x")).empty()) << "a DCS that no pause cut stays a string";
+}
+
+TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {
+  KeyDecoder decoder;
+  decoder.Feed(AsBytes(Csi("?20")));
+  EXPECT_TRUE(decoder.Timeout().empty());
+  decoder.Reset();
+  EXPECT_TRUE(decoder.Feed(AsBytes("26;2$y")).empty()) << "the answer's rest was typed after the reset";
+  EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+}
+
+TEST(KeyDecoderTest, AnAnswerWhoseBytesComeOneByOneIsAReply) {
+  KeyDecoder decoder;
+  EXPECT_TRUE(DecodeBytewise(decoder, Csi("?2026;2$y") + Csi("?62;22c") + "y", false) ==
+              (std::vector<KeyEvent>{{'y', 0x15}}));
+  const std::vector<TerminalReply> replies = decoder.TakeReplies();
+  ASSERT_EQ(replies.size(), 2U);
+  EXPECT_EQ(replies[0].kind, TerminalReply::Kind::ModeReport);
+  EXPECT_EQ(replies[1].kind, TerminalReply::Kind::DeviceAttributes);
+}
+
+TEST(KeyDecoderTest, HoldsASequenceStartOnlyBeyondALoneEsc) {
+  KeyDecoder decoder;
+  EXPECT_FALSE(decoder.HoldsSequenceStart());
+  decoder.Feed(AsBytes("\x1b"));
+  EXPECT_FALSE(decoder.HoldsSequenceStart()) << "a lone Esc may be the Esc key, typed by hand";
+  decoder.Feed(AsBytes("["));
+  EXPECT_TRUE(decoder.HoldsSequenceStart());
+  EXPECT_EQ(decoder.Feed(AsBytes("D")), (std::vector<KeyEvent>{{0, 0x4B}}));
+  EXPECT_FALSE(decoder.HoldsSequenceStart());
+}
+
+// --- Multiplexers, the terminal's own spellings, plain lines ---------------------
+
+TEST(KeyDecoderTest, InsideAMultiplexerEscAndAPrintableByteAreEscThenThatKey) {
+  const KeyDecoderOptions tmux{.escJoinedByMultiplexer = true};
+  EXPECT_EQ(DecodeAll("\x1b" "5", tmux), (std::vector<KeyEvent>{{0x1B, 0x01}, {'5', 0x06}}));
+  EXPECT_EQ(DecodeAll("\x1b" "x", tmux), (std::vector<KeyEvent>{{0x1B, 0x01}, {'x', 0x2D}}));
+  EXPECT_EQ(DecodeAll(Csi("D"), tmux), (std::vector<KeyEvent>{{0, 0x4B}})) << "sequences stay keys";
+  EXPECT_EQ(DecodeAll(Csi("1;5D"), tmux), (std::vector<KeyEvent>{{0, 0x73}}));
+  EXPECT_EQ(DecodeAll(Alt("5")), (std::vector<KeyEvent>{{0, 0x7C}})) << "elsewhere Alt-5 stays";
+  for (const std::string typed : {"[", "O", "P", "]"}) {
+    const std::vector<KeyEvent> events = DecodeAll("\x1b" + typed, tmux);
+    ASSERT_EQ(events.size(), 2U) << "Esc, then " << typed << " with nothing after it in time";
+    EXPECT_EQ(events[0], (KeyEvent{0x1B, 0x01}));
+    EXPECT_EQ(events[1].charCode, static_cast<std::uint8_t>(typed[0]));
+  }
+}
+
+TEST(KeyDecoderTest, TheTerminalsOwnSpellingsComeBeforeTheBuiltInForms) {
+  const KeyDecoderOptions syncterm{.cp437Input = true,
+                                   .spellings = std::make_shared<const std::vector<KeySpelling>>(PcAnsiSpellings())};
+  EXPECT_EQ(DecodeAll(Csi("K"), syncterm), (std::vector<KeyEvent>{{0, 0x4F}})) << "End";
+  EXPECT_EQ(DecodeAll(Csi("@"), syncterm), (std::vector<KeyEvent>{{0, 0x52}})) << "Insert";
+  EXPECT_EQ(DecodeAll("\x7f", syncterm), (std::vector<KeyEvent>{{0, 0x53}})) << "Delete";
+  EXPECT_EQ(DecodeAll("\x08", syncterm), (std::vector<KeyEvent>{{0x08, 0x0E}})) << "Backspace";
+  EXPECT_EQ(DecodeAll(Csi("V") + Csi("U"), syncterm), (std::vector<KeyEvent>{{0, 0x49}, {0, 0x51}}));
+  EXPECT_EQ(DecodeAll(Csi("H") + Csi("1;5D"), syncterm), (std::vector<KeyEvent>{{0, 0x47}, {0, 0x73}}))
+      << "the built-in forms still hold";
+  EXPECT_EQ(DecodeAll(Alt(Csi("K")), syncterm), (std::vector<KeyEvent>{{0, 0x9F}})) << "Alt-End";
+  EXPECT_EQ(DecodeAll("\x7f"), (std::vector<KeyEvent>{{0x08, 0x0E}})) << "elsewhere 7Fh is Backspace";
+
+  const KeyDecoderOptions longer{.spellings = std::make_shared<const std::vector<KeySpelling>>(
+                                     std::vector<KeySpelling>{{"\x1b[25^", NamedKey::F12}})};
+  KeyDecoder decoder(longer);
+  EXPECT_TRUE(decoder.Feed(AsBytes("\x1b[2")).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes("5")).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("^")), (std::vector<KeyEvent>{{0, 0x86}})) << "a spelling split across reads";
+}
+
+TEST(KeyDecoderTest, InPlainLinesLfEndsALineAsCrDoes) {
+  const KeyDecoderOptions plain{.lineFeedIsEnter = true};
+  constexpr KeyEvent kEnter{0x0D, 0x1C};
+  EXPECT_EQ(DecodeAll("a\nb\n", plain), (std::vector<KeyEvent>{{'a', 0x1E}, kEnter, {'b', 0x30}, kEnter}));
+  EXPECT_EQ(DecodeAll("a\r\nb", plain), (std::vector<KeyEvent>{{'a', 0x1E}, kEnter, {'b', 0x30}}))
+      << "the LF of CR LF is the CR's pair";
+  EXPECT_EQ(DecodeAll("\n\n", plain), (std::vector<KeyEvent>{kEnter, kEnter})) << "an empty line each";
+  EXPECT_EQ(DecodeAll("a\n"), (std::vector<KeyEvent>{{'a', 0x1E}, {0x0A, 0x1C}})) << "elsewhere Ctrl-Enter";
+  KeyDecoder split(plain);
+  EXPECT_EQ(split.Feed(AsBytes("\r")), (std::vector<KeyEvent>{kEnter}));
+  EXPECT_TRUE(split.Feed(AsBytes("\n")).empty()) << "CR and LF in two reads";
 }
 
 }  // namespace

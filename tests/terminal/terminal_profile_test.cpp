@@ -223,13 +223,18 @@ TEST(TypedBytes, AreReadInTheOutputCharset) {
   const KeyDecoderOptions latin1 =
       KeyDecoderOptionsFor(GlyphEncoding::Narrow(Latin1Glyphs(), kXtermLineDrawing));
   EXPECT_EQ(Decode("a\xE9\xFC", latin1), (std::vector<KeyEvent>{{'a', 0x1E}, {0x82, 0}, {0x81, 0}}));
-  EXPECT_EQ(Decode("\x85\x9B" "2J\xA7", latin1), (std::vector<KeyEvent>{{'2', 0x03}, {'J', 0x24}}))
-      << "C1 bytes and a glyph CP437 keeps below 20h type nothing";
+  constexpr KeyEvent kRefused{0x07, 0x22};  // as Ctrl-G: the line input rings
+  EXPECT_EQ(Decode("\x85\x9B" "2J\xA7", latin1), (std::vector<KeyEvent>{{'2', 0x03}, {'J', 0x24}, kRefused}))
+      << "C1 bytes type nothing; a glyph CP437 keeps below 20h is refused";
+  EXPECT_EQ(Decode("\xA4\xFE\xD8\xA9", latin1), (std::vector<KeyEvent>(4, kRefused)))
+      << "characters CP437 lacks ring the bell as in UTF-8";
   EXPECT_TRUE(Decode("\x1b\xE9", latin1).empty()) << "Alt with é has no PC key";
-  EXPECT_TRUE(Decode("\xC3\xA9", latin1).empty()) << "UTF-8 é read as Latin-1 is Ã©: the PC has neither";
+  EXPECT_EQ(Decode("\xC3\xA9", latin1), (std::vector<KeyEvent>(2, kRefused)))
+      << "UTF-8 é read as Latin-1 is Ã©: the PC has neither";
 
   const KeyDecoderOptions ascii = KeyDecoderOptionsFor(GlyphEncoding::Narrow(AsciiGlyphs(), {}));
-  EXPECT_EQ(Decode("\xC3\xA9x", ascii), (std::vector<KeyEvent>{{'x', 0x2D}}));
+  EXPECT_EQ(Decode("\xC3\xA9x", ascii), (std::vector<KeyEvent>{kRefused, kRefused, {'x', 0x2D}}))
+      << "8-bit bytes in the C locale are refused with the bell";
 
   const KeyDecoderOptions cp437 = KeyDecoderOptionsFor(GlyphEncoding::Cp437WithoutC1());
   EXPECT_TRUE(cp437.cp437Input);
@@ -305,6 +310,56 @@ TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   const TerminalProfile leftAlone = ProfileFromFacts(withoutSs);
   EXPECT_EQ(leftAlone.cursorShapes.underline, "");
   EXPECT_EQ(leftAlone.cursorShapes.restore, "");
+
+  TerminalFacts insideTmux = xterm;
+  insideTmux.term = "tmux-256color";
+  insideTmux.tmux = true;
+  const TerminalProfile tmux = ProfileFromFacts(insideTmux);
+  EXPECT_EQ(tmux.cursorShapes.underline, "\x1b[4 q");
+  EXPECT_EQ(tmux.cursorShapes.restore, "\x1b[0 q") << "tmux's default, the outer terminal's own shape";
+}
+
+// --- How the keys are read ------------------------------------------------------
+
+TEST(ProfileFromFacts, KeysFollowTheTerminalsWays) {
+  TerminalFacts facts;
+  facts.term = "xterm-256color";
+  facts.codeset = "UTF-8";
+  facts.terminfoFound = true;
+  facts.cursorAddressing = true;
+  EXPECT_FALSE(ProfileFromFacts(facts).keys.escJoinedByMultiplexer);
+  EXPECT_FALSE(ProfileFromFacts(facts).keys.lineFeedIsEnter);
+  EXPECT_EQ(ProfileFromFacts(facts).keys.spellings, nullptr);
+
+  TerminalFacts tmux = facts;
+  tmux.tmux = true;
+  EXPECT_TRUE(ProfileFromFacts(tmux).keys.escJoinedByMultiplexer);
+  TerminalFacts screen = facts;
+  screen.sty = true;
+  EXPECT_TRUE(ProfileFromFacts(screen).keys.escJoinedByMultiplexer);
+
+  TerminalFacts dumb;
+  dumb.term = "dumb";
+  dumb.codeset = "UTF-8";
+  dumb.terminfoFound = true;
+  EXPECT_TRUE(ProfileFromFacts(dumb).keys.lineFeedIsEnter) << "plain lines: LF ends a line";
+}
+
+TEST(SpellingsFromFacts, TakeTheEntrysKeyStringsThatCanBeToldFromAnswers) {
+  TerminalFacts facts;
+  facts.term = "someterm";
+  facts.keyStrings = {{"khome", "\x1b[1~"}, {"kf1", "\x1bOP"}, {"kbs", "\x7f"}, {"kdch1", "\x7f"},
+                      {"kend", "\x1b[?4~"}, {"kpp", "\x1bP5"}, {"kcub1", "\x1b"}, {"kb2", "\x1b\x1b"}};
+  EXPECT_EQ(SpellingsFromFacts(facts),
+            (std::vector<KeySpelling>{{"\x1b[1~", NamedKey::Home}, {"\x1bOP", NamedKey::F1}}))
+      << "no single bytes, no answer's start, no lone or doubled Esc, no capability that is no PC key";
+
+  TerminalFacts syncterm;
+  syncterm.term = "syncterm";
+  EXPECT_EQ(SpellingsFromFacts(syncterm), PcAnsiSpellings()) << "without an entry";
+  TerminalFacts pcansi;
+  pcansi.term = "pcansi-m";
+  EXPECT_EQ(SpellingsFromFacts(pcansi).size(), PcAnsiSpellings().size());
 }
 
 TEST(ProfileFromFacts, AProfileOfNoFactsAsksNothingAndSetsSteadyShapes) {

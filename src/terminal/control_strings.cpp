@@ -1,0 +1,105 @@
+#include "terminal/control_strings.h"
+
+#include <algorithm>
+
+#include "base/control_bytes.h"
+
+namespace ostrivane {
+
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kStringTerminator = 0x9C;  // ST as a C1 control
+
+// A control string runs to ST (ESC \, or in UTF-8 the C1 control U+009C) or
+// BEL. No key looks like one; a terminal sends them as answers (a DCS to the
+// display's cursor-style question, OSC colour reports to other programs'
+// questions). They are taken whole and never typed, within a bound, so that
+// a string start without its end (left by another program, or noise)
+// cannot swallow the keyboard: a pause ends it, an Esc ends it unfinished,
+// and after 512 bytes of it the bytes that follow count as keys again.
+// 512 holds every answer a terminal gives to ordinary questions (colour
+// reports, a few terminfo strings in hex, all within a few hundred bytes);
+// only a clipboard read, which this program never asks for, runs longer,
+// and keys typed without a pause behind a stray start come through after
+// at most that many bytes.
+constexpr std::size_t kMaxStringLength = 512;
+
+bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+}  // namespace
+
+bool IntroducesString(std::uint8_t escFinal) {
+  return escFinal == ']' || escFinal == kDcs || escFinal == '_' || escFinal == '^';
+}
+
+bool IsC1StringIntroducer(char32_t codePoint) {
+  return codePoint == 0x9D || codePoint == kC1Dcs || codePoint == 0x9F || codePoint == 0x9E;
+}
+
+ControlStringScan ScanControlString(Bytes bytes, std::size_t contentStart, bool utf8) {
+  using State = ControlStringScan::State;
+  const std::size_t bound = contentStart + kMaxStringLength;
+  const std::size_t limit = std::min(bytes.size(), bound);
+  for (std::size_t i = contentStart; i < limit; ++i) {
+    const std::uint8_t b = bytes[i];
+    if (b == kBell) return {State::Complete, i + 1, i};
+    const bool escape = b == kEsc;
+    if (!escape && !(utf8 && b == kUtf8C1Lead)) continue;
+    // What follows decides; the start of an ST that got no further waits.
+    if (i + 1 == bytes.size()) return {State::Partial, bytes.size()};
+    const std::uint8_t next = bytes[i + 1];
+    if ((escape && next == '\\') || (!escape && next == kStringTerminator)) return {State::Complete, i + 2, i};
+    if (escape) return {State::EndedByEscape, i};
+  }
+  if (limit == bound) return {State::Bounded, bound};
+  return {State::Partial, bytes.size()};
+}
+
+// DECRQSS's answer for the cursor style: 1 $ r Ps SP q. The digit in front
+// says whether the question was understood, and terminals have been seen to
+// use it both ways round; an answer that names a style is taken either way.
+std::optional<TerminalReply> CursorStyleReply(Bytes content) {
+  constexpr std::size_t kLeadLength = 3;  // 1 $ r
+  constexpr std::size_t kMaxStyleDigits = 3;
+  if (content.size() < kLeadLength + 3) return std::nullopt;
+  if ((content[0] != '0' && content[0] != '1') || content[1] != '$' || content[2] != 'r') return std::nullopt;
+  const Bytes style = content.subspan(kLeadLength, content.size() - kLeadLength - 2);
+  if (content[content.size() - 2] != ' ' || content.back() != 'q') return std::nullopt;
+  if (style.empty() || style.size() > kMaxStyleDigits || !std::all_of(style.begin(), style.end(), IsDigit)) {
+    return std::nullopt;
+  }
+  TerminalReply reply;
+  reply.kind = TerminalReply::Kind::CursorStyle;
+  for (const std::uint8_t digit : style) reply.value = reply.value * 10 + (digit - '0');
+  return reply;
+}
+
+std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence) {
+  if (sequence.marker != '?' || sequence.irregular) return std::nullopt;
+  const bool bare = sequence.intermediate == 0 && !sequence.extraParameters;
+  TerminalReply reply;
+  reply.value = sequence.Parameter(0);
+  switch (sequence.finalByte) {
+    case 'u':
+      if (!bare || sequence.parameterCount > 1) break;
+      reply.kind = TerminalReply::Kind::KeyboardFlags;
+      return reply;
+    case 'c':
+      // The attributes may run past the parameters kept; only the class counts.
+      if (sequence.intermediate != 0) break;
+      reply.kind = TerminalReply::Kind::DeviceAttributes;
+      return reply;
+    case 'y':
+      if (sequence.intermediate != '$' || sequence.extraParameters || sequence.parameterCount != 2) break;
+      reply.kind = TerminalReply::Kind::ModeReport;
+      reply.setting = sequence.Parameter(1);
+      return reply;
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ostrivane
