@@ -72,8 +72,22 @@ void WaitForStandardInput(HostSession& session) {
 // the C++ run-time is a fault of the run, before it one of the start.
 std::atomic<bool> runDrawing{false};
 
-void WriteToStandardError(std::string_view text) {
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+void WriteTo(int fd, std::string_view text) {
+  [[maybe_unused]] const ssize_t written = write(fd, text.data(), text.size());
+}
+
+void WriteToStandardError(std::string_view text) { WriteTo(STDERR_FILENO, text); }
+
+// Before the run began: written as the start-up errors are, the text between
+// two CR LF on standard output, with the line on standard error beside it.
+// Piece by piece, since memory may be what ran out.
+void ReportCannotStart(std::string_view reason) {
+  WriteTo(STDOUT_FILENO, "\r\n");
+  WriteTo(STDOUT_FILENO, reason);
+  WriteTo(STDOUT_FILENO, "\r\n");
+  WriteToStandardError("ostrivane: cannot start: ");
+  WriteToStandardError(reason);
+  WriteToStandardError("\n");
 }
 
 // The C++ run-time gave up (an allocation failed with no memory left even
@@ -82,7 +96,7 @@ void WriteToStandardError(std::string_view text) {
 [[noreturn]] void OnRunTimeFailure() {
   RescueTerminalsNow();
   if (!runDrawing.load()) {
-    WriteToStandardError("ostrivane: cannot start: out of memory\n");
+    ReportCannotStart("out of memory");
     _exit(0);
   }
   WriteToStandardError("ostrivane: internal fault: the C++ run-time failed\n");
@@ -195,16 +209,14 @@ int main(int argc, char** argv) {
     InstallSignalHandlers();
     return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
-    // Before the run began: nothing to end, and no ending of the run has a
-    // status other than 0. Written as the start-up errors are, the text
-    // between two CR LF, with the line on standard error beside it.
-    std::printf("\r\n%s\r\n", failure.what());
+    // Nothing to end, and no ending of the run has a status other than 0.
     std::fflush(stdout);
-    std::fprintf(stderr, "ostrivane: cannot start: %s\n", failure.what());
+    ReportCannotStart(failure.what());
     return 0;
   } catch (const std::bad_alloc&) {
     if (!runDrawing.load()) {
-      std::fputs("ostrivane: cannot start: out of memory\n", stderr);
+      std::fflush(stdout);
+      ReportCannotStart("out of memory");
       return 0;
     }
     std::fputs("ostrivane: internal fault: out of memory\n", stderr);

@@ -370,6 +370,7 @@ TEST(ResourceLimits, TooLittleAddressSpaceToStartGivesTheCannotStartLine) {
     EXPECT_EQ(errors.find("terminate called"), std::string::npos);
     if (!errors.starts_with("ostrivane: ")) continue;  // the loader's own words: the program never ran
     EXPECT_EQ(errors, "ostrivane: cannot start: out of memory\n");
+    EXPECT_EQ(ReadWholeFile(probe / "transcript.txt"), "\r\nout of memory\r\n");
     EXPECT_TRUE(status->exitedWithZero()) << status->Describe();
     ++cannotStart;
   }
