@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,66 @@ bool ShowsFirstPicture(const TerminalSession& session) {
 ::testing::AssertionResult ReachFirstQuestion(TerminalSession& session) {
   if (auto atYesNo = ReachYesNoQuestion(session); !atYesNo) return atYesNo;
   return AnswerYesToReachTheFirstQuestion(session);
+}
+
+std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
+
+std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options) {
+  options.term = "dumb";
+  options.colorterm.clear();
+  return dir.Start(std::move(options));
+}
+
+bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times,
+                   std::chrono::milliseconds limit) {
+  const auto count = [text](std::string_view bytes) {
+    std::size_t found = 0;
+    for (std::size_t at = bytes.find(text); at != std::string_view::npos; at = bytes.find(text, at + text.size())) ++found;
+    return found;
+  };
+  return session.WaitUntil([&](const TerminalSession& s) { return count(s.received()) >= times; }, limit);
+}
+
+std::string PictureAsLines(const std::string& cells) {
+  std::vector<std::string> rows;
+  for (int row = 0; row < 25; ++row) {
+    std::string bytes;
+    for (int column = 0; column < 80; ++column) bytes += cells[static_cast<std::size_t>((row * 80 + column) * 2)];
+    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
+    std::string text;
+    for (const char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
+    rows.push_back(text);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  const auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
+  std::string lines;
+  for (auto row = first; row != rows.end(); ++row) lines += *row + "\r\n";
+  return lines;
+}
+
+std::string YesNoLine() {
+  std::string line(kYesNoQuestion);
+  while (line.back() == ' ') line.pop_back();
+  return "\r\n" + line + "\r\n";
+}
+
+::testing::AssertionResult ReachYesNoQuestionInPlainLines(TerminalSession& session) {
+  static const std::string firstPicture = PictureAsLines(ImageCells(PicturePath("introjvq.bsv")));
+  if (!ReceivedHolds(session, firstPicture)) {
+    return ::testing::AssertionFailure() << "the first picture's lines never came: " << session.received().substr(0, 400);
+  }
+  session.Type("x");
+  if (!ReceivedHolds(session, YesNoLine())) return ::testing::AssertionFailure() << "no Y/N line after the key";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ReachFirstQuestionInPlainLines(TerminalSession& session, char yesNo) {
+  if (auto atYesNo = ReachYesNoQuestionInPlainLines(session); !atYesNo) return atYesNo;
+  session.Type(std::string(1, yesNo));
+  if (!ReceivedHolds(session, "\r\n" + QuestionPrompt(1))) {
+    return ::testing::AssertionFailure() << "no first question on a line of its own";
+  }
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace ostrivane::testing

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/pty_harness.h"
@@ -54,6 +55,9 @@ bool CellIs(const TerminalSession& session, int row, int column, unsigned char c
 bool WaitForRowPrefix(TerminalSession& session, int row, const std::string& prefix,
                       std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// A question's prompt as the screen shows it, 1 for the first.
+std::string QuestionPrompt(int row);
+
 // The way to the first question as a user takes it, whole or in its steps:
 // the first picture (the first key wait), any key, the Y/N question on row 6
 // over the second picture, Y, the first question's prompt on row 7.
@@ -62,5 +66,20 @@ bool ShowsFirstPicture(const TerminalSession& session);  // every cell, glyph an
 ::testing::AssertionResult AnswerYesToReachTheFirstQuestion(TerminalSession& session);
 ::testing::AssertionResult ReachYesNoQuestion(TerminalSession& session);  // from the start of the run
 ::testing::AssertionResult ReachFirstQuestion(TerminalSession& session);  // from the start of the run
+
+// Plain lines (TERM dumb): what the terminal received, not its cells.
+std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options = {});
+// Waits until the bytes received hold the text, at least that many times.
+bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times = 1,
+                   std::chrono::milliseconds limit = std::chrono::seconds(10));
+// A picture's rows as plain lines: UTF-8, trailing blanks cut, the rows from
+// the first to the last that hold text.
+std::string PictureAsLines(const std::string& cells);
+// The Y/N question as its own line: the blank it ends in is cut.
+std::string YesNoLine();
+// The same way in plain lines: the first picture's lines, any key, the Y/N
+// line, the answer, the first prompt on a line of its own.
+::testing::AssertionResult ReachYesNoQuestionInPlainLines(TerminalSession& session);
+::testing::AssertionResult ReachFirstQuestionInPlainLines(TerminalSession& session, char yesNo);
 
 }  // namespace ostrivane::testing

@@ -21,7 +21,6 @@ using namespace std::chrono_literals;
 constexpr unsigned char kLightGreen = 0x0A;
 const std::string kReportTail = " in module VELMOTH  at address 1F3A:";
 
-std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
 bool TextInColour(const TerminalSession& session, int row, const std::string& text, unsigned char attribute) {
   for (std::size_t i = 0; i < text.size(); ++i) {

@@ -32,7 +32,6 @@ std::size_t CountBytesIn(std::string_view bytes, unsigned low, unsigned high) {
   }));
 }
 
-std::string QuestionPrompt(int number) { return std::string(QuestionTable[static_cast<std::size_t>(number - 1)].prompt); }
 
 // From the first picture through every question with the same answer to the
 // end of the run; the application the file must then hold.
@@ -206,32 +205,6 @@ bool HasDecscusr(std::string_view bytes) {
   return false;
 }
 
-// The picture's rows as plain lines: UTF-8, trailing blanks cut, the rows
-// from the first to the last that hold text.
-std::string PictureAsLines(const std::string& cells) {
-  std::vector<std::string> rows;
-  for (int row = 0; row < 25; ++row) {
-    std::string bytes;
-    for (int column = 0; column < 80; ++column) bytes += cells[static_cast<std::size_t>((row * 80 + column) * 2)];
-    while (!bytes.empty() && (bytes.back() == ' ' || bytes.back() == '\0')) bytes.pop_back();
-    std::string text;
-    for (const char byte : bytes) AppendUtf8(text, Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
-    rows.push_back(text);
-  }
-  while (!rows.empty() && rows.back().empty()) rows.pop_back();
-  const auto first = std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return !r.empty(); });
-  std::string lines;
-  for (auto row = first; row != rows.end(); ++row) lines += *row + "\r\n";
-  return lines;
-}
-
-// The question as its own line: the blank it ends in is cut.
-std::string YesNoLine() {
-  std::string line(kYesNoQuestion);
-  while (line.back() == ' ') line.pop_back();
-  return "\r\n" + line + "\r\n";
-}
-
 // The picture's glyphs in the top left rows x columns of the terminal,
 // whatever colours the terminal's kind gets.
 bool ShowsPictureGlyphs(const TerminalSession& session, const std::string& cells, int rows = 25, int columns = 80) {
@@ -243,11 +216,6 @@ bool ShowsPictureGlyphs(const TerminalSession& session, const std::string& cells
     }
   }
   return true;
-}
-
-bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times = 1,
-                   std::chrono::milliseconds limit = 10s) {
-  return session.WaitUntil([&](const TerminalSession& s) { return Count(s.received(), text) >= times; }, limit);
 }
 
 // The closing screen's lines as plain lines show them: trailing blanks cut.
@@ -332,15 +300,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CursorStyleBefore,
 
 TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "dumb";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  const std::string first = PictureAsLines(ImageCells(PicturePath("introjvq.bsv")));
-  ASSERT_TRUE(ReceivedHolds(*session, first)) << session->received().substr(0, 400);
-  session->Type("x");
-  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
-  session->Type("n");
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'n'));
   const Application application = PlainApplication();
   for (int question = 1; question <= 13; ++question) {
     ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(question))) << "question " << question;
@@ -351,7 +312,7 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
 
   const std::string& received = session->received();
   EXPECT_EQ(received.find('\x1b'), std::string::npos) << "an escape at byte " << received.find('\x1b');
-  EXPECT_EQ(Count(received, first), 1U) << "the first picture once";
+  EXPECT_EQ(Count(received, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))), 1U) << "the first picture once";
   for (int question = 1; question <= 13; ++question) {
     const std::string& answer = application.answers[static_cast<std::size_t>(question - 1)];
     const std::string shown = question == kPasswordRow ? std::string(answer.size(), '*') : answer;
@@ -369,15 +330,8 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
 // Backspace as backspace, blank, backspace, the masked answer's asterisks.
 TEST(DumbTerminal, TypedCharactersEchoAsTheyAreTypedAndBackspaceWipesOne) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "dumb";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
-  session->Type("x");
-  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
-  session->Type("n");
-  ASSERT_TRUE(ReceivedHolds(*session, "\r\n" + QuestionPrompt(1)));
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'n'));
   std::string echoed = QuestionPrompt(1);
   for (const char key : std::string("Bob")) {
     session->Type(std::string(1, key));
@@ -409,15 +363,8 @@ TEST(DumbTerminal, TypedCharactersEchoAsTheyAreTypedAndBackspaceWipesOne) {
 
 TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "dumb";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
-  session->Type("x");
-  ASSERT_TRUE(ReceivedHolds(*session, YesNoLine()));
-  session->Type("y");
-  ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(1)));
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'y'));
   session->Type("one, two\r");
   ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(1), 2));
   const std::string& received = session->received();
@@ -432,10 +379,7 @@ TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
 TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
   ProgramDirectory dir;
   std::filesystem::remove(dir / "introjvq.bsv");
-  TerminalOptions options;
-  options.term = "dumb";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
+  auto session = StartOnPlainLines(dir);
   ASSERT_TRUE(ReceivedHolds(*session, "Hit any key to return to system"));
   EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
   const std::string& received = session->received();

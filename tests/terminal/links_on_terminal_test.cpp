@@ -24,7 +24,6 @@ using std::chrono::milliseconds;
 std::string Csi(const std::string& rest) { return "\x1b[" + rest; }
 const std::string kSt = "\x1b\\";
 
-std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
 // A slow link: one byte every 30 ms.
 void TypeSlowly(TerminalSession& session, const std::string& bytes) {
@@ -129,20 +128,10 @@ TEST(PcAnsiClient, SynctermsEndInsertAndDeleteEditTheAnswer) {
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
 }
 
-bool ReceivedHolds(TerminalSession& session, const std::string& text) {
-  return session.WaitUntil([&](const TerminalSession& s) { return s.received().find(text) != std::string::npos; });
-}
-
 TEST(PlainLines, LfEndsTheAnswerAsCrDoes) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "dumb";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(ReceivedHolds(*session, "Press any key"));
-  session->Type("x");
-  ASSERT_TRUE(ReceivedHolds(*session, "(Y/N)"));
-  session->Type("n");
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'n'));
   Application application{'N', {}};
   for (int row = 1; row <= kQuestionCount; ++row) {
     ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(row))) << "question " << row;

@@ -22,7 +22,6 @@ const std::string kSt = "\x1b\\";
 const std::string kBel = "\x07";
 std::string PasteOf(const std::string& text) { return Csi("200~") + text + Csi("201~"); }
 
-std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
 struct TypedAnswer {
   const char* what;
