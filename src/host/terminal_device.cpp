@@ -113,6 +113,23 @@ bool WaitWritable(int fd) {
   throw RunEnding::Termination(outcome.signal);
 }
 
+// The display's terminal opened again, for writing only and without
+// waiting: a write that the terminal cannot take at once then waits in
+// poll(2), where the keyboard and the signals are watched, never inside
+// write(2). A description of its own, so that the shell's, which the
+// display shares, stays blocking. -1 where it cannot be opened.
+int OpenNonBlockingWriter(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  const int writer = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return -1;
+  if (!SameTerminal(writer, fd)) {
+    close(writer);
+    return -1;
+  }
+  return writer;
+}
+
 }  // namespace
 
 std::optional<dev_t> TerminalDeviceNumber(int fd) {
@@ -191,10 +208,12 @@ TerminalDevice::TerminalDevice(TerminalChoice choice)
     SetTerminalRescue(terminal.rescueSlot, terminal.fd, terminal.saved);
     ApplyRaw(terminal);
   }
+  if (TerminalDeviceNumber(displayFd_)) writerFd_ = OpenNonBlockingWriter(displayFd_);
 }
 
 TerminalDevice::~TerminalDevice() {
   Restore();
+  if (writerFd_ >= 0) close(writerFd_);
   if (closeDisplay_) close(displayFd_);
 }
 
@@ -230,8 +249,8 @@ std::optional<TerminalSize> TerminalDevice::Size() const {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-void TerminalDevice::WriteAll(std::string_view bytes) {
-  if (displayFd_ >= 0) WriteFully(displayFd_, bytes);
+bool TerminalDevice::WriteAll(std::string_view bytes) {
+  return displayFd_ < 0 || WriteFully(writerFd_ >= 0 ? writerFd_ : displayFd_, bytes);
 }
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {

@@ -98,8 +98,11 @@ class TerminalDevice {
   std::optional<TerminalSize> Size() const;
   // All the bytes to the display, in one write(2) when the terminal takes
   // them; the rest follows after partial writes, EINTR and EAGAIN. A
-  // terminal that fails otherwise (hung up) is left alone; nothing is raised.
-  void WriteAll(std::string_view bytes);
+  // terminal that cannot take them at once (its reader stalled) is waited
+  // for in the output wait, never inside write(2). A terminal that fails
+  // otherwise (hung up) is left alone; nothing is raised. False when some
+  // of the bytes were dropped.
+  bool WriteAll(std::string_view bytes);
   // The keyboard bytes already typed, up to into.size(); 0 when there are
   // none or there is no keyboard. Never blocks.
   std::size_t ReadAvailable(std::span<std::uint8_t> into);
@@ -124,6 +127,7 @@ class TerminalDevice {
 
   int displayFd_ = -1;
   int keyboardFd_ = -1;
+  int writerFd_ = -1;  // the display's terminal, non-blocking, or -1
   bool closeDisplay_ = false;
   bool restored_ = false;
   std::vector<Terminal> terminals_;  // each distinct terminal once, with its saved settings

@@ -52,7 +52,9 @@ void TerminalDisplay::TakeBell(std::string& bytes) {
 
 void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
-  device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()));
+  // A frame cut short (given up on a stalled terminal) leaves the terminal
+  // showing what nobody knows: the next one is whole.
+  if (!device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()))) renderer_.Invalidate();
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
