@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -200,6 +201,44 @@ TEST_F(PseudoTerminal, WriteAllGoesOutUnchanged) {
   TerminalDevice device(OnSlave());
   device.WriteAll("a\nb\r\n\x1b[H");
   EXPECT_EQ(ReadMaster(), "a\nb\r\n\x1b[H") << "no output processing turns LF into CR LF";
+}
+
+// The wait for room as the input loop gives it, here one that reads the
+// terminal's side (the emulator catching up) and tells of the room.
+class ReaderThatCatchesUp final : public OutputWait {
+ public:
+  explicit ReaderThatCatchesUp(std::function<void()> read) : read_(std::move(read)) {}
+  Outcome WaitForRoom(int) override {
+    ++waits;
+    read_();
+    return {Verdict::Room};
+  }
+  int waits = 0;
+
+ private:
+  std::function<void()> read_;
+};
+
+TEST_F(PseudoTerminal, AFrameTheStalledTerminalCannotTakeWaitsInTheOutputWaitNotInWrite) {
+  TerminalDevice device(OnSlave());
+  std::string arrived;
+  ReaderThatCatchesUp reader([&] {
+    char buffer[65536];
+    pollfd pfd{master_, POLLIN, 0};
+    while (poll(&pfd, 1, 0) > 0) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      arrived.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  WaitForRoomIn(&reader);
+  const std::string frame(1 << 20, 'f');  // more than a terminal holds unread
+  EXPECT_TRUE(device.WriteAll(frame));
+  WaitForRoomIn(nullptr);
+  arrived += ReadMaster();
+  EXPECT_GE(reader.waits, 1) << "the write waited inside write(2)";
+  EXPECT_EQ(arrived.size(), frame.size());
+  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0) << "the shell's descriptor stays blocking";
 }
 
 TEST(TerminalDeviceWithoutTerminals, DoesNothing) {
