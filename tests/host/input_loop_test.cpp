@@ -218,6 +218,31 @@ TEST(InputLoopInChild, ATerminationEndsTheRunAtTheWaitThatTakesItOrAtTheNextOne)
   })) << "taken at a flush";
 }
 
+// A stop from the keyboard, then the shell's continue: the display is told
+// of both, so that it pushes its keyboard mode again, retakes raw mode and
+// redraws.
+TEST(InputLoopInChild, AStopAndItsContinueAreOneChangeForTheDisplay) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    InstallSignalHandlers();
+    TakePendingSignals();
+    InputLoop loop;
+    RecordingLoopDisplay display;
+    loop.AttachDisplay(&display);
+    raise(SIGTSTP);  // stops here until the continue
+    const bool woke = loop.WaitForInput(-1, 5s) == Wake::Signal;
+    const bool told = display.changes.size() == 1 && display.changes[0].stopped && display.changes[0].continued;
+    _exit(woke && told ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  if (WIFSTOPPED(status)) {
+    kill(pid, SIGCONT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A full pipe stands in for the blocked output.
 class WaitForRoom : public InputLoopTest {
  protected:
