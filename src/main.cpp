@@ -24,6 +24,7 @@
 #include "frame/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
+#include "host/input_loop.h"
 #include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
@@ -56,16 +57,10 @@ std::vector<std::string_view> EnvironmentEntries() {
 }
 
 // Before a read of redirected standard input that may block: the screen and
-// standard output are shown, and the wait is one that a signal can end, so a
-// termination signal that came before the read began still ends the run.
-void WaitForStandardInput(HostSession& session) {
+// standard output are shown.
+void ShowBeforeStandardInput(HostSession& session) {
   session.FlushStandardOutput();
   session.FlushDisplay();
-  while (WaitForReadable(STDIN_FILENO, std::nullopt) == Wake::Signal) {
-    const PendingSignals pending = TakePendingSignals();
-    if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
-    session.FlushDisplay();  // redraws after a size change or a continue
-  }
 }
 
 // Set once the first picture may be on its way: from then on a failure of
@@ -165,6 +160,7 @@ int HandOver(const FrameState& frame, HostFiles& files, const std::string& outbo
 int RunOnThisHost(const CommandLine& line) {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
+  InputLoop loop(device.keyboardFd());  // outlives all that it hands out to
   TerminalDisplay display(device);
   HostConsole console(display);
   TerminalHostSession session(display, console);
@@ -174,17 +170,17 @@ int RunOnThisHost(const CommandLine& line) {
   if (device.hasKeyboard()) {
     decoding = display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
   }
-  TerminalKeyboard keys(device, decoding, [&session] { session.FlushDisplay(); },
-                        [&session] { session.FlushDisplay(); });
+  loop.SetRedraw([&session] { session.FlushDisplay(); });
+  display.FollowSignalsOf(loop);
+  TerminalKeyboard keys(device, loop, decoding, [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
   keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
-  WatchWhileOutputWaits({device.keyboardFd(), [&keys] { return keys.TakeWhileOutputWaits(); }});
+  loop.WatchWrites();
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
   });
-  StandardInput input(STDIN_FILENO, [&session] { WaitForStandardInput(session); },
-                      [&session](const PendingSignals&) { session.FlushDisplay(); });
+  StandardInput input(loop, STDIN_FILENO, [&session] { ShowBeforeStandardInput(session); });
   PosixFiles files;
 
   runDrawing.store(true);

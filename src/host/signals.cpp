@@ -20,9 +20,7 @@ volatile sig_atomic_t resizedFlag = 0;
 volatile sig_atomic_t continuedFlag = 0;
 volatile sig_atomic_t terminationSignal = 0;
 volatile sig_atomic_t firstTermination = 0;  // never reset: the run is ending from then on
-volatile sig_atomic_t resizeCount = 0;
-volatile sig_atomic_t continueCount = 0;
-volatile sig_atomic_t stopCount = 0;
+volatile sig_atomic_t stoppedFlag = 0;
 int wakePipe[2] = {-1, -1};  // written once, before any handler is installed
 
 struct RescueSlot {
@@ -69,11 +67,9 @@ void OnFlagSignal(int sig) {
     case SIGINT: interruptFlag = 1; break;
     case SIGWINCH:
       resizedFlag = 1;
-      resizeCount = resizeCount + 1;
       break;
     case SIGCONT:
       continuedFlag = 1;
-      continueCount = continueCount + 1;
       break;
     default:
       terminationSignal = sig;
@@ -122,7 +118,7 @@ void SetStopAction(int sig, void (*handler)(int)) {
   sigaction(sig, &action, nullptr);
 }
 
-// The shell gets its terminal back as it was; SIGCONT counts the continue,
+// The shell gets its terminal back as it was; the continue is flagged,
 // and the display's next flush takes raw mode again and redraws. For
 // SIGTTOU and SIGTTIN, which come while the job is in the background, the
 // settings can still be put back: the signal is blocked inside its handler,
@@ -130,7 +126,7 @@ void SetStopAction(int sig, void (*handler)(int)) {
 void OnStopSignal(int sig) {
   const int savedErrno = errno;
   RescueTerminals();
-  stopCount = stopCount + 1;
+  stoppedFlag = 1;
   SetStopAction(sig, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -142,7 +138,6 @@ void OnStopSignal(int sig) {
   // As after SIGCONT, raw mode back and a redraw, also when no stop came (the
   // kernel drops a stop signal to a process group that no shell watches).
   continuedFlag = 1;
-  continueCount = continueCount + 1;
   WakeUp();
   errno = savedErrno;
 }
@@ -215,6 +210,7 @@ void RescueTerminalsNow() { RescueTerminals(); }
 PendingSignals TakePendingSignals() {
   // Held off while the flags are read and cleared, so none is lost between.
   sigset_t block = FlagSignalSet(), previous;
+  for (int sig : kStopSignals) sigaddset(&block, sig);  // a stop's handler sets flags too
   pthread_sigmask(SIG_BLOCK, &block, &previous);
   char sink[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], sink, sizeof sink) > 0) {
@@ -223,18 +219,18 @@ PendingSignals TakePendingSignals() {
   pending.interrupt = interruptFlag != 0;
   pending.resized = resizedFlag != 0;
   pending.continued = continuedFlag != 0;
+  pending.stopped = stoppedFlag != 0;
   pending.termination = terminationSignal;
   interruptFlag = 0;
   resizedFlag = 0;
   continuedFlag = 0;
+  stoppedFlag = 0;
   terminationSignal = 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return pending;
 }
 
 int TerminationSignalSoFar() { return firstTermination; }
-
-DisplaySignalCounts DisplaySignalCountsSoFar() { return DisplaySignalCounts{resizeCount, continueCount, stopCount}; }
 
 void SetTerminalRescue(int slot, int fd, const ::termios& saved) {
   RescueSlot& target = SlotAt(slot);

@@ -15,6 +15,7 @@ struct PendingSignals {
   bool resized = false;       // SIGWINCH
   bool continued = false;     // SIGCONT: the terminal may show anything now
   int termination = 0;        // a signal that ends the run (SIGTERM, SIGHUP, SIGUSR1...), else 0
+  bool stopped = false;       // SIGTSTP, SIGTTOU, SIGTTIN: the rescue bytes were written before the stop
 };
 
 // Installs the handlers once for the process: SIGPIPE and SIGXFSZ ignored;
@@ -31,17 +32,6 @@ void InstallSignalHandlers();
 int SignalWakeFd();
 // Empties the wake pipe and gives the flags gathered since the last call.
 PendingSignals TakePendingSignals();
-
-// How many size changes, continues and stops have arrived since start.
-// Never reset: whoever takes the flags, the display compares these with what
-// it saw at its last flush.
-struct DisplaySignalCounts {
-  int resized = 0;
-  int continued = 0;
-  int stopped = 0;  // SIGTSTP: the rescue bytes were written before the stop
-  friend bool operator==(const DisplaySignalCounts&, const DisplaySignalCounts&) = default;
-};
-DisplaySignalCounts DisplaySignalCountsSoFar();
 
 // The first termination signal of the process, 0 while none has come. Not
 // reset by TakePendingSignals: once it is set, output that cannot be written

@@ -3,14 +3,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "base/run_ending.h"
-#include "host/terminal_device.h"
-
 namespace ostrivane {
 
-StandardInput::StandardInput(int fd, std::function<void()> beforeRead,
-                             std::function<void(const PendingSignals&)> otherSignals, ReadCall read)
-    : fd_(fd), beforeRead_(std::move(beforeRead)), otherSignals_(std::move(otherSignals)), read_(std::move(read)) {}
+StandardInput::StandardInput(InputLoop& loop, int fd, std::function<void()> beforeRead, ReadCall read)
+    : loop_(loop), fd_(fd), beforeRead_(std::move(beforeRead)), read_(std::move(read)) {}
 
 std::optional<std::uint8_t> StandardInput::ReadByte() {
   if (next_ == end_ && !Refill()) return std::nullopt;
@@ -21,6 +17,7 @@ std::optional<std::uint8_t> StandardInput::ReadByte() {
 bool StandardInput::Refill() {
   if (exhausted_) return false;
   if (beforeRead_) beforeRead_();
+  WaitUntilReadable();
   for (;;) {
     const ssize_t count = read_(fd_, buffer_.data(), buffer_.size());
     if (count > 0) {
@@ -40,13 +37,15 @@ bool StandardInput::Refill() {
 }
 
 void StandardInput::OnInterruptedRead() {
-  const PendingSignals pending = TakePendingSignals();
-  if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
-  if (otherSignals_) otherSignals_(pending);
+  loop_.TakeSignalsNow();
+  loop_.EndRunOnTermination();
 }
 
+// A signal that does not end the run was handed out by the loop; the wait
+// goes on.
 void StandardInput::WaitUntilReadable() {
-  if (WaitForReadable(fd_, std::nullopt) == Wake::Signal) OnInterruptedRead();
+  while (loop_.WaitForInput(fd_, std::nullopt) == Wake::Signal) {
+  }
 }
 
 }  // namespace ostrivane

@@ -1,6 +1,7 @@
 #pragma once
 // Redirected standard input, a file or a pipe, read through a buffer of a
-// few kilobytes: never one read call per byte.
+// few kilobytes: never one read call per byte. Each read that may block is
+// preceded by a wait in the input loop, which a signal can end.
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "host/signals.h"
+#include "host/input_loop.h"
 #include "keyboard/key_sources.h"
 
 namespace ostrivane {
@@ -24,14 +25,13 @@ class StandardInput final : public StandardInputSource {
   using ReadCall = std::function<ssize_t(int fd, void* buffer, std::size_t size)>;
 
   // beforeRead runs before each read that may block (to flush buffered
-  // standard output, so a prompt shows before its answer is read);
-  // otherSignals gets the signals that interrupted a read and do not end
-  // the run.
-  explicit StandardInput(int fd = STDIN_FILENO, std::function<void()> beforeRead = {},
-                         std::function<void(const PendingSignals&)> otherSignals = {}, ReadCall read = ::read);
+  // standard output and the display, so a prompt shows before its answer
+  // is read); then the read waits in the loop until the input is there.
+  explicit StandardInput(InputLoop& loop, int fd = STDIN_FILENO, std::function<void()> beforeRead = {},
+                         ReadCall read = ::read);
 
-  // Throws RunEnding::Termination when SIGTERM, SIGHUP or SIGQUIT cut a read
-  // short. A read error counts as the end of the input.
+  // Throws RunEnding::Termination when a termination signal ends the wait
+  // or cuts a read short. A read error counts as the end of the input.
   std::optional<std::uint8_t> ReadByte() override;
 
  private:
@@ -39,9 +39,9 @@ class StandardInput final : public StandardInputSource {
   void OnInterruptedRead();
   void WaitUntilReadable();
 
+  InputLoop& loop_;
   int fd_;
   std::function<void()> beforeRead_;
-  std::function<void(const PendingSignals&)> otherSignals_;
   ReadCall read_;
   std::array<std::uint8_t, kBufferSize> buffer_{};
   std::size_t next_ = 0;

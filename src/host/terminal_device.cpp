@@ -27,8 +27,6 @@ struct TerminalDevice::Terminal {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 termios RawFrom(const termios& saved) {
   termios raw = saved;
   raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
@@ -50,12 +48,6 @@ termios DrawingFrom(const termios& saved) {
   return drawing;
 }
 
-int PollTimeout(std::optional<Clock::time_point> deadline) {
-  if (!deadline) return -1;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-}
-
 // Once a termination signal has come, nothing may hold the ending: output
 // goes out only as far as the descriptor takes it without waiting, in parts
 // small enough for a pipe or terminal with any room at all to take whole.
@@ -63,9 +55,9 @@ constexpr std::size_t kPartWhileEnding = 256;
 // What a pipe with room for any write at all takes without waiting.
 constexpr std::size_t kPartWithRoom = PIPE_BUF;
 
-OutputWaitWatch outputWatch;
+OutputWait* outputWait = nullptr;
 bool watchEndsRun = true;
-bool insideWatch = false;
+bool insideWait = false;
 bool outputGivenUp = false;  // broken off while a write waited
 
 bool EndingOnASignal() { return TerminationSignalSoFar() != 0 || outputGivenUp; }
@@ -83,43 +75,59 @@ bool MayWaitPartway(int fd) {
   return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-// The watcher's word on what woke the wait: false when the write is to be
-// given up.
-bool TakeWatchedWake() {
-  insideWatch = true;
-  OutputWaitWatch::Outcome outcome;
-  try {
-    outcome = outputWatch.onWake();
-  } catch (...) {
-    insideWatch = false;
-    throw;
-  }
-  insideWatch = false;
-  if (outcome.verdict == OutputWaitWatch::Verdict::GoOn) return true;
-  outputGivenUp = true;
-  if (!watchEndsRun) return false;
-  if (outcome.verdict == OutputWaitWatch::Verdict::BreakOff) throw RunEnding::Break();
-  throw RunEnding::Termination(outcome.signal);
-}
-
-// A termination signal ends the wait (its handler interrupts poll); so does
-// a break-off that the watcher reports from the keyboard or a signal.
-bool WaitWritable(int fd) {
+// A termination signal ends the wait (its handler interrupts poll).
+bool WaitWritableAlone(int fd) {
   for (;;) {
-    const bool watching = outputWatch.onWake && !insideWatch;
-    pollfd watched[3] = {{fd, POLLOUT, 0},
-                         {watching ? SignalWakeFd() : -1, POLLIN, 0},
-                         {watching ? outputWatch.keyboardFd : -1, POLLIN, 0}};
-    const int ready = poll(watched, 3, -1);
+    pollfd target{fd, POLLOUT, 0};
+    const int ready = poll(&target, 1, -1);
     if (ready < 0 && errno != EINTR) return false;
     if (EndingOnASignal()) return false;
     if (ready <= 0) continue;
-    if ((watched[0].revents & POLLOUT) != 0) return true;
-    if ((watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-    if (watched[1].revents != 0 || watched[2].revents != 0) {
-      if (!TakeWatchedWake()) return false;
-    }
+    if ((target.revents & POLLOUT) != 0) return true;
+    if ((target.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
   }
+}
+
+// False when the write is to be given up. A write made while the wait
+// hands something out (an answer that pushes the keyboard mode) waits alone.
+bool WaitWritable(int fd) {
+  if (outputWait == nullptr || insideWait) return WaitWritableAlone(fd);
+  insideWait = true;
+  OutputWait::Outcome outcome;
+  try {
+    outcome = outputWait->WaitForRoom(fd);
+  } catch (...) {
+    insideWait = false;
+    throw;
+  }
+  insideWait = false;
+  switch (outcome.verdict) {
+    case OutputWait::Verdict::Room: return true;
+    case OutputWait::Verdict::Refused: return false;
+    case OutputWait::Verdict::BreakOff:
+    case OutputWait::Verdict::Terminate: break;
+  }
+  outputGivenUp = true;
+  if (!watchEndsRun) return false;
+  if (outcome.verdict == OutputWait::Verdict::BreakOff) throw RunEnding::Break();
+  throw RunEnding::Termination(outcome.signal);
+}
+
+// The display's terminal opened again, for writing only and without
+// waiting: a write that the terminal cannot take at once then waits in
+// poll(2), where the keyboard and the signals are watched, never inside
+// write(2). A description of its own, so that the shell's, which the
+// display shares, stays blocking. -1 where it cannot be opened.
+int OpenNonBlockingWriter(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  const int writer = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (writer < 0) return -1;
+  if (!SameTerminal(writer, fd)) {
+    close(writer);
+    return -1;
+  }
+  return writer;
 }
 
 }  // namespace
@@ -183,29 +191,12 @@ bool WriteFully(int fd, std::string_view bytes) {
   return true;
 }
 
-void WatchWhileOutputWaits(OutputWaitWatch watch) {
-  outputWatch = std::move(watch);
+void WaitForRoomIn(OutputWait* wait) {
+  outputWait = wait;
   watchEndsRun = true;
 }
 
 void EndOutputWaitWatch() { watchEndsRun = false; }
-
-Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit) {
-  std::optional<Clock::time_point> deadline;
-  if (limit) deadline = Clock::now() + *limit;
-  for (;;) {
-    pollfd watched[2] = {{SignalWakeFd(), POLLIN, 0}, {fd, POLLIN, 0}};
-    int ready = poll(watched, 2, PollTimeout(deadline));
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "poll");
-    }
-    if (ready == 0) return Wake::Timeout;
-    if (watched[0].revents & POLLIN) return Wake::Signal;
-    if (watched[1].revents & POLLIN) return Wake::Input;
-    if (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wake::Closed;
-  }
-}
 
 TerminalDevice::TerminalDevice(TerminalChoice choice)
     : displayFd_(choice.displayFd), keyboardFd_(choice.keyboardFd), closeDisplay_(choice.closeDisplay) {
@@ -217,10 +208,12 @@ TerminalDevice::TerminalDevice(TerminalChoice choice)
     SetTerminalRescue(terminal.rescueSlot, terminal.fd, terminal.saved);
     ApplyRaw(terminal);
   }
+  if (TerminalDeviceNumber(displayFd_)) writerFd_ = OpenNonBlockingWriter(displayFd_);
 }
 
 TerminalDevice::~TerminalDevice() {
   Restore();
+  if (writerFd_ >= 0) close(writerFd_);
   if (closeDisplay_) close(displayFd_);
 }
 
@@ -256,8 +249,8 @@ std::optional<TerminalSize> TerminalDevice::Size() const {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-void TerminalDevice::WriteAll(std::string_view bytes) {
-  if (displayFd_ >= 0) WriteFully(displayFd_, bytes);
+bool TerminalDevice::WriteAll(std::string_view bytes) {
+  return displayFd_ < 0 || WriteFully(writerFd_ >= 0 ? writerFd_ : displayFd_, bytes);
 }
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
@@ -272,10 +265,6 @@ std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR || EndingOnASignal()) return 0;
   }
-}
-
-Wake TerminalDevice::WaitForKeyboard(std::optional<std::chrono::milliseconds> limit) {
-  return WaitForReadable(keyboardFd_, limit);
 }
 
 void TerminalDevice::ReapplyRawMode() {

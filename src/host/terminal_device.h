@@ -6,10 +6,8 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -38,46 +36,39 @@ struct TerminalSize {
   int rows = 0;
 };
 
-// What ended a wait.
-enum class Wake : std::uint8_t {
-  Input,    // the descriptor has bytes to read
-  Closed,   // the descriptor's other end is gone: a read gives what is left, then nothing
-  Signal,   // a signal arrived: call TakePendingSignals() before waiting again
-  Timeout,  // the limit passed
-};
-
 // Writes all the bytes, after partial writes, EINTR and EAGAIN; false when
 // the descriptor refused them (a closed pipe, a full disk, a hung-up
 // terminal) and the rest was dropped. After a termination signal a write
 // never waits: what the descriptor does not take at once is dropped.
 bool WriteFully(int fd, std::string_view bytes);
 
-// While a write waits for room (a pipe nobody reads, a stalled terminal),
-// the wait also watches the keyboard and the signal pipe, so that the user
-// can still break off. The watcher reads what came and tells what it means.
-struct OutputWaitWatch {
-  enum class Verdict : std::uint8_t { GoOn, BreakOff, Terminate };
-  struct Outcome {
-    Verdict verdict = Verdict::GoOn;
-    int signal = 0;  // Terminate: the signal that ends the run
+// Where a write that cannot go on at once (a pipe nobody reads, a stalled
+// terminal) waits for room: the input loop, which watches the keyboard and
+// the signal pipe meanwhile, so that the user can still break off.
+class OutputWait {
+ public:
+  enum class Verdict : std::uint8_t {
+    Room,       // the descriptor takes bytes again
+    Refused,    // the write is dropped (the descriptor failed, or the run is ending on a signal)
+    BreakOff,   // Ctrl-C or Ctrl-Break
+    Terminate,  // the run ends on `signal`
   };
-  int keyboardFd = -1;
-  std::function<Outcome()> onWake;
+  struct Outcome {
+    Verdict verdict = Verdict::Room;
+    int signal = 0;
+  };
+  virtual ~OutputWait() = default;
+  virtual Outcome WaitForRoom(int fd) = 0;
 };
-// A break-off or termination from the watcher: every write from then on
-// drops what the descriptor does not take at once, and, until the ending
-// begins, the wait throws RunEnding::Break or RunEnding::Termination.
-void WatchWhileOutputWaits(OutputWaitWatch watch);
+// nullptr: a write waits on its descriptor alone. After a break-off or a
+// termination from the wait, every write drops what the descriptor does not
+// take at once, and, until the ending begins, the write throws
+// RunEnding::Break or RunEnding::Termination.
+void WaitForRoomIn(OutputWait* wait);
 // The ending has begun: a break-off drops the output that waits, and the
 // wait throws no more.
 void EndOutputWaitWatch();
 
-// Sleeps in poll(2) on `fd` and SignalWakeFd() until one is readable or the
-// limit passes (no limit: as long as it takes). A signal wins over input
-// that is ready at the same time. `fd` may be -1: then only a signal or the
-// limit ends the wait. Restarts itself after EINTR; the handler's wake byte
-// reports the signal.
-Wake WaitForReadable(int fd, std::optional<std::chrono::milliseconds> limit);
 // The terminal behind a descriptor, or nothing when it is not a terminal.
 std::optional<dev_t> TerminalDeviceNumber(int fd);
 // True when both descriptors are one terminal.
@@ -105,14 +96,14 @@ class TerminalDevice {
   std::optional<TerminalSize> Size() const;
   // All the bytes to the display, in one write(2) when the terminal takes
   // them; the rest follows after partial writes, EINTR and EAGAIN. A
-  // terminal that fails otherwise (hung up) is left alone; nothing is raised.
-  void WriteAll(std::string_view bytes);
+  // terminal that cannot take them at once (its reader stalled) is waited
+  // for in the output wait, never inside write(2). A terminal that fails
+  // otherwise (hung up) is left alone; nothing is raised. False when some
+  // of the bytes were dropped.
+  bool WriteAll(std::string_view bytes);
   // The keyboard bytes already typed, up to into.size(); 0 when there are
   // none or there is no keyboard. Never blocks.
   std::size_t ReadAvailable(std::span<std::uint8_t> into);
-  // WaitForReadable on the keyboard: the key source's sleep, with no limit
-  // or, after a lone Esc, the 25 ms that tell it from a key's sequence.
-  Wake WaitForKeyboard(std::optional<std::chrono::milliseconds> limit);
 
   // After a stop and continue the shell may have taken the terminal back
   // into its own settings.
@@ -134,6 +125,7 @@ class TerminalDevice {
 
   int displayFd_ = -1;
   int keyboardFd_ = -1;
+  int writerFd_ = -1;  // the display's terminal, non-blocking, or -1
   bool closeDisplay_ = false;
   bool restored_ = false;
   std::vector<Terminal> terminals_;  // each distinct terminal once, with its saved settings

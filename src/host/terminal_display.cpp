@@ -16,14 +16,26 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
              SameTerminal(device.displayFd(), device.keyboardFd())),
-      rescue_(device),
-      seen_(DisplaySignalCountsSoFar()) {
+      rescue_(device) {
   PublishRescueBytes();
   TakeTerminalSize();
   if (!round_.Questions().empty()) device_.WriteAll(round_.Questions());
 }
 
-TerminalDisplay::~TerminalDisplay() = default;
+TerminalDisplay::~TerminalDisplay() {
+  if (loop_ != nullptr) loop_->AttachDisplay(nullptr);
+}
+
+void TerminalDisplay::FollowSignalsOf(InputLoop& loop) {
+  loop_ = &loop;
+  loop.AttachDisplay(this);
+}
+
+void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
+  change_.resized = change_.resized || change.resized;
+  change_.continued = change_.continued || change.continued;
+  change_.stopped = change_.stopped || change.stopped;
+}
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
@@ -40,7 +52,9 @@ void TerminalDisplay::TakeBell(std::string& bytes) {
 
 void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
-  device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()));
+  // A frame cut short (given up on a stalled terminal) leaves the terminal
+  // showing what nobody knows: the next one is whole.
+  if (!device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()))) renderer_.Invalidate();
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
@@ -97,12 +111,13 @@ void TerminalDisplay::End(const TextScreen& screen) {
 }
 
 void TerminalDisplay::CatchUpWithSignals() {
-  DisplaySignalCounts now = DisplaySignalCountsSoFar();
-  if (now == seen_) return;
-  if (now.continued != seen_.continued) device_.ReapplyRawMode();
+  if (loop_ != nullptr) loop_->TakeSignalsNow();
+  if (!change_.any()) return;
+  const TerminalChange change = change_;
+  change_ = {};
+  if (change.continued) device_.ReapplyRawMode();
   // The stop wrote the rescue bytes, and with them the keyboard mode's pop.
-  if (now.stopped != seen_.stopped && keyboardMode_.pushed()) device_.WriteAll(keyboardMode_.AfterStop());
-  seen_ = now;
+  if (change.stopped && keyboardMode_.pushed()) device_.WriteAll(keyboardMode_.AfterStop());
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.
   TakeTerminalSize();

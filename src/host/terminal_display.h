@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "host/input_loop.h"
 #include "host/keyboard_mode.h"
 #include "host/rescue_bytes.h"
-#include "host/signals.h"
 #include "host/start_up_round.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
@@ -18,7 +18,7 @@
 
 namespace ostrivane {
 
-class TerminalDisplay {
+class TerminalDisplay final : public LoopDisplay {
  public:
   // The profile from the display terminal's facts.
   explicit TerminalDisplay(TerminalDevice& device);
@@ -26,7 +26,7 @@ class TerminalDisplay {
   // keyboard is the display's terminal, since the answers arrive as typed
   // bytes.
   TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
-  ~TerminalDisplay();
+  ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
 
@@ -35,12 +35,17 @@ class TerminalDisplay {
   const TerminalProfile& profile() const { return renderer_.profile(); }
   TerminalDevice& device() { return device_; }
 
+  // The loop that tells the display of size changes, stops and continues;
+  // each flush first has it take the signals that came since its last wait.
+  void FollowSignalsOf(InputLoop& loop);
   // Draws what changed since the last flush; writes nothing when nothing
-  // did. After a size change or a stop and continue (whoever took those
-  // signals) the terminal is redrawn whole, and after a continue its raw
-  // mode taken again; after a stop, which popped a pushed keyboard mode on
-  // the way out, the mode is pushed again.
+  // did. After a size change or a stop and continue the terminal is redrawn
+  // whole, and after a continue its raw mode taken again; after a stop,
+  // which popped a pushed keyboard mode on the way out, the mode is pushed
+  // again.
   void Flush(const TextScreen& screen);
+  // From the loop: noted for the next flush.
+  void TerminalChanged(const TerminalChange& change) override;
   // The bell rings with the next flush's bytes, in the same write; the
   // bells of one flush ring once, as a terminal cannot sound them apart.
   void Bell();
@@ -79,7 +84,8 @@ class TerminalDisplay {
   std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
   RescueBytes rescue_;
-  DisplaySignalCounts seen_;
+  InputLoop* loop_ = nullptr;
+  TerminalChange change_;  // told by the loop, not yet caught up with
   bool bellPending_ = false;
   bool ended_ = false;
 };

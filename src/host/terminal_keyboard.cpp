@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "base/run_ending.h"
-#include "host/signals.h"
 
 namespace ostrivane {
 
@@ -38,17 +37,17 @@ int BitsPerSecond(speed_t speed) {
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions options,
-                                   std::function<void()> flushDisplay, std::function<void()> redrawDisplay)
-    : device_(device),
-      decoder_(options),
-      flushDisplay_(std::move(flushDisplay)),
-      redrawDisplay_(std::move(redrawDisplay)) {
+TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
+                                   std::function<void()> flushDisplay)
+    : device_(device), loop_(loop), decoder_(options), flushDisplay_(std::move(flushDisplay)) {
+  loop_.AttachKeyboard(this);
   termios settings{};
   if (device_.keyboardFd() >= 0 && tcgetattr(device_.keyboardFd(), &settings) == 0) {
     escWait_.SetLineSpeed(BitsPerSecond(cfgetispeed(&settings)));
   }
 }
+
+TerminalKeyboard::~TerminalKeyboard() { loop_.AttachKeyboard(nullptr); }
 
 std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
@@ -63,14 +62,14 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
   if (flushDisplay_) flushDisplay_();
   std::optional<std::chrono::milliseconds> limit;
   if (decoder_.AwaitsTimeout()) limit = WaitLeft();
-  switch (device_.WaitForKeyboard(limit)) {
+  switch (loop_.WaitForInput(device_.keyboardFd(), limit)) {
     case Wake::Input:
       if (!ReadTypedBytes() && HungUp()) HangUp();
       break;
     case Wake::Closed:
       if (!ReadTypedBytes()) HangUp();
       break;
-    case Wake::Signal: TakeSignals(); break;
+    case Wake::Signal: break;  // the loop queued a break, if that was it
     case Wake::Timeout: Queue(decoder_.Timeout()); break;
   }
   return PopEvent();
@@ -151,27 +150,18 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
     if (answered()) return;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds::zero()) return;
-    if (device_.WaitForKeyboard(left) != Wake::Input) return;
+    if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;
   }
 }
 
-OutputWaitWatch::Outcome TerminalKeyboard::TakeWhileOutputWaits() {
-  using Verdict = OutputWaitWatch::Verdict;
-  const PendingSignals pending = TakePendingSignals();
-  if (pending.termination != 0) return {Verdict::Terminate, pending.termination};
-  if (pending.interrupt) return {Verdict::BreakOff};
-  if (device_.keyboardFd() >= 0 && !ReadTypedBytes() && HungUp()) return {Verdict::Terminate, SIGHUP};
+void TerminalKeyboard::Break() { queue_.push_back(kBreakEvent); }
+
+LoopKeyboard::Typed TerminalKeyboard::TakeTypedWhileOutputWaits() {
+  if (!ReadTypedBytes() && HungUp()) return Typed::HungUp;
   const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
     return event.charCode == kCtrlC || event == kBreakEvent;
   });
-  return {ctrlC ? Verdict::BreakOff : Verdict::GoOn};
-}
-
-void TerminalKeyboard::TakeSignals() {
-  const PendingSignals pending = TakePendingSignals();
-  if (pending.termination != 0) throw RunEnding::Termination(pending.termination);
-  if (pending.interrupt) queue_.push_back(kBreakEvent);
-  if ((pending.resized || pending.continued) && redrawDisplay_) redrawDisplay_();
+  return ctrlC ? Typed::BreakOff : Typed::Keys;
 }
 
 // A hung-up terminal stays readable with nothing to read; waiting on it

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/input_loop.h"
 #include "host/terminal_device.h"
 #include "keyboard/key_sources.h"
 #include "terminal/esc_wait.h"
@@ -19,17 +20,20 @@
 
 namespace ostrivane {
 
-class TerminalKeyboard final : public KeyEventSource {
+class TerminalKeyboard final : public KeyEventSource, public LoopKeyboard {
  public:
   using ReplyHandler = std::function<void(const TerminalReply&)>;
 
-  // flushDisplay runs before every sleep; redrawDisplay after a size change
-  // or a stop and continue, so the screen shows again while the wait goes on.
-  TerminalKeyboard(TerminalDevice& device, KeyDecoderOptions options, std::function<void()> flushDisplay,
-                   std::function<void()> redrawDisplay);
+  // Sleeps in the loop, which hands it the break and the keyboard's bytes
+  // while a write waits; flushDisplay runs before every sleep.
+  TerminalKeyboard(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
+                   std::function<void()> flushDisplay);
+  ~TerminalKeyboard() override;
+  TerminalKeyboard(const TerminalKeyboard&) = delete;
+  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
   std::optional<KeyEvent> TakeQueuedEvent() override;
-  // Throws RunEnding::Termination for SIGTERM, SIGHUP, SIGQUIT, and when the
+  // Throws RunEnding::Termination for a termination signal, and when the
   // keyboard terminal hangs up (as SIGHUP).
   std::optional<KeyEvent> WaitForActivity() override;
   // Drops what was typed so far; a reply among it still goes to the handler.
@@ -55,11 +59,12 @@ class TerminalKeyboard final : public KeyEventSource {
   // fast they came: a display of whole lines must see each line as typed
   // before its Enter, and the line editor then echoes key by key.
   void KeysOneAtATime(bool on) { keysOneAtATime_ = on; }
-  // While a write waits for room: reads what was typed (queued as ever) and
-  // takes the signals; Ctrl-C or Ctrl-Break breaks off, a termination
-  // signal or a hang-up ends the run. A size change or a continue is left
-  // to the display, which catches up at its next flush.
-  OutputWaitWatch::Outcome TakeWhileOutputWaits();
+  // From the loop: SIGINT is the Ctrl-Break event.
+  void Break() override;
+  // From the loop while a write waits for room: reads what was typed
+  // (queued as ever); Ctrl-C or Ctrl-Break breaks off, a hang-up ends the
+  // run.
+  Typed TakeTypedWhileOutputWaits() override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -76,15 +81,14 @@ class TerminalKeyboard final : public KeyEventSource {
   // Queues the events the decoder gave and hands its replies over.
   void Queue(const std::vector<KeyEvent>& events);
   void HandOverReplies();
-  void TakeSignals();
   [[noreturn]] void HangUp() const;
   bool HungUp() const;
   std::optional<KeyEvent> PopEvent();
 
   TerminalDevice& device_;
+  InputLoop& loop_;
   KeyDecoder decoder_;
   std::function<void()> flushDisplay_;
-  std::function<void()> redrawDisplay_;
   ReplyHandler replyHandler_;
   std::deque<KeyEvent> queue_;
   bool keysOneAtATime_ = false;

@@ -270,6 +270,68 @@ TEST(BlockedOutput, CtrlCWhileAWriteWaitsEndsTheRunInOrder) {
   close(reader);
 }
 
+// In poll(2) of `count` descriptors: three in the wait for room to write
+// (the output, the signal pipe, the keyboard), two in a key wait (the
+// signal pipe, the keyboard); not inside write(2).
+bool WaitsInPoll(pid_t pid, int count) {
+  const std::string call = ReadWholeFile("/proc/" + std::to_string(pid) + "/syscall");
+  std::istringstream fields(call);
+  std::string number, fds, counted;
+  fields >> number >> fds >> counted;
+  return number == std::to_string(SYS_poll) && counted == "0x" + std::to_string(count);
+}
+
+// Exited and not yet reaped.
+bool Exited(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const auto end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
+}
+
+// The terminal's reader stalls (a frozen emulator, a stopped ssh): what is
+// typed and every signal are still seen while a frame waits for room.
+struct StalledCase {
+  const char* name;
+  std::string typed;  // typed while the frame waits
+  int signal;         // else sent meanwhile
+};
+
+class StalledTerminal : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledTerminal, EndsTheRunInOrderWhileAFrameWaitsForRoom) {
+  TerminalRun run;
+  TerminalSession& session = run.session();
+  ASSERT_TRUE(run.AtKeyWait());
+  // From here nothing is read: each size change (the signal alone, as the
+  // harness's resize reads) redraws the whole screen until the terminal
+  // holds no more.
+  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
+    session.SendSignal(SIGWINCH);
+    usleep(5000);
+  }
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s))
+      << "the frame never waited for room outside write(2)";
+  if (GetParam().typed.empty()) {
+    session.SendSignal(GetParam().signal);
+  } else {
+    session.Type(GetParam().typed);
+    // The break's ending asks for a key, as after any break.
+    ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s))
+        << "the break was not seen while the frame waited";
+    session.Type("x");
+  }
+  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the run waited for the terminal to read";
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(run.directory());
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, StalledTerminal,
+                         ::testing::Values(StalledCase{"CtrlC", "\x03", 0}, StalledCase{"Termination", "", SIGTERM},
+                                           StalledCase{"HangUpSignal", "", SIGHUP}),
+                         [](const ::testing::TestParamInfo<StalledCase>& info) { return info.param.name; });
+
 // Without a shell to watch it the stop never comes; the run goes on in raw
 // mode as before.
 TEST(StopSignalWithoutShell, TheRunGoesOnAsBefore) {

@@ -17,6 +17,7 @@
 
 #include "driver_scenes.h"
 #include "host/host_console.h"
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
@@ -60,12 +61,23 @@ constexpr Scene kScenes[] = {{"all-glyphs", &PaintAllGlyphs}, {"prompt", &PaintP
 class Driver {
  public:
   Driver(const ConsoleFacts& facts, TerminalDevice& device)
-      : facts_(facts), device_(device), display_(device_), console_(display_), writer_(screen_, console_, facts_) {
+      : facts_(facts),
+        device_(device),
+        loop_(device.keyboardFd()),
+        display_(device_),
+        console_(display_),
+        writer_(screen_, console_, facts_) {
     screen_.ScreenStartUp();
+    display_.FollowSignalsOf(loop_);
+    loop_.SetRedraw([this] { display_.Flush(screen_); });
     display_.SetReplyWait([this] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
       while (display_.awaitingReplies() && std::chrono::steady_clock::now() < deadline) {
-        if (WaitForReadable(device_.keyboardFd(), std::chrono::milliseconds(50)) != Wake::Input || !ReadMore()) return;
+        if (loop_.WaitForInput(device_.keyboardFd(), std::chrono::milliseconds(50), InputLoop::OnTermination::Hold) !=
+                Wake::Input ||
+            !ReadMore()) {
+          return;
+        }
         TakeReplies();
       }
     });
@@ -116,11 +128,10 @@ class Driver {
         typed_.erase(0, 1);
         return byte;
       }
-      switch (WaitForReadable(InputFd(), std::nullopt)) {
+      switch (loop_.WaitForInput(InputFd(), std::nullopt, InputLoop::OnTermination::Hold)) {
         case Wake::Signal:
-          if (TakePendingSignals().termination != 0) return std::nullopt;
-          display_.Flush(screen_);
-          continue;
+          if (loop_.terminationHeld()) return std::nullopt;
+          continue;  // the loop redrew after a size change or a continue
         case Wake::Input:
           if (!ReadMore()) return std::nullopt;
           continue;
@@ -152,6 +163,7 @@ class Driver {
 
   ConsoleFacts facts_;
   TerminalDevice& device_;
+  InputLoop loop_;
   TerminalDisplay display_;
   HostConsole console_;
   TextScreen screen_;

@@ -52,6 +52,7 @@ TEST_F(Signals, EachSignalRaisesItsFlagOnceAndWakesThePoll) {
     EXPECT_EQ(taken.resized, c.expected.resized);
     EXPECT_EQ(taken.continued, c.expected.continued);
     EXPECT_EQ(taken.termination, c.expected.termination);
+    EXPECT_FALSE(taken.stopped) << "none of these is a stop";
     EXPECT_FALSE(WakeFdReadable());
     PendingSignals again = TakePendingSignals();
     EXPECT_FALSE(again.interrupt || again.resized || again.continued || again.termination != 0);
@@ -65,17 +66,6 @@ TEST_F(Signals, ManySignalsBeforeOneTakeAreGatheredTogether) {
   EXPECT_TRUE(taken.resized);
   EXPECT_TRUE(taken.interrupt);
   EXPECT_FALSE(WakeFdReadable());
-}
-
-TEST_F(Signals, DisplayCountsGrowWhoeverTakesTheFlags) {
-  DisplaySignalCounts before = DisplaySignalCountsSoFar();
-  raise(SIGWINCH);
-  raise(SIGCONT);
-  raise(SIGCONT);
-  TakePendingSignals();
-  DisplaySignalCounts after = DisplaySignalCountsSoFar();
-  EXPECT_EQ(after.resized, before.resized + 1);
-  EXPECT_EQ(after.continued, before.continued + 2);
 }
 
 TEST_F(Signals, BrokenPipeAndFileSizeLimitComeBackAsErrors) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "base/run_ending.h"
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "keyboard/keyboard.h"
+#include "recording_loop_listeners.h"
 #include "run_ending_of.h"
 #include "scripted_input.h"
 #include "scripted_keys.h"
@@ -76,6 +78,8 @@ class StandardInputTest : public ::testing::Test {
     TakePendingSignals();
   }
   void TearDown() override { TakePendingSignals(); }
+
+  InputLoop loop_;
 };
 
 TEST_F(StandardInputTest, TenThousandBytesTakeAFewReadsAndComeOutInOrder) {
@@ -85,7 +89,7 @@ TEST_F(StandardInputTest, TenThousandBytesTakeAFewReadsAndComeOutInOrder) {
   pipe.CloseWriter();
   ReadCounter reads;
   int flushes = 0;
-  StandardInput input(pipe.reader(), [&] { ++flushes; }, {}, reads.Call());
+  StandardInput input(loop_, pipe.reader(), [&] { ++flushes; }, reads.Call());
 
   EXPECT_EQ(ReadToEnd(input), bytes);
   EXPECT_LE(reads.calls, 10000 / static_cast<int>(StandardInput::kBufferSize) + 2);
@@ -97,7 +101,7 @@ TEST_F(StandardInputTest, TheEndStaysTheEndWithoutReadingAgain) {
   pipe.Write("x");
   pipe.CloseWriter();
   ReadCounter reads;
-  StandardInput input(pipe.reader(), {}, {}, reads.Call());
+  StandardInput input(loop_, pipe.reader(), {}, reads.Call());
   EXPECT_EQ(input.ReadByte(), std::uint8_t{'x'});
   EXPECT_EQ(input.ReadByte(), std::nullopt);
   const int callsAtEnd = reads.calls;
@@ -113,14 +117,15 @@ TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
   const std::string bytes = EveryByteValue(5000) + std::string{'\0', '\x1A', '\r', '\n', '\xFF'};
   ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
-  StandardInput input(fd);
+  StandardInput input(loop_, fd);
   EXPECT_EQ(ReadToEnd(input), bytes);
   close(fd);
 }
 
 TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
   InputPipe pipe;
-  StandardInput input(pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
+  pipe.Write("k");  // the wait before the read ends at once
+  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
     raise(SIGTERM);
     errno = EINTR;
     return -1;
@@ -132,25 +137,33 @@ TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRet
   InputPipe pipe;
   pipe.Write("k");
   bool interrupted = false;
-  std::vector<PendingSignals> passedOn;
-  StandardInput input(
-      pipe.reader(), {}, [&](const PendingSignals& pending) { passedOn.push_back(pending); },
-      [&](int fd, void* buffer, std::size_t size) -> ssize_t {
-        if (!interrupted) {
-          interrupted = true;
-          raise(SIGINT);
-          errno = EINTR;
-          return -1;
-        }
-        return ::read(fd, buffer, size);
-      });
+  testing::RecordingLoopKeyboard keyboard;
+  loop_.AttachKeyboard(&keyboard);
+  StandardInput input(loop_, pipe.reader(), {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
+    if (!interrupted) {
+      interrupted = true;
+      raise(SIGINT);
+      errno = EINTR;
+      return -1;
+    }
+    return ::read(fd, buffer, size);
+  });
   EXPECT_EQ(input.ReadByte(), std::uint8_t{'k'});
-  ASSERT_EQ(passedOn.size(), 1u);
-  EXPECT_TRUE(passedOn[0].interrupt);
+  EXPECT_EQ(keyboard.breaks, 1) << "the break went to the keyboard through the loop";
+  loop_.AttachKeyboard(nullptr);
+}
+
+TEST_F(StandardInputTest, ATerminationSignalWhileTheReadWaitsEndsTheRun) {
+  InputPipe pipe;
+  raise(SIGTERM);
+  StandardInput input(loop_, pipe.reader());
+  EXPECT_EQ(EndingOf([&] { input.ReadByte(); }), RunEnding::Termination(SIGTERM)) << "the wait went on";
 }
 
 TEST_F(StandardInputTest, AReadErrorCountsAsTheEnd) {
-  StandardInput input(0, {}, {}, [](int, void*, std::size_t) -> ssize_t {
+  InputPipe pipe;
+  pipe.Write("k");
+  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
     errno = EIO;
     return -1;
   });
@@ -161,7 +174,7 @@ TEST_F(StandardInputTest, KeyPollsOverARedirectedPipeGiveEachByteThenEndTheRun) 
   InputPipe pipe;
   pipe.Write(std::string{'\0', 'Y', '\x03', '\xE0'});
   pipe.CloseWriter();
-  StandardInput input(pipe.reader());
+  StandardInput input(loop_, pipe.reader());
   testing::ScriptedKeys events{testing::ScriptedKeys::AtEnd::WakeUp};
   ConsoleFacts facts;
   facts.stdinRedirected = true;

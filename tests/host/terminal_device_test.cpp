@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -23,6 +24,12 @@ namespace ostrivane {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Until `fd` has bytes to read, or the limit passes.
+bool Readable(int fd, std::chrono::milliseconds limit) {
+  pollfd target{fd, POLLIN, 0};
+  return poll(&target, 1, static_cast<int>(limit.count())) == 1 && (target.revents & POLLIN) != 0;
+}
 
 bool SameSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
@@ -79,7 +86,7 @@ TEST_F(PseudoTerminal, RawModeTakesEveryKeyAsItIsTyped) {
   // Ctrl-C, Ctrl-Z, Ctrl-\, Ctrl-S, Ctrl-Q, CR, Ctrl-V and an 8-bit byte.
   const std::string typed = "\x03\x1a\x1c\x13\x11\r\x16\xe9";
   ASSERT_EQ(write(master_, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  ASSERT_EQ(device.WaitForKeyboard(1s), Wake::Input);
+  ASSERT_TRUE(Readable(device.keyboardFd(), 1s));
   std::uint8_t buffer[64];
   std::size_t n = device.ReadAvailable(buffer);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), typed);
@@ -170,7 +177,7 @@ TEST_F(PseudoTerminal, AReadInLineModeWithHalfALineTypedGivesNothingAtOnce) {
   EXPECT_EQ(device.ReadAvailable(buffer), 0u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   ASSERT_EQ(write(master_, "\n", 1), 1);
-  EXPECT_TRUE(WaitForReadable(slave_, 1s) == Wake::Input);
+  EXPECT_TRUE(Readable(slave_, 1s));
   EXPECT_EQ(device.ReadAvailable(buffer), 5u);
 }
 
@@ -196,7 +203,45 @@ TEST_F(PseudoTerminal, WriteAllGoesOutUnchanged) {
   EXPECT_EQ(ReadMaster(), "a\nb\r\n\x1b[H") << "no output processing turns LF into CR LF";
 }
 
-TEST(TerminalDeviceWithoutTerminals, DoesNothingAndWaitsOnlyForTheLimit) {
+// The wait for room as the input loop gives it, here one that reads the
+// terminal's side (the emulator catching up) and tells of the room.
+class ReaderThatCatchesUp final : public OutputWait {
+ public:
+  explicit ReaderThatCatchesUp(std::function<void()> read) : read_(std::move(read)) {}
+  Outcome WaitForRoom(int) override {
+    ++waits;
+    read_();
+    return {Verdict::Room};
+  }
+  int waits = 0;
+
+ private:
+  std::function<void()> read_;
+};
+
+TEST_F(PseudoTerminal, AFrameTheStalledTerminalCannotTakeWaitsInTheOutputWaitNotInWrite) {
+  TerminalDevice device(OnSlave());
+  std::string arrived;
+  ReaderThatCatchesUp reader([&] {
+    char buffer[65536];
+    pollfd pfd{master_, POLLIN, 0};
+    while (poll(&pfd, 1, 0) > 0) {
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      arrived.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  WaitForRoomIn(&reader);
+  const std::string frame(1 << 20, 'f');  // more than a terminal holds unread
+  EXPECT_TRUE(device.WriteAll(frame));
+  WaitForRoomIn(nullptr);
+  arrived += ReadMaster();
+  EXPECT_GE(reader.waits, 1) << "the write waited inside write(2)";
+  EXPECT_EQ(arrived.size(), frame.size());
+  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0) << "the shell's descriptor stays blocking";
+}
+
+TEST(TerminalDeviceWithoutTerminals, DoesNothing) {
   TerminalDevice device(TerminalChoice{});
   EXPECT_FALSE(device.hasDisplay());
   EXPECT_FALSE(device.hasKeyboard());
@@ -204,7 +249,6 @@ TEST(TerminalDeviceWithoutTerminals, DoesNothingAndWaitsOnlyForTheLimit) {
   device.WriteAll("ignored");
   std::uint8_t buffer[4];
   EXPECT_EQ(device.ReadAvailable(buffer), 0u);
-  EXPECT_EQ(device.WaitForKeyboard(10ms), Wake::Timeout);
 }
 
 TEST(WriteFully, SurvivesAFullNonBlockingPipe) {
@@ -236,45 +280,6 @@ TEST(WriteFully, ReportsARefusedWrite) {
   close(fds[0]);
   EXPECT_FALSE(WriteFully(fds[1], "lost"));
   close(fds[1]);
-}
-
-TEST(WaitForReadable, TellsInputSignalTimeoutAndEnd) {
-  InstallSignalHandlers();
-  TakePendingSignals();
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(WaitForReadable(fds[0], 25ms), Wake::Timeout);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 25ms);
-
-  ASSERT_EQ(write(fds[1], "k", 1), 1);
-  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Input);
-
-  raise(SIGWINCH);
-  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Signal) << "a signal wins over waiting input";
-  EXPECT_TRUE(TakePendingSignals().resized);
-  EXPECT_EQ(WaitForReadable(-1, 10ms), Wake::Timeout) << "the wake pipe was emptied";
-
-  char byte;
-  ASSERT_EQ(read(fds[0], &byte, 1), 1);
-  close(fds[1]);
-  EXPECT_EQ(WaitForReadable(fds[0], 1s), Wake::Closed);
-  close(fds[0]);
-}
-
-TEST(WaitForReadable, ASignalDuringTheSleepEndsIt) {
-  InstallSignalHandlers();
-  TakePendingSignals();
-  pthread_t waiter = pthread_self();
-  std::thread sender([waiter] {
-    std::this_thread::sleep_for(20ms);
-    pthread_kill(waiter, SIGINT);
-  });
-  Wake wake = WaitForReadable(-1, 10s);
-  sender.join();
-  EXPECT_EQ(wake, Wake::Signal);
-  EXPECT_TRUE(TakePendingSignals().interrupt);
 }
 
 // Runs `body` in a child with the given standard handles; its exit status

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/run_ending.h"
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "keyboard/keyboard.h"
@@ -37,12 +38,15 @@ class TerminalKeyboardTest : public ::testing::Test {
     TakePendingSignals();
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     device_.emplace(TerminalChoice{-1, slave_, false});
-    keyboard_.emplace(*device_, KeyDecoderOptions{}, [this] { ++flushes_; }, [this] { ++redraws_; });
+    loop_.emplace(slave_);
+    loop_->SetRedraw([this] { ++redraws_; });
+    keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, [this] { ++flushes_; });
     keyboard_->SetReplyHandler([this](const TerminalReply& reply) { replies_.push_back(reply); });
   }
 
   void TearDown() override {
     keyboard_.reset();
+    loop_.reset();
     device_.reset();
     close(slave_);
     CloseTerminal();
@@ -76,6 +80,7 @@ class TerminalKeyboardTest : public ::testing::Test {
   int master_ = -1;
   int slave_ = -1;
   std::optional<TerminalDevice> device_;
+  std::optional<InputLoop> loop_;
   std::optional<TerminalKeyboard> keyboard_;
   int flushes_ = 0;
   int redraws_ = 0;
