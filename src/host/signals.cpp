@@ -200,7 +200,11 @@ void InstallSignalHandlers() {
   alternate.ss_size = sizeof alternateStack;
   const bool onAlternateStack = sigaltstack(&alternate, nullptr) == 0;
   for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND | (onAlternateStack ? SA_ONSTACK : 0));
-  for (int sig : kStopSignals) Install(sig, &OnStopSignal, SA_RESTART);
+  // A session leader's process group has no shell to stop it for: the
+  // kernel drops stop signals sent to it. Giving the terminal back for a
+  // stop that never comes would only let keys typed meanwhile be cooked.
+  const bool stopsAreDropped = getsid(0) == getpid();
+  for (int sig : kStopSignals) Install(sig, stopsAreDropped ? SIG_IGN : &OnStopSignal, SA_RESTART);
 }
 
 int SignalWakeFd() { return wakePipe[0]; }

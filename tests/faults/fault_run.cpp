@@ -16,22 +16,19 @@
 #include <thread>
 #include <utility>
 
+#include "process_state.h"
+
 namespace ostrivane::faults {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using testing::StateOf;
+
 constexpr std::size_t kAnswerLength = 100;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what + ": " + std::strerror(errno)); }
-
-char StateOf(pid_t pid) {
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  // The command name may hold anything, but not after its closing parenthesis.
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
 
 int UnreadBytes(int fd) {
   int count = 0;

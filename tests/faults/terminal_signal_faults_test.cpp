@@ -20,10 +20,14 @@
 
 #include "fault_run.h"
 #include "pty_harness.h"
+#include "process_state.h"
 #include "questionnaire/program_fixture.h"
 
 namespace ostrivane::faults {
 namespace {
+
+using testing::ChildOf;
+using testing::StateOf;
 
 using testing::TerminalSession;
 
@@ -143,20 +147,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalOnTerminal, ::testing::ValuesIn(EndingSi
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                            return NameOf(info.param.signal);
                          });
-
-char StateOf(pid_t pid) {
-  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
-  const std::size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
-// The program's pid when a shell runs it: the shell's one child.
-std::optional<pid_t> ChildOf(pid_t parent) {
-  const std::string children =
-      ReadWholeFile("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
-  if (children.empty()) return std::nullopt;
-  return static_cast<pid_t>(std::stol(children));
-}
 
 // A stop needs a shell that watches the job: the kernel drops a stop signal
 // to a process group without one. The shell continues the job once a line

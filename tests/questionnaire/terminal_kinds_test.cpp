@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "key_prompt.h"
+#include "process_state.h"
 #include "program_fixture.h"
 #include "questionnaire/closing_instructions.h"
 #include "questionnaire/script.h"
@@ -534,22 +535,32 @@ TEST(KittyKeyboard, DisambiguatedKeysArePushedEscActsAtOnceAndThePopComesAtTheEn
 // A stop gives the terminal back with the mode popped; the run goes on (no
 // shell watches this one, so the stop itself never comes) and pushes it
 // again, so that Esc still acts at once.
+// A stop needs a shell that watches the job (the kernel drops a stop signal
+// to a process group without one); the shell continues the job once a line
+// is typed to it.
 TEST(KittyKeyboard, AStopPopsTheModeAndTheContinuePushesItAgain) {
   ProgramDirectory dir;
-  auto session = AtFirstQuestion(dir, KittyTerminal());
+  auto session = dir.Start(KittyTerminal(), {"/bin/bash", "-c", "set -m; \"$0\"; read line; fg"});
+  ASSERT_TRUE(ReachFirstQuestion(*session));
   ASSERT_EQ(Count(session->received(), kPushDisambiguate), 1U);
+  const std::optional<pid_t> program = ChildOf(session->pid());
+  ASSERT_TRUE(program);
   session->ClearReceived();
-  session->SendSignal(SIGTSTP);
+  kill(*program, SIGTSTP);
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return Count(s.received(), kPopKeyboardMode) > 0; }))
+      << "popped by the stop";
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession&) { return StateOf(*program) == 'T'; })) << "never stopped";
+  session->Type("\r");  // the shell's `read`, then `fg`
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
     const std::size_t pop = s.received().find(kPopKeyboardMode);
     return pop != std::string::npos && s.received().find(kPushDisambiguate, pop) != std::string::npos;
-  })) << "popped by the stop, pushed again after it";
+  })) << "pushed again after the continue";
   EXPECT_EQ(Count(session->received(), kPushDisambiguate), 1U) << "pushed once more, not twice";
   session->Type("abc\x1b[27ud");
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
     return s.RowText(7).rfind(QuestionPrompt(1) + "d ", 0) == 0;
   })) << session->RowText(7);
-  session->SendSignal(SIGTERM);
+  kill(*program, SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string& received = session->received();
   EXPECT_EQ(Count(received, kPopKeyboardMode), Count(received, kPushDisambiguate) + 1)
