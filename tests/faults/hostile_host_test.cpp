@@ -310,17 +310,32 @@ TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
 
 // The least address space, in steps of 64 KB, in which a plain run starts,
 // loads its first picture and ends at the end of its (empty) input.
+// A plain run on empty answers with this much address space.
+struct LimitedRun {
+  std::optional<ExitStatus> status;
+  std::string errors;
+  std::string transcript;
+};
+
+LimitedRun RunWithAddressSpace(rlim_t limit) {
+  RunDirectory probe;
+  WriteWholeFile(probe / "answers.txt", "");
+  Descriptor answers = OpenForReading(probe / "answers.txt");
+  Descriptor transcript = CreateForWriting(probe / "transcript.txt");
+  ChildSetup trial = WithHandles(answers.get(), transcript.get());
+  trial.addressSpaceLimit = limit;
+  Child child(probe, trial);
+  LimitedRun run;
+  run.status = child.WaitForExit();
+  run.errors = ReadWholeFile(probe / "stderr.txt");
+  run.transcript = ReadWholeFile(probe / "transcript.txt");
+  return run;
+}
+
 std::optional<rlim_t> LeastAddressSpaceToStart() {
   for (rlim_t limit = 2 << 20; limit <= 64 << 20; limit += 64 << 10) {
-    RunDirectory probe;
-    WriteWholeFile(probe / "answers.txt", "");
-    Descriptor answers = OpenForReading(probe / "answers.txt");
-    Descriptor transcript = CreateForWriting(probe / "transcript.txt");
-    ChildSetup trial = WithHandles(answers.get(), transcript.get());
-    trial.addressSpaceLimit = limit;
-    Child child(probe, trial);
-    const std::optional<ExitStatus> status = child.WaitForExit();
-    if (status && status->exitedWithZero() && ReadWholeFile(probe / "stderr.txt").empty()) return limit;
+    const LimitedRun run = RunWithAddressSpace(limit);
+    if (run.status && run.status->exitedWithZero() && run.errors.empty()) return limit;
   }
   return std::nullopt;
 }
@@ -356,22 +371,14 @@ TEST(ResourceLimits, TooLittleAddressSpaceToStartGivesTheCannotStartLine) {
   ASSERT_TRUE(least) << "the program does not start with 64 MB of address space";
   int cannotStart = 0;
   for (rlim_t limit = 1 << 20; limit < *least; limit += 64 << 10) {
-    RunDirectory probe;
-    WriteWholeFile(probe / "answers.txt", "");
-    Descriptor answers = OpenForReading(probe / "answers.txt");
-    Descriptor transcript = CreateForWriting(probe / "transcript.txt");
-    ChildSetup trial = WithHandles(answers.get(), transcript.get());
-    trial.addressSpaceLimit = limit;
-    Child child(probe, trial);
-    const std::optional<ExitStatus> status = child.WaitForExit();
-    ASSERT_TRUE(status) << "still running at " << limit << " bytes";
-    const std::string errors = ReadWholeFile(probe / "stderr.txt");
-    SCOPED_TRACE(std::to_string(limit) + " bytes: " + errors);
-    EXPECT_EQ(errors.find("terminate called"), std::string::npos);
-    if (!errors.starts_with("ostrivane: ")) continue;  // the loader's own words: the program never ran
-    EXPECT_EQ(errors, "ostrivane: cannot start: out of memory\n");
-    EXPECT_EQ(ReadWholeFile(probe / "transcript.txt"), "\r\nout of memory\r\n");
-    EXPECT_TRUE(status->exitedWithZero()) << status->Describe();
+    const LimitedRun run = RunWithAddressSpace(limit);
+    ASSERT_TRUE(run.status) << "still running at " << limit << " bytes";
+    SCOPED_TRACE(std::to_string(limit) + " bytes: " + run.errors);
+    EXPECT_EQ(run.errors.find("terminate called"), std::string::npos);
+    if (!run.errors.starts_with("ostrivane: ")) continue;  // the loader's own words: the program never ran
+    EXPECT_EQ(run.errors, "ostrivane: cannot start: out of memory\n");
+    EXPECT_EQ(run.transcript, "\r\nout of memory\r\n");
+    EXPECT_TRUE(run.status->exitedWithZero()) << run.status->Describe();
     ++cannotStart;
   }
   EXPECT_GT(cannotStart, 0) << "no limit reached the program's own start; the test shows nothing";

@@ -20,12 +20,14 @@
 #include "host/signals.h"
 #include "recording_loop_listeners.h"
 #include "run_ending_of.h"
+#include "in_child.h"
 
 namespace ostrivane {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::EndingOf;
+using testing::InChild;
 using testing::RecordingLoopDisplay;
 using testing::RecordingLoopKeyboard;
 using Verdict = OutputWait::Verdict;
@@ -167,30 +169,6 @@ TEST_F(InputLoopTest, ABreakTakenAtAFlushEndsTheNextWaitAtOnce) {
   EXPECT_EQ(loop_.WaitForInput(input_.reader(), 10s), Wake::Signal);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
   EXPECT_EQ(loop_.WaitForInput(input_.reader(), 10ms), Wake::Timeout) << "and only that wait";
-}
-
-// Runs `body` in a child with the handlers installed: a termination is
-// remembered for the whole process. True when it exited 0 within the limit.
-bool InChild(const std::function<bool()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    InstallSignalHandlers();
-    TakePendingSignals();
-    bool passed = false;
-    try {
-      passed = body();
-    } catch (...) {
-    }
-    _exit(passed ? 0 : 1);
-  }
-  int status = 0;
-  for (int tries = 0; tries < 500 && waitpid(pid, &status, WNOHANG) == 0; ++tries) usleep(10000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(InputLoopInChild, ATerminationEndsTheRunAtTheWaitThatTakesItOrAtTheNextOne) {

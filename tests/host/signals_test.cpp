@@ -15,9 +15,12 @@
 
 #include "host/signals.h"
 #include "host/terminal_device.h"
+#include "in_child.h"
 
 namespace ostrivane {
 namespace {
+
+using testing::InChild;
 
 class Signals : public ::testing::Test {
  protected:
@@ -123,24 +126,6 @@ TEST(SignalsInChild, TerminationAndInterruptCutABlockingReadShort) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (int fd : {input[0], input[1], ready[0], ready[1]}) close(fd);
   }
-}
-
-// Runs `body` in a child with the handlers installed; true when it exited 0
-// within the limit.
-bool InChild(const std::function<bool()>& body) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    InstallSignalHandlers();
-    _exit(body() ? 0 : 1);
-  }
-  int status = 0;
-  for (int tries = 0; tries < 500 && waitpid(pid, &status, WNOHANG) == 0; ++tries) usleep(10000);
-  if (waitpid(pid, &status, WNOHANG) == 0) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Every signal whose default action would end the process without a word
