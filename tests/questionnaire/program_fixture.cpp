@@ -123,14 +123,15 @@ std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, 
   return dir.Start(std::move(options));
 }
 
+std::size_t Count(std::string_view haystack, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++count;
+  return count;
+}
+
 bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times,
                    std::chrono::milliseconds limit) {
-  const auto count = [text](std::string_view bytes) {
-    std::size_t found = 0;
-    for (std::size_t at = bytes.find(text); at != std::string_view::npos; at = bytes.find(text, at + text.size())) ++found;
-    return found;
-  };
-  return session.WaitUntil([&](const TerminalSession& s) { return count(s.received()) >= times; }, limit);
+  return session.WaitUntil([&](const TerminalSession& s) { return Count(s.received(), text) >= times; }, limit);
 }
 
 std::string PictureAsLines(const std::string& cells) {

@@ -69,6 +69,8 @@ bool ShowsFirstPicture(const TerminalSession& session);  // every cell, glyph an
 
 // Plain lines (TERM dumb): what the terminal received, not its cells.
 std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options = {});
+// How often the needle stands in the haystack, overlaps included.
+std::size_t Count(std::string_view haystack, std::string_view needle);
 // Waits until the bytes received hold the text, at least that many times.
 bool ReceivedHolds(TerminalSession& session, std::string_view text, std::size_t times = 1,
                    std::chrono::milliseconds limit = std::chrono::seconds(10));

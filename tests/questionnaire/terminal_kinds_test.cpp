@@ -190,12 +190,6 @@ constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 constexpr std::string_view kBeginSync = "\x1b[?2026h";
 constexpr std::string_view kEndSync = "\x1b[?2026l";
 
-std::size_t Count(std::string_view haystack, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(needle); at != std::string_view::npos; at = haystack.find(needle, at + 1)) ++count;
-  return count;
-}
-
 // DECSCUSR: CSI, digits, SP, q.
 bool HasDecscusr(std::string_view bytes) {
   for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos; at = bytes.find("\x1b[", at + 1)) {
