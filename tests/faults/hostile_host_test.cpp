@@ -192,6 +192,9 @@ TEST(DirectorySwap, TradingTheBoardsDirectoryForALinkNeverSendsTheFileElsewhere)
         if (::syscall(SYS_renameat2, AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++trades;
       }
     });
+    // The trading under way before the keys come, or a quick run may end
+    // before the thread is first scheduled.
+    ASSERT_TRUE(WaitFor([&] { return trades > 0; })) << "the trader never traded";
     const bool written = input.write.WriteAll(Keystrokes());
     input.write.Close();
     const std::optional<ExitStatus> status = child.WaitForExit();
