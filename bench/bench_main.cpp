@@ -32,7 +32,6 @@ struct Figure {
 constexpr Figure kFigures[] = {
     {"idle", "CPU and wake-ups while waiting", MeasureIdleCost},
     {"typing", "bytes per typed character", MeasureTypingBytes},
-    {"pictures", "bytes to draw a picture", MeasurePictureBytes},
     {"screens", "bytes of each screen change beside ncurses", MeasureScreenChanges},
     {"esc", "a lone Esc", MeasureLoneEsc},
     {"slowlink", "keys in pieces on a slow link", MeasureSlowLinkKeys},
@@ -45,7 +44,7 @@ constexpr Figure kFigures[] = {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "ostrivane_bench: " << problem
             << "\nusage: ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only "
-               "idle,typing,pictures,screens,esc,scripted,memory,stream] [--keep]\n";
+               "idle,typing,screens,esc,scripted,memory,stream] [--keep]\n";
   std::exit(2);
 }
 

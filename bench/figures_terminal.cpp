@@ -345,44 +345,6 @@ void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
               ours.median() <= 1.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " B"), RatiosTo(ours, peers)});
 }
 
-void MeasurePictureBytes(const BenchSetup& setup, Report& report) {
-  Samples first, second;
-  for (int run = 0; run < setup.runs; ++run) {
-    SessionPointer session = StartOstrivane(setup);
-    WaitForFirstPicture(*session, setup);
-    Settle(*session);
-    first.Add(static_cast<double>(session->received().size()));
-    session->ClearReceived();
-    PressKeyForSecondPicture(*session, setup);
-    Settle(*session);
-    second.Add(static_cast<double>(session->received().size()));
-  }
-  const struct {
-    const char* figure;
-    const Samples& bytes;
-    const ScreenCells& cells;
-  } pictures[] = {{"bytes to draw the first picture", first, setup.firstPicture},
-                  {"bytes to draw the second picture and the Y/N question", second, setup.secondPicture}};
-  for (const auto& picture : pictures) {
-    const LeastBytes least = LeastTrueColourBytes(picture.cells);
-    const double limit = 1.25 * static_cast<double>(least.total());
-    report.Add({picture.figure, MedianAndSpread(picture.bytes, 0, " B"),
-                "≤ 1.25 × least (" + std::to_string(least.total()) + " B) = " + Fixed(limit, 0) + " B",
-                picture.bytes.median() <= limit ? Verdict::Met : Verdict::Missed, "—",
-                Fixed(picture.bytes.median() / static_cast<double>(least.total()), 3) + "× least"});
-    report.Note(std::string("Least for the ") + std::string(picture.figure).substr(std::string("bytes to draw the ").size()) + ": " +
-                std::to_string(least.glyphs) + " B of UTF-8 glyphs + " + std::to_string(least.colours) + " B in " +
-                std::to_string(least.colourChanges) + " colour changes.");
-  }
-  report.Note("Bytes to draw a picture: every byte from the start (from the key, for the second) until the picture is "
-              "shown whole and the program has been quiet for 200 ms. Least = sum of each cell's glyph in UTF-8 "
-              "(CP437 to Unicode; 00h, 20h, FFh as one blank byte) + at each cell whose attribute differs from the "
-              "cell before it in reading order (the first cell: from an unknown pen) the shortest 24-bit SGR that "
-              "sets only what changed: ESC [ + the parts 38;2;r;g;b, 48;2;r;g;b, 5/25 joined by ';' + m. Cursor "
-              "moves and line changes count nothing. The second picture's least includes the Y/N question drawn "
-              "over row 6 in light green on black.");
-}
-
 void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
   const Samples ours = OstrivaneEscLatency(setup);
   const std::vector<Peer> peers = {

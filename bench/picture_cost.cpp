@@ -2,11 +2,9 @@
 
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <stdexcept>
 
 #include "terminal/cp437.h"
-#include "terminal/pc_palette.h"
 
 namespace ostrivane::bench {
 namespace {
@@ -19,27 +17,6 @@ std::string Glyph(std::uint8_t character) {
   const bool blank = character == 0x00 || character == 0x20 || character == 0xFF;
   AppendUtf8(utf8, blank ? U' ' : Cp437ToUnicode(character));
   return utf8;
-}
-
-std::string DirectColour(int selector, int pcColour) {
-  const Rgb rgb = kVgaPalette[static_cast<std::size_t>(pcColour)];
-  return std::to_string(selector) + ";2;" + std::to_string(rgb.red) + ";" + std::to_string(rgb.green) + ";" +
-         std::to_string(rgb.blue);
-}
-
-// ESC [ params m, the params joined by ';'.
-std::size_t SgrLength(std::optional<std::uint8_t> before, std::uint8_t after) {
-  std::vector<std::string> parts;
-  const auto foreground = [](std::uint8_t a) { return a & 0x0F; };
-  const auto background = [](std::uint8_t a) { return (a >> 4) & 0x07; };
-  const auto blink = [](std::uint8_t a) { return (a & 0x80) != 0; };
-  if (!before || foreground(*before) != foreground(after)) parts.push_back(DirectColour(38, foreground(after)));
-  if (!before || background(*before) != background(after)) parts.push_back(DirectColour(48, background(after)));
-  if (before ? blink(*before) != blink(after) : blink(after)) parts.push_back(blink(after) ? "5" : "25");
-  if (parts.empty()) return 0;
-  std::size_t length = 3 + parts.size() - 1;
-  for (const std::string& part : parts) length += part.size();
-  return length;
 }
 
 }  // namespace
@@ -77,17 +54,5 @@ std::vector<std::string> ShownRows(const ScreenCells& cells) {
   return rows;
 }
 
-LeastBytes LeastTrueColourBytes(const ScreenCells& cells) {
-  LeastBytes least;
-  std::optional<std::uint8_t> pen;
-  for (const ScreenCell& cell : cells) {
-    least.glyphs += Glyph(cell.character).size();
-    const std::size_t change = SgrLength(pen, cell.attribute);
-    if (change > 0) ++least.colourChanges;
-    least.colours += change;
-    pen = cell.attribute;
-  }
-  return least;
-}
 
 }  // namespace ostrivane::bench

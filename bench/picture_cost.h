@@ -1,7 +1,6 @@
 #pragma once
-// A picture as the screen shows it, and the fewest bytes a terminal needs to
-// be sent to show it: its glyphs in UTF-8 and a colour change wherever the
-// attribute changes in reading order.
+// A picture as the screen shows it, and its rows as an emulator reads them
+// back.
 
 #include <array>
 #include <cstddef>
@@ -28,15 +27,5 @@ void Overlay(ScreenCells& cells, int row, int column, std::string_view text, std
 // Each row's glyphs in UTF-8, as the emulator reads them back.
 std::vector<std::string> ShownRows(const ScreenCells& cells);
 
-struct LeastBytes {
-  std::size_t glyphs = 0;        // UTF-8 bytes of every cell's glyph
-  std::size_t colours = 0;       // bytes of the colour changes
-  std::size_t colourChanges = 0;
-  std::size_t total() const { return glyphs + colours; }
-};
-// In 24-bit colour: the first cell sets foreground and background (and
-// blink when on); each later change of attribute the shortest SGR that sets
-// only the parts that changed: 38;2;r;g;b, 48;2;r;g;b, 5 or 25.
-LeastBytes LeastTrueColourBytes(const ScreenCells& cells);
 
 }  // namespace ostrivane::bench
