@@ -8,6 +8,7 @@ namespace ostrivane {
 HostConsole::HostConsole(TerminalDisplay& display, int standardOutputFd)
     : display_(display),
       fd_(standardOutputFd),
+      toPipe_(IsPipe(standardOutputFd)),
       sharesDisplayTerminal_(SameTerminal(standardOutputFd, display.device().displayFd())) {}
 
 HostConsole::~HostConsole() {
@@ -31,7 +32,7 @@ void HostConsole::RingBell() { display_.Bell(); }
 
 void HostConsole::FlushStandardOutput() {
   if (filled_ == 0) return;
-  WriteFully(fd_, std::string_view(buffer_.data(), filled_));
+  WriteFully(fd_, std::string_view(buffer_.data(), filled_), toPipe_);
   filled_ = 0;
   if (sharesDisplayTerminal_) display_.Invalidate();
 }

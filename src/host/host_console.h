@@ -33,6 +33,7 @@ class HostConsole : public ConsoleOutput {
  private:
   TerminalDisplay& display_;
   int fd_;
+  bool toPipe_;  // its writes go in parts a pipe with room takes whole
   bool sharesDisplayTerminal_;
   std::array<char, kBufferSize> buffer_;
   std::size_t filled_ = 0;

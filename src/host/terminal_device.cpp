@@ -67,14 +67,6 @@ bool WritableNow(int fd) {
   return poll(&target, 1, 0) > 0 && (target.revents & POLLOUT) != 0;
 }
 
-// A pipe's blocking write of many bytes waits inside the kernel for its
-// reader: to a pipe the bytes go in parts that a pipe with room takes whole.
-// (A terminal's frame stays one write.)
-bool MayWaitPartway(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
-}
-
 // A termination signal ends the wait (its handler interrupts poll).
 bool WaitWritableAlone(int fd) {
   for (;;) {
@@ -165,8 +157,13 @@ ConsoleFacts ProcessConsoleFacts() {
   return facts;
 }
 
-bool WriteFully(int fd, std::string_view bytes) {
-  const bool mayWaitPartway = MayWaitPartway(fd);
+bool IsPipe(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+bool WriteFully(int fd, std::string_view bytes, bool toPipe) {
+  const bool mayWaitPartway = toPipe;
   while (!bytes.empty()) {
     if (EndingOnASignal() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
     // The wait for room is one that watches the keyboard, never one inside write(2).
@@ -199,7 +196,10 @@ void WaitForRoomIn(OutputWait* wait) {
 void EndOutputWaitWatch() { watchEndsRun = false; }
 
 TerminalDevice::TerminalDevice(TerminalChoice choice)
-    : displayFd_(choice.displayFd), keyboardFd_(choice.keyboardFd), closeDisplay_(choice.closeDisplay) {
+    : displayFd_(choice.displayFd),
+      keyboardFd_(choice.keyboardFd),
+      closeDisplay_(choice.closeDisplay),
+      displayIsPipe_(displayFd_ >= 0 && IsPipe(displayFd_)) {
   // Both settings are saved before either terminal changes: display and
   // keyboard are often the same terminal.
   TakeTerminal(displayFd_, false);
@@ -250,7 +250,7 @@ std::optional<TerminalSize> TerminalDevice::Size() const {
 }
 
 bool TerminalDevice::WriteAll(std::string_view bytes) {
-  return displayFd_ < 0 || WriteFully(writerFd_ >= 0 ? writerFd_ : displayFd_, bytes);
+  return displayFd_ < 0 || WriteFully(writerFd_ >= 0 ? writerFd_ : displayFd_, bytes, displayIsPipe_);
 }
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {

@@ -40,7 +40,13 @@ struct TerminalSize {
 // the descriptor refused them (a closed pipe, a full disk, a hung-up
 // terminal) and the rest was dropped. After a termination signal a write
 // never waits: what the descriptor does not take at once is dropped.
-bool WriteFully(int fd, std::string_view bytes);
+// A pipe's blocking write of many bytes waits inside the kernel for its
+// reader: to a pipe the bytes go in parts that a pipe with room takes whole.
+// (A terminal's frame stays one write.) A descriptor's kind does not change,
+// so a writer that writes often asks once.
+bool IsPipe(int fd);
+bool WriteFully(int fd, std::string_view bytes, bool toPipe);
+inline bool WriteFully(int fd, std::string_view bytes) { return WriteFully(fd, bytes, IsPipe(fd)); }
 
 // Where a write that cannot go on at once (a pipe nobody reads, a stalled
 // terminal) waits for room: the input loop, which watches the keyboard and
@@ -127,6 +133,7 @@ class TerminalDevice {
   int keyboardFd_ = -1;
   int writerFd_ = -1;  // the display's terminal, non-blocking, or -1
   bool closeDisplay_ = false;
+  bool displayIsPipe_ = false;  // only where a test stands a pipe in for it
   bool restored_ = false;
   std::vector<Terminal> terminals_;  // each distinct terminal once, with its saved settings
 };
