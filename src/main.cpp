@@ -1,6 +1,6 @@
 // The process entry: the command line is read, the host's stand-ins for the
 // PC are set up, the run is built over them, and the questionnaire runs once
-// inside the frame.
+// inside the run.
 
 #include <unistd.h>
 
@@ -19,9 +19,9 @@
 
 #include "base/run_ending.h"
 #include "build_facts.h"
-#include "frame/command_line.h"
-#include "frame/run.h"
-#include "frame/startup.h"
+#include "run/command_line.h"
+#include "run/run.h"
+#include "run/startup.h"
 #include "host/host_console.h"
 #include "host/host_session.h"
 #include "host/input_loop.h"
@@ -121,15 +121,15 @@ std::optional<int> AnswerCommandLine(int argc, char** argv, CommandLine& line) {
 }
 
 // After the terminal is back: which file could not be opened, and where.
-void NoteFailedOpen(const FrameState& frame, HostFiles& files) {
-  if (!frame.firstReport) return;
+void NoteFailedOpen(const RunState& state, HostFiles& files) {
+  if (!state.firstReport) return;
   std::string directory;
   try {
     directory = files.CurrentDirectory();
   } catch (const HostFailureError&) {
     directory = "the current directory";
   }
-  if (const std::optional<std::string> note = FailedOpenNote(frame, directory, kInstalledPicturesDirectory)) {
+  if (const std::optional<std::string> note = FailedOpenNote(state, directory, kInstalledPicturesDirectory)) {
     std::fputs(note->c_str(), stderr);
   }
 }
@@ -142,14 +142,14 @@ PacketTime LocalTime(std::time_t now) {
 
 // After the terminal is back, with --outbound: the application goes to the
 // board's mailer.
-int HandOver(const FrameState& frame, HostFiles& files, const std::string& outbound) {
+int HandOver(const RunState& state, HostFiles& files, const std::string& outbound) {
   const std::time_t now = std::time(nullptr);
   // Seconds alone would repeat for two runs in one second; the process
   // number tells them apart.
   const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
   PosixMailerFiles mailerFiles;
   const HandOverOutcome outcome = HandOverAfterRun(
-      frame, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
+      state, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
   std::fputs(outcome.standardError.c_str(), stderr);
   if (std::fputs(outcome.standardOutput.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::perror("ostrivane: standard output");
@@ -189,8 +189,8 @@ int RunOnThisHost(const CommandLine& line) {
   session.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
-  NoteFailedOpen(run.frame, files);
-  if (line.outbound) return std::max(status, HandOver(run.frame, files, *line.outbound));
+  NoteFailedOpen(run.state, files);
+  if (line.outbound) return std::max(status, HandOver(run.state, files, *line.outbound));
   return status;
 }
 

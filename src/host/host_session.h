@@ -2,7 +2,7 @@
 // The ending's hold on the host: the terminal display, buffered standard
 // output and the terminal settings taken at start-up.
 
-#include "frame/run.h"
+#include "run/run.h"
 #include "host/host_console.h"
 #include "host/terminal_display.h"
 

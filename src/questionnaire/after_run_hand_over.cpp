@@ -1,6 +1,6 @@
 #include "questionnaire/after_run_hand_over.h"
 
-#include "frame/printable_text.h"
+#include "run/printable_text.h"
 #include "questionnaire/hand_over_step.h"
 #include "questionnaire/script.h"
 #include "questionnaire/settings.h"
@@ -16,9 +16,9 @@ std::string ApplicationPath(HostFiles& files, const std::string& currentDirector
 
 }  // namespace
 
-HandOverOutcome HandOverAfterRun(const FrameState& frame, HostFiles& files, MailerFiles& mailerFiles,
+HandOverOutcome HandOverAfterRun(const RunState& state, HostFiles& files, MailerFiles& mailerFiles,
                                  const HandOverSetting& setting) {
-  if (!frame.endedNormally) {
+  if (!state.endedNormally) {
     return {0, {}, "ostrivane: nothing was handed to the mailer in " + PrintableText(setting.outbound) +
                        ": the questionnaire did not come to its end\n"};
   }

@@ -6,7 +6,7 @@
 
 #include "files/host_files.h"
 #include "files/mailer_files.h"
-#include "frame/run.h"
+#include "run/run.h"
 #include "questionnaire/hand_over.h"
 
 namespace ostrivane {
@@ -28,7 +28,7 @@ struct HandOverOutcome {
 };
 
 // Only a run that came to its normal end hands anything over.
-HandOverOutcome HandOverAfterRun(const FrameState& frame, HostFiles& files, MailerFiles& mailerFiles,
+HandOverOutcome HandOverAfterRun(const RunState& state, HostFiles& files, MailerFiles& mailerFiles,
                                  const HandOverSetting& setting);
 
 }  // namespace ostrivane

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "frame/printable_text.h"
+#include "run/printable_text.h"
 #include "questionnaire/script.h"
 
 namespace ostrivane {
@@ -22,11 +22,11 @@ constexpr std::array<OpenedFile, 3> kOpenedFiles{{
 
 }  // namespace
 
-std::optional<std::string> FailedOpenNote(const FrameState& frame, std::string_view directory,
+std::optional<std::string> FailedOpenNote(const RunState& state, std::string_view directory,
                                           std::string_view installedPictures) {
-  if (frame.pendingErrorCode == 0 || !frame.firstReport) return std::nullopt;
+  if (state.pendingErrorCode == 0 || !state.firstReport) return std::nullopt;
   for (const OpenedFile& file : kOpenedFiles) {
-    if (frame.firstReport->offset != file.site) continue;
+    if (state.firstReport->offset != file.site) continue;
     if (file.picture) {
       return "ostrivane: could not read the picture " + std::string(file.name) + " in " + PrintableText(directory) +
              " (the installed pictures are in " + PrintableText(installedPictures) + ")\n";

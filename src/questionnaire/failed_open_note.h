@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "frame/run.h"
+#include "run/run.h"
 
 namespace ostrivane {
 
 // Nothing when the run did not end on the opening of one of those files.
 // The directory is where the run looked; installedPictures where the
 // install put copies of the pictures.
-std::optional<std::string> FailedOpenNote(const FrameState& frame, std::string_view directory,
+std::optional<std::string> FailedOpenNote(const RunState& state, std::string_view directory,
                                           std::string_view installedPictures);
 
 }  // namespace ostrivane

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "frame/printable_text.h"
+#include "run/printable_text.h"
 
 namespace ostrivane {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "frame/command_line.h"
+#include "run/command_line.h"
 
 namespace ostrivane {
 

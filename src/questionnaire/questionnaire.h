@@ -1,5 +1,5 @@
 #pragma once
-#include "frame/run.h"
+#include "run/run.h"
 
 namespace ostrivane {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "event_log.h"
-#include "frame/run.h"
+#include "run/run.h"
 #include "memory_disk.h"
 #include "recording_console.h"
 #include "recording_host.h"

@@ -2,7 +2,7 @@
 // The host session of a run, recording each thing the frame asks of it.
 
 #include "event_log.h"
-#include "frame/run.h"
+#include "run/run.h"
 
 namespace ostrivane::testing {
 

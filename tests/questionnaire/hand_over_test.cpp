@@ -341,7 +341,7 @@ TEST(HandOverAfterRun, OnlyARunThatCameToItsEndHandsOverAndOnlyItsFailureGivesSt
     files.files[directory + "/BBSAPP.TXT"] = "Header\r\nYour BBS's Name: Glimt's Funhouse\r\n";
     return files;
   };
-  FrameState cutShort;
+  RunState cutShort;
   MemoryMailerFiles untouched = filesWith(true);
   const HandOverOutcome notEnded = HandOverAfterRun(cutShort, disk, untouched, setting);
   EXPECT_EQ(notEnded.status, 0);
@@ -350,7 +350,7 @@ TEST(HandOverAfterRun, OnlyARunThatCameToItsEndHandsOverAndOnlyItsFailureGivesSt
             "ostrivane: nothing was handed to the mailer in /ftn/out: the questionnaire did not come to its end\n");
   EXPECT_EQ(untouched.files.size(), 1u);
 
-  FrameState ended;
+  RunState ended;
   ended.endedNormally = true;
   MemoryMailerFiles outbound = filesWith(true);
   const HandOverOutcome handed = HandOverAfterRun(ended, disk, outbound, setting);

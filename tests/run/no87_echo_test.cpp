@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/startup.h"
+#include "run/startup.h"
 
 namespace ostrivane {
 namespace {

@@ -1,7 +1,7 @@
-#include "frame/run.h"
+#include "run/run.h"
 
 #include "base/run_ending.h"
-#include "frame/ending.h"
+#include "run/ending.h"
 
 namespace ostrivane {
 namespace {
@@ -19,11 +19,11 @@ RunEnding EndingOf(Run& run, ProgramEntry entry) {
 }  // namespace
 
 void EnterServiceCall(Run& run, std::uint16_t offset) {
-  if (!run.frame.ending) run.frame.callOffset = offset;
+  if (!run.state.ending) run.state.callOffset = offset;
 }
 
 int RunProgram(Run& run, const Program& program) {
-  run.frame.moduleName = program.moduleName;
+  run.state.moduleName = program.moduleName;
   try {
     return EndRun(run, EndingOf(run, program.entry));
   } catch (...) {

@@ -11,7 +11,7 @@
 #include "base/console_facts.h"
 #include "files/channels.h"
 #include "files/host_files.h"
-#include "frame/failure_location.h"
+#include "run/failure_location.h"
 #include "keyboard/key_sources.h"
 #include "keyboard/keyboard.h"
 #include "screen/console_output.h"
@@ -32,7 +32,7 @@ class HostSession {
   virtual void PauseBeforeKeyWait() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 };
 
-struct FrameState {
+struct RunState {
   std::uint16_t pendingErrorCode = 0;
   std::uint16_t callOffset = 0;  // the questionnaire's outermost service call in progress
   bool ending = false;
@@ -61,18 +61,18 @@ struct Run {
   ScreenWriter writer;
   Keyboard keyboard;
   Channels channels;
-  FrameState frame;
+  RunState state;
 };
 
 using ProgramEntry = void (*)(Run&);
 
-// What the frame knows of the program it runs.
+// What the run knows of the program it runs.
 struct Program {
   ProgramEntry entry;
   std::string_view moduleName;  // the name field of its module record, as the report shows it
 };
 
-// Runs the entry once and every ending that follows from it (frame/ending.h);
+// Runs the entry once and every ending that follows from it (run/ending.h);
 // gives the exit status.
 int RunProgram(Run& run, const Program& program);
 // The questionnaire names the service call it is about to make, so that a

@@ -28,7 +28,7 @@
 // close and the run always comes to its end.
 
 #include "base/run_ending.h"
-#include "frame/run.h"
+#include "run/run.h"
 
 namespace ostrivane {
 

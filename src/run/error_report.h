@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/byte_string.h"
-#include "frame/failure_location.h"
+#include "run/failure_location.h"
 
 namespace ostrivane {
 

@@ -1,7 +1,7 @@
-#include "frame/startup.h"
+#include "run/startup.h"
 
 #include "base/control_bytes.h"
-#include "frame/run.h"
+#include "run/run.h"
 
 namespace ostrivane {
 namespace {

@@ -1,4 +1,4 @@
-#include "frame/error_report.h"
+#include "run/error_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "frame/command_line.h"
+#include "run/command_line.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "frame/printable_text.h"
+#include "run/printable_text.h"
 
 namespace ostrivane {
 namespace {

@@ -28,7 +28,7 @@ const Question& QuestionOf(int row) { return QuestionTable[static_cast<std::size
 }  // namespace
 
 ProgramDirectory::ProgramDirectory() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ostrivane-frame-XXXXXX").string();
+  std::string pattern = (std::filesystem::temp_directory_path() / "ostrivane-run-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   WriteWholeFile(path_ / "introjvq.bsv", Picture(kFirstPictureGlyph, '\x1F'));

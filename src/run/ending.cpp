@@ -1,8 +1,8 @@
-#include "frame/ending.h"
+#include "run/ending.h"
 
 #include "base/control_bytes.h"
 #include "base/messages.h"
-#include "frame/error_report.h"
+#include "run/error_report.h"
 
 namespace ostrivane {
 namespace {
@@ -23,13 +23,13 @@ void ShowNow(Run& run) {
 // Later reports of the same run point where the first one did: by then the
 // questionnaire has no call in progress any more.
 FailureLocation LocationToReport(Run& run) {
-  if (!run.frame.firstReport) run.frame.firstReport = FailureLocation{kCodeSegment, run.frame.callOffset};
-  return *run.frame.firstReport;
+  if (!run.state.firstReport) run.state.firstReport = FailureLocation{kCodeSegment, run.state.callOffset};
+  return *run.state.firstReport;
 }
 
 bool ShowsKeyPrompt(const Run& run) {
-  return run.frame.pendingErrorCode != 0 && !run.facts.stdinRedirected && !run.facts.stdoutRedirected &&
-         !run.frame.promptWithheld;
+  return run.state.pendingErrorCode != 0 && !run.facts.stdinRedirected && !run.facts.stdoutRedirected &&
+         !run.state.promptWithheld;
 }
 
 void KeyPrompt(Run& run) {
@@ -43,7 +43,7 @@ void KeyPrompt(Run& run) {
 }
 
 int TerminateProgram(Run& run, int status) {
-  if (run.frame.pendingErrorCode < message::kStartUpClass) {
+  if (run.state.pendingErrorCode < message::kStartUpClass) {
     run.channels.CloseAllChannels();
     if (ShowsKeyPrompt(run)) KeyPrompt(run);
     run.screen.RestoreScreen();
@@ -55,23 +55,23 @@ int TerminateProgram(Run& run, int status) {
 
 // The steps of one ending, as ending.h lists them.
 int TakeEnding(Run& run, const RunEnding& ending) {
-  run.frame.ending = true;
-  run.frame.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
+  run.state.ending = true;
+  run.state.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
   switch (ending.kind()) {
     case RunEnding::Kind::NormalEnd:
-      run.frame.pendingErrorCode = 0;
+      run.state.pendingErrorCode = 0;
       break;
     case RunEnding::Kind::Error: {
       const FailureLocation location = LocationToReport(run);
-      run.frame.pendingErrorCode = ending.code();
+      run.state.pendingErrorCode = ending.code();
       AbandonOperation(run);
-      run.writer.WriteConsoleText(ErrorReport(ending.code(), location, run.frame.moduleName));
+      run.writer.WriteConsoleText(ErrorReport(ending.code(), location, run.state.moduleName));
       ShowNow(run);
       break;
     }
     case RunEnding::Kind::Break:
       run.keyboard.DiscardTypeAhead();
-      run.frame.pendingErrorCode = message::kBreak;
+      run.state.pendingErrorCode = message::kBreak;
       AbandonOperation(run);
       run.writer.WriteConsoleText(*LookupMessage(message::kBreak));
       ShowNow(run);
@@ -79,7 +79,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
     case RunEnding::Kind::InputExhausted:
       break;
     case RunEnding::Kind::Termination:
-      run.frame.promptWithheld = true;
+      run.state.promptWithheld = true;
       AbandonOperation(run);
       break;
   }

@@ -6,7 +6,7 @@
 
 #include "base/run_error.h"
 #include "fake_run.h"
-#include "frame/failure_location.h"
+#include "run/failure_location.h"
 #include "keyboard/line_input.h"
 
 namespace ostrivane::testing {
@@ -114,7 +114,7 @@ TEST(ErrorEndingTest, ReportGoesToRedirectedStandardOutputAndEndsAtOnce) {
   EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
   EXPECT_EQ(fake.console.standardOutput, kReport53At0046);
   EXPECT_FALSE(fake.Logged("wait"));
-  EXPECT_EQ(fake.run->frame.pendingErrorCode, 53);
+  EXPECT_EQ(fake.run->state.pendingErrorCode, 53);
   EXPECT_EQ(fake.host.restores, 1);
 }
 
@@ -274,7 +274,7 @@ TEST(NormalEndTest, WritesTheFileOutLeavesTheScreenAndShowsNothing) {
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_EQ(fake.Row(20), "closing line");
   EXPECT_EQ(fake.Row(21), "");
-  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
+  EXPECT_EQ(fake.run->state.pendingErrorCode, 0);
   EXPECT_FALSE(fake.Logged("wait"));
   EXPECT_EQ(fake.host.restores, 1);
 }
@@ -291,7 +291,7 @@ TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWay) {
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_EQ(fake.Row(1), "");
   EXPECT_EQ(fake.console.standardOutput, "");
-  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0);
+  EXPECT_EQ(fake.run->state.pendingErrorCode, 0);
   EXPECT_EQ(fake.host.restores, 1);
 }
 
@@ -305,7 +305,7 @@ TEST(ErrorWhileEndingTest, EachFailedCloseIsReportedAtTheFirstLocationAndTheRunE
   EXPECT_EQ(fake.console.standardOutput, "\r\nFile not found" + at + "\r\nDisk full" + at + "\r\nDisk full" + at);
   EXPECT_FALSE(fake.run->channels.channel(1));
   EXPECT_FALSE(fake.run->channels.channel(2));
-  EXPECT_EQ(fake.run->frame.pendingErrorCode, 61);
+  EXPECT_EQ(fake.run->state.pendingErrorCode, 61);
 }
 
 TEST(ErrorWhileEndingTest, FullDiskAtTheNormalEndIsReportedAt0519AndKeepsWhatFitted) {
@@ -329,7 +329,7 @@ TEST(BreakEndingTest, ShowsBreakRightAfterTheTextAndThePromptOnTheNextLine) {
   EXPECT_EQ(fake.Start(BreaksDuringAnswer), 0);
   EXPECT_EQ(fake.Row(10), "Name? Joe Sysop*Break*");
   EXPECT_EQ(fake.Row(11), "Hit any key to return to system");
-  EXPECT_EQ(fake.run->frame.pendingErrorCode, 0x800D);
+  EXPECT_EQ(fake.run->state.pendingErrorCode, 0x800D);
   EXPECT_FALSE(fake.run->writer.echoMode());
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_LT(fake.Place("discard"), fake.Place("pause"));  // the break's own discard comes first
