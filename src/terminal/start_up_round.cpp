@@ -1,4 +1,4 @@
-#include "host/start_up_round.h"
+#include "terminal/start_up_round.h"
 
 #include "terminal/cursor_shapes.h"
 
