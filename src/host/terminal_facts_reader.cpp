@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "terminal/cp437.h"
+#include "terminal/line_mode.h"
 #include "terminal/pc_key_tables.h"
 #include "terminal/terminal_profile.h"
 
@@ -92,6 +93,12 @@ std::string WithNumber(const std::string& capability, int number) {
   return expanded != nullptr ? expanded : "";
 }
 
+std::string WithNumbers(const std::string& capability, int first, int second) {
+  if (capability.empty()) return "";
+  const char* expanded = tiparm(capability.c_str(), first, second);
+  return expanded != nullptr ? expanded : "";
+}
+
 constexpr int kSteadyUnderline = 4;
 constexpr int kSteadyBlock = 2;
 
@@ -103,7 +110,7 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   if (facts.colours < 0) facts.colours = -1;
   // RGB is a flag in most entries, a number in a few.
   facts.rgb = FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
-  facts.cursorAddressing = !StringCapability("cup").empty();
+  facts.cursorAddressing = IsAnsiCursorAddress(WithNumbers(StringCapability("cup"), kSampleAddressRow, kSampleAddressColumn));
   const std::string setCursorStyle = StringCapability("Ss");
   facts.underlineCursorStyle = WithNumber(setCursorStyle, kSteadyUnderline);
   facts.blockCursorStyle = WithNumber(setCursorStyle, kSteadyBlock);

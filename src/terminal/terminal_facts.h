@@ -27,7 +27,7 @@ struct TerminalFacts {
   bool terminfoFound = false;
   int colours = -1;               // colors; -1: not given
   bool rgb = false;               // the RGB or Tc flag: 24-bit SGR understood
-  bool cursorAddressing = false;  // cup
+  bool cursorAddressing = false;  // cup, spelt as ANSI's (IsAnsiCursorAddress)
   // Ss with the DECSCUSR numbers of a steady underline (4) and a steady
   // block (2) filled in; empty without Ss.
   std::string underlineCursorStyle;

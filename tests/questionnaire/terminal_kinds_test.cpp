@@ -293,9 +293,16 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CursorStyleBefore,
 // ---------------------------------------------------------------------------
 // A dumb terminal: plain lines, not one escape sequence.
 
-TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
+// TERM dumb, and entries whose cursor addressing is not ANSI's: a VT52, an
+// HP terminal, an IBM 3151 would print every CSI as garbage.
+class PlainLinesTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlainLinesTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
+  if (std::system(("infocmp " + std::string(GetParam()) + " >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (Debian's ncurses-term has it)";
+  }
   ProgramDirectory dir;
-  auto session = StartOnPlainLines(dir);
+  auto session = StartOnPlainLines(dir, {}, GetParam());
   ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'n'));
   const Application application = PlainApplication();
   for (int question = 1; question <= 13; ++question) {
@@ -320,6 +327,9 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   }
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlainLinesTerminal, ::testing::Values("dumb", "vt52", "hpterm", "ibm3151"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Each key shows as it is typed, before its line is done: a character, a
 // Backspace as backspace, blank, backspace, the masked answer's asterisks.
