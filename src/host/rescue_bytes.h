@@ -12,8 +12,8 @@
 namespace ostrivane {
 
 // The bytes: out of a synchronized update, the renderer's own rescue (the
-// line-drawing set left, autowrap, pen, cursor), the keyboard mode popped.
-// Plain lines need none.
+// line-drawing set left, autowrap, pen, cursor), the keys given back (the
+// keyboard mode popped, the keypad mode left). Plain lines need none.
 std::string RescueSequence(bool lineMode, bool synchronizedOutput, std::string_view rendererRescue,
                            std::string_view keyboardPop);
 

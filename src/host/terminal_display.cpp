@@ -19,7 +19,8 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
       rescue_(device) {
   PublishRescueBytes();
   TakeTerminalSize();
-  if (!round_.Questions().empty()) device_.WriteAll(round_.Questions());
+  const std::string start = std::string(round_.Questions()) + renderer_.profile().keypadOn;
+  if (present() && !start.empty()) device_.WriteAll(start);
 }
 
 TerminalDisplay::~TerminalDisplay() {
@@ -70,7 +71,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
 
 void TerminalDisplay::PublishRescueBytes() {
   rescue_.Publish(RescueSequence(lineMode(), round_.synchronizedOutput(), renderer_.RescueBytes(),
-                                 keyboardMode_.RescuePop()));
+                                 std::string(keyboardMode_.RescuePop()) + renderer_.profile().keypadOff));
 }
 
 void TerminalDisplay::Bell() {
@@ -95,6 +96,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
     std::string bytes = renderer_.Ending(screen);
     TakeBell(bytes);
     bytes += keyboardMode_.Pop();
+    bytes += renderer_.profile().keypadOff;
     WriteFrame(std::move(bytes));
     // What the terminal could show of the last screen was a window of it:
     // the whole text again below, with the terminal's own settings back
@@ -116,8 +118,12 @@ void TerminalDisplay::CatchUpWithSignals() {
   const TerminalChange change = change_;
   change_ = {};
   if (change.continued) device_.ReapplyRawMode();
-  // The stop wrote the rescue bytes, and with them the keyboard mode's pop.
-  if (change.stopped && keyboardMode_.pushed()) device_.WriteAll(keyboardMode_.AfterStop());
+  // The stop wrote the rescue bytes, and with them the keyboard mode's pop
+  // and the keypad mode's end.
+  if (change.stopped) {
+    const std::string again = std::string(keyboardMode_.AfterStop()) + renderer_.profile().keypadOn;
+    if (!again.empty()) device_.WriteAll(again);
+  }
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.
   TakeTerminalSize();

@@ -1,5 +1,7 @@
 #include "terminal/cursor_shapes.h"
 
+#include "terminal/terminfo_padding.h"
+
 namespace ostrivane {
 namespace {
 
@@ -13,20 +15,6 @@ constexpr std::string_view kLinuxDefault = "\x1b[?0c";
 constexpr std::string_view kTmuxDefaultStyle = "\x1b[0 q";
 
 bool IsLinuxConsole(const std::string& term) { return term == "linux" || term.rfind("linux-", 0) == 0; }
-
-// terminfo's $<n> delays matter only to real serial lines.
-std::string WithoutPadding(std::string_view capability) {
-  std::string out;
-  for (std::size_t at = 0; at < capability.size();) {
-    const std::size_t close = capability.find('>', at);
-    if (capability.compare(at, 2, "$<") == 0 && close != std::string_view::npos) {
-      at = close + 1;
-    } else {
-      out += capability[at++];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -157,7 +157,14 @@ Step DecodeGenericSequence(Bytes bytes, bool endOfInput, bool ss3) {
     case SequenceScan::State::Overlong: return {Outcome::OverlongSequence, scan.length, {}, {}, true};
     case SequenceScan::State::Complete: break;
   }
-  if (ss3) return FinalByteSequence(FindSs3Final(scan.sequence.finalByte), scan.sequence, scan.length);
+  if (ss3) {
+    // The keypad in application mode, which the entry's smkx may set.
+    const std::optional<char> keypad = KeypadCharacter(scan.sequence.finalByte);
+    if (keypad && scan.sequence.parameterCount == 0 && scan.sequence.KeyShaped()) {
+      return SequenceKey(CodePointForms(static_cast<unsigned char>(*keypad)), kNoModifiers, scan.length);
+    }
+    return FinalByteSequence(FindSs3Final(scan.sequence.finalByte), scan.sequence, scan.length);
+  }
   return InterpretCsi(scan.sequence, scan.length);
 }
 

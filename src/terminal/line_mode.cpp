@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/control_bytes.h"
+#include "terminal/terminfo_padding.h"
 
 namespace ostrivane {
 namespace {
@@ -55,18 +56,10 @@ bool TakeNumber(std::string_view text, std::size_t& at, int number) {
   return digits == std::to_string(number);
 }
 
-std::string_view WithoutTrailingDelay(std::string_view text) {
-  if (text.ends_with('>')) {
-    const std::size_t delay = text.rfind("$<");
-    if (delay != std::string_view::npos) return text.substr(0, delay);
-  }
-  return text;
-}
-
 }  // namespace
 
 bool IsAnsiCursorAddress(std::string_view filledIn) {
-  const std::string_view address = WithoutTrailingDelay(filledIn);
+  const std::string address = WithoutPadding(filledIn);
   std::size_t at = 0;
   if (address.starts_with("\x1b[")) {
     at = 2;

@@ -11,6 +11,7 @@
 #include "terminal/control_strings.h"
 #include "terminal/line_mode.h"
 #include "terminal/start_up_queries.h"
+#include "terminal/terminfo_padding.h"
 
 namespace ostrivane {
 
@@ -79,6 +80,10 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   profile.drawing = {facts.backColourErase, facts.repeat, facts.eraseCharacters, facts.columnAddress,
                      facts.rowAddress};
   profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
+  if (!profile.lineMode) {
+    profile.keypadOn = WithoutPadding(facts.keypadTransmit);
+    profile.keypadOff = WithoutPadding(facts.keypadLocal);
+  }
   return profile;
 }
 

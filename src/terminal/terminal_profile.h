@@ -33,6 +33,11 @@ struct TerminalProfile {
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
   DrawingAbilities drawing{};
   KeyDecoderOptions keys{};   // how its keys are read (KeyDecoderOptionsFor)
+  // The entry's keypad transmit mode, on from the start and off at every
+  // ending, as a curses program's keypad mode: the key strings of the entry
+  // hold only in it. Empty in line mode and where the entry has none.
+  std::string keypadOn{};   // smkx
+  std::string keypadOff{};  // rmkx
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);

@@ -152,6 +152,8 @@ std::string ControlByteFault(std::string_view bytes, bool utf8) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1B && bytes.substr(i).starts_with(kCursorStyleQuery)) {
       i += kCursorStyleQuery.size();  // the display's one DCS: it asks the terminal's cursor style
+    } else if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
+      i += 2;  // the keypad's application mode on and off, as xterm's smkx and rmkx spell them
     } else if (c == 0x1B) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return fault(i, "ESC without [");
       std::size_t j = i + 2;
@@ -199,6 +201,21 @@ void ExpectTerminalGivenBack(const TerminalSession& t, int cursorRow, int cursor
   EXPECT_EQ(t.cursorRow(), cursorRow);
   EXPECT_EQ(t.cursorColumn(), cursorColumn);
   EXPECT_FALSE(t.alternateScreen());
+}
+
+// xterm-256color's keypad transmit mode, on for the run: off again after
+// its last switch on.
+constexpr std::string_view kXtermKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kXtermKeypadOff = "\x1b[?1l\x1b>";
+
+void ExpectKeypadModeLeft(const TerminalSession& t) {
+  const std::string& received = t.received();
+  const std::size_t on = received.find(kXtermKeypadOn);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_LT(on, received.find("\x1b[2J")) << "on before the first picture";
+  const std::size_t off = received.rfind(kXtermKeypadOff);
+  ASSERT_NE(off, std::string::npos) << "never switched off";
+  EXPECT_GT(off, received.rfind(kXtermKeypadOn));
 }
 
 struct DepthCase {
@@ -455,6 +472,7 @@ TEST_P(EndingSignal, WhileWaitingEndsInOrderAndGivesTheTerminalBack) {
   ASSERT_EQ(t.WaitForExit(), 0);
   EXPECT_EQ(AllGlyphsFault(t, ColourDepth::TrueColour), "");
   ExpectTerminalGivenBack(t, kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
+  ExpectKeypadModeLeft(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
@@ -470,6 +488,7 @@ TEST_P(CrashSignal, PutsTheTerminalBackThenTakesTheDefaultAction) {
   ASSERT_EQ(t.WaitForExit(), 128 + GetParam());
   EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
   EXPECT_TRUE(t.cursorVisible());
+  ExpectKeypadModeLeft(t);
 }
 
 TEST_P(CrashSignal, TakesThePushedKeyboardModeOffToo) {

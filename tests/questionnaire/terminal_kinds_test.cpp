@@ -573,6 +573,43 @@ TEST(KittyKeyboard, AStopPopsTheModeAndTheContinuePushesItAgain) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// st sends Delete as its entry says (CSI 3 ~) only in keypad transmit mode:
+// the entry's smkx goes out at the start, its rmkx at the end and with a
+// stop's rescue, and the continue switches the mode on again.
+TEST(KeypadMode, OnForTheRunOffAtAStopOnAgainAfterItAndOffAtTheEnd) {
+  const std::string on = "\x1b[?1h\x1b=";
+  const std::string off = "\x1b[?1l\x1b>";
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "st-256color";
+  auto session = dir.Start(options, {"/bin/bash", "-c", "set -m; \"$0\"; read line; fg"});
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  ASSERT_EQ(Count(session->received(), on), 1U);
+  EXPECT_EQ(session->received().find(off), std::string::npos);
+  const std::optional<pid_t> program = ChildOf(session->pid());
+  ASSERT_TRUE(program);
+  session->ClearReceived();
+  kill(*program, SIGTSTP);
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return Count(s.received(), off) > 0; }))
+      << "switched off by the stop";
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession&) { return StateOf(*program) == 'T'; })) << "never stopped";
+  session->Type("\r");  // the shell's `read`, then `fg`
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+    const std::size_t stopped = s.received().find(off);
+    return stopped != std::string::npos && s.received().find(on, stopped) != std::string::npos;
+  })) << "on again after the continue";
+  session->Type("abcdef\x1b[H\x1b[C\x1b[3~");  // Home, Right, Delete as st's entry spells them
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return s.RowText(7).rfind(QuestionPrompt(1) + "acdef ", 0) == 0;
+  })) << session->RowText(7);
+  kill(*program, SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(Count(received, off), Count(received, on) + 1) << "every switch on since the stop switched off again";
+  EXPECT_GT(received.rfind(off), received.rfind(on));
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed) {
   ProgramDirectory dir;
   auto session = AtFirstQuestion(dir, {});

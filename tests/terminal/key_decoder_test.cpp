@@ -99,6 +99,16 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Extended("SS3 B Down", Ss3("B"), 0x50),
       Extended("SS3 C Right", Ss3("C"), 0x4D),
       Extended("SS3 D Left", Ss3("D"), 0x4B),
+      // The numeric keypad in application mode (smkx): what its keys type.
+      Character("keypad 0 SS3 p", Ss3("p"), '0', 0x0B),
+      Character("keypad 7 SS3 w", Ss3("w"), '7', 0x08),
+      Character("keypad 9 SS3 y", Ss3("y"), '9', 0x0A),
+      Character("keypad Enter SS3 M", Ss3("M"), '\r', 0x1C),
+      Character("keypad plus SS3 k", Ss3("k"), '+', 0x0D),
+      Character("keypad minus SS3 m", Ss3("m"), '-', 0x0C),
+      Character("keypad star SS3 j", Ss3("j"), '*', 0x09),
+      Character("keypad dot SS3 n", Ss3("n"), '.', 0x34),
+      Character("keypad slash SS3 o", Ss3("o"), '/', 0x35),
       // Home and End in each terminal's form.
       Extended("xterm Home CSI H", Csi("H"), 0x47),
       Extended("xterm End CSI F", Csi("F"), 0x4F),

@@ -283,6 +283,19 @@ TEST(ProfileFromFacts, TheSameTerminalWithCursorAddressingDrawsFramesInItsLineDr
   EXPECT_TRUE(profile.glyphs[0xC4].lineDrawing) << "the horizontal frame line";
 }
 
+TEST(ProfileFromFacts, TheEntrysKeypadModeWithoutDelaysAndNoneOnPlainLines) {
+  TerminalFacts facts = AsciiVt100("vt100", true);
+  facts.keypadTransmit = "\x1b[?1h\x1b=$<5>";
+  facts.keypadLocal = "\x1b[?1l\x1b>";
+  const TerminalProfile drawn = ProfileFromFacts(facts);
+  EXPECT_EQ(drawn.keypadOn, "\x1b[?1h\x1b=");
+  EXPECT_EQ(drawn.keypadOff, "\x1b[?1l\x1b>");
+  facts.cursorAddressing = false;
+  const TerminalProfile plain = ProfileFromFacts(facts);
+  EXPECT_EQ(plain.keypadOn, "") << "plain lines carry no escape sequence";
+  EXPECT_EQ(plain.keypadOff, "");
+}
+
 TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   TerminalFacts xterm;
   xterm.term = "xterm-256color";
