@@ -66,6 +66,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
     rescueChanged = true;
   }
   if (decision.cursorRestore) renderer_.SetCursorRestore(*decision.cursorRestore);
+  if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
   if (rescueChanged) PublishRescueBytes();
 }
 

@@ -102,4 +102,10 @@ std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence) {
   return std::nullopt;
 }
 
+std::optional<TerminalReply> CursorPositionReply(const Sequence& sequence) {
+  if (sequence.finalByte != 'R' || !sequence.KeyShaped() || sequence.parameterCount != 2) return std::nullopt;
+  if (sequence.Parameter(0) < 2) return std::nullopt;
+  return TerminalReply{TerminalReply::Kind::CursorPosition, sequence.Parameter(0), sequence.Parameter(1)};
+}
+
 }  // namespace ostrivane

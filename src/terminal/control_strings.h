@@ -44,5 +44,8 @@ std::optional<TerminalReply> CursorStyleReply(std::span<const std::uint8_t> cont
 // A CSI ? sequence as the answer it is: the kitty keyboard flags, the
 // device attributes, a mode report; nothing for any other.
 std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence);
+// CSI row ; column R as a cursor report; nothing on row 1, where it is a
+// function key with a modifier (CSI 1 ; 2 R is Shift-F3).
+std::optional<TerminalReply> CursorPositionReply(const Sequence& sequence);
 
 }  // namespace ostrivane

@@ -136,6 +136,7 @@ Step InterpretCsi(const Sequence& sequence, std::size_t length) {
     const std::optional<TerminalReply> reply = PrivateReportReply(sequence);
     return reply ? ReplyStep(*reply, length) : SequenceDropped(length);
   }
+  if (const std::optional<TerminalReply> position = CursorPositionReply(sequence)) return ReplyStep(*position, length);
   if (!sequence.KeyShaped()) return SequenceDropped(length);
   const std::uint8_t finalByte = sequence.finalByte;
   if (finalByte == '~' || FindModifierFinal(finalByte) != nullptr) return NumberedSequence(sequence, length);

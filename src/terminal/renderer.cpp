@@ -8,6 +8,8 @@ namespace ostrivane {
 
 TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
+void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(profile_); }
+
 void TerminalRenderer::SetCursorRestore(std::string bytes) { profile_.cursorShapes.restore = std::move(bytes); }
 
 std::string TerminalRenderer::RescueBytes() const {

@@ -40,6 +40,9 @@ class TerminalRenderer {
   // The terminal told its cursor style before the run (DECRQSS): the
   // ending and the rescue give that style back.
   void SetCursorRestore(std::string bytes);
+  // The terminal was seen to carry REP out: later renders may repeat and
+  // erase as its entry offers.
+  void TakeRepeatCarriedOut();
 
   // What the signal path writes when the run cannot end in order.
   std::string RescueBytes() const;

@@ -31,6 +31,13 @@ TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
       if (reply.setting != kModeSet && reply.setting != kModeReset) return News::Nothing;
       synchronizedOutput_ = true;
       return News::SynchronizedOutput;
+    case TerminalReply::Kind::CursorPosition:
+      // Only the first report answers the probe.
+      if (positionReported_) return News::Nothing;
+      positionReported_ = true;
+      if (reply.value != kRepeatProbeRow || reply.setting != kColumnAfterRepeat) return News::Nothing;
+      repeatCarriedOut_ = true;
+      return News::RepeatCarriedOut;
     case TerminalReply::Kind::CursorStyle:
       if (cursorStyle_) return News::Nothing;
       cursorStyle_ = reply.value;

@@ -15,6 +15,9 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
       decision.cursorRestore = CursorStyleSequence(*answers_.cursorStyle());
       decision.rescueChanged = decision.cursorRestore.has_value();
       break;
+    case TerminalAnswers::News::RepeatCarriedOut:
+      decision.repeatCarriedOut = true;
+      break;
     case TerminalAnswers::News::SynchronizedOutput:
       decision.rescueChanged = true;
       break;

@@ -26,6 +26,7 @@ class StartUpRound {
     bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
     std::optional<std::string> cursorRestore;  // the ending's cursor style
     bool rescueChanged = false;               // what a rescue writes is different now
+    bool repeatCarriedOut = false;            // REP (and ECH) may be used now
   };
   Decision Take(const TerminalReply& reply, const TerminalProfile& profile);
 

@@ -77,14 +77,20 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   }
   profile.cursorShapes = ChooseCursorShapes(facts);
   profile.asksTerminal = AsksTerminal(facts);
-  profile.drawing = {facts.backColourErase, facts.repeat, facts.eraseCharacters, facts.columnAddress,
-                     facts.rowAddress};
+  profile.drawing = {facts.backColourErase, false, false, facts.columnAddress, facts.rowAddress};
+  profile.repeatOnceSeen = facts.repeat;
+  profile.eraseCharactersOnceSeen = facts.eraseCharacters;
   profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
   if (!profile.lineMode) {
     profile.keypadOn = WithoutPadding(facts.keypadTransmit);
     profile.keypadOff = WithoutPadding(facts.keypadLocal);
   }
   return profile;
+}
+
+void TakeRepeatCarriedOut(TerminalProfile& profile) {
+  profile.drawing.repeat = profile.repeatOnceSeen;
+  profile.drawing.eraseCharacters = profile.eraseCharactersOnceSeen;
 }
 
 KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs) {

@@ -32,6 +32,11 @@ struct TerminalProfile {
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
   DrawingAbilities drawing{};
+  // Offered by the entry but used only once the start-up round has seen
+  // the terminal carry REP out (TakeRepeatCarriedOut): emulators that take
+  // an entry with rep and ech have been seen to lack them.
+  bool repeatOnceSeen = false;
+  bool eraseCharactersOnceSeen = false;
   KeyDecoderOptions keys{};   // how its keys are read (KeyDecoderOptionsFor)
   // The entry's keypad transmit mode, on from the start and off at every
   // ending, as a curses program's keypad mode: the key strings of the entry
@@ -41,6 +46,9 @@ struct TerminalProfile {
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
+// The terminal carried REP out: the repeat and the erase the entry offers
+// are used from now on.
+void TakeRepeatCarriedOut(TerminalProfile& profile);
 // NO_COLOR first; then 24-bit where terminfo says RGB or COLORTERM says so
 // (but not inside GNU screen, which passes the outer COLORTERM on and cannot
 // show it); else terminfo's colour count: 256, 16, else 8.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "key_prompt.h"
 #include "process_state.h"
@@ -20,6 +21,7 @@
 #include "questionnaire/settings.h"
 #include "sgr_bytes.h"
 #include "terminal/cp437.h"
+#include "terminal/start_up_queries.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -616,7 +618,7 @@ TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string& received = session->received();
-  EXPECT_EQ(received.rfind("\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c", 0), 0U) << "the queries first, without waiting";
+  EXPECT_EQ(received.rfind(kStartUpQueries, 0), 0U) << "the queries first, without waiting";
   EXPECT_EQ(received.find(kPushDisambiguate), std::string::npos);
   EXPECT_EQ(received.find(kPopKeyboardMode), std::string::npos);
   EXPECT_EQ(received.find(kBeginSync), std::string::npos);
@@ -670,6 +672,45 @@ TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
   EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
+}
+
+// REP (CSI n b) anywhere in the bytes.
+bool HoldsRepeat(const std::string& bytes) {
+  static const std::regex kRepeat("\x1b\\[[0-9]*b");
+  return std::regex_search(bytes, kRepeat);
+}
+
+// The start-up probe repeats a blank once and asks where the cursor went:
+// REP is used only where the terminal carried it out, and the pictures are
+// right either way.
+TEST(RepeatProbe, RepIsSentOnlyToATerminalSeenToCarryItOut) {
+  struct Case {
+    const char* name;
+    std::vector<ExtraAnswer> answers;  // beside the emulator's own, or instead of them
+    bool emulatorAnswers;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"carries it out and reports", {}, true, true},
+      {"answers the attributes, never the cursor report", {{"\x1b[c", "\x1b[?62;22c"}}, false, false},
+      {"reports the cursor where REP left it unmoved", {{"\x1b[6n", "\x1b[2;2R"}, {"\x1b[c", "\x1b[?62;22c"}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.extraAnswers = c.answers;
+    options.emulatorAnswers = c.emulatorAnswers;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+    ASSERT_TRUE(PassTheFirstKeyWait(*session));
+    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25));
+    const std::size_t probe = session->received().find(kRepeatProbe);
+    ASSERT_NE(probe, std::string::npos) << "the round asks";
+    EXPECT_EQ(HoldsRepeat(session->received().substr(probe + kRepeatProbe.size())), c.repeats);
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
+  }
 }
 
 TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {

@@ -439,6 +439,11 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"mode 2026 reset", Csi("?2026;2$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 2}}},
       {"mode 2026 unknown", Csi("?2026;0$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 0}}},
       {"secondary device attributes are no reply asked for", Csi(">1;4000;29c"), false, {O::Dropped, 13, {}}},
+      {"cursor report on row 2", Csi("2;3R"), false, {O::Reply, 6, {}, {TerminalReply::Kind::CursorPosition, 2, 3}}},
+      {"cursor report far down", Csi("24;80R"), false,
+       {O::Reply, 8, {}, {TerminalReply::Kind::CursorPosition, 24, 80}}},
+      {"a report on row 1 is Shift-F3", Csi("1;2R"), false, {O::Event, 6, {0, 0x56}}},
+      {"a report with a marker is no cursor report", Csi(">2;3R"), false, {O::Dropped, 7, {}}},
   };
   for (const SpanCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -44,6 +44,15 @@ TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
   EXPECT_TRUE(style.rescueChanged);
 }
 
+TEST(StartUpRound, RepeatIsAllowedOnlyByTheProbesReport) {
+  StartUpRound round(true);
+  EXPECT_FALSE(round.Take({TerminalReply::Kind::CursorPosition, 2, 2}, AskingProfile()).repeatCarriedOut);
+  StartUpRound carrying(true);
+  const StartUpRound::Decision decision = carrying.Take({TerminalReply::Kind::CursorPosition, 2, 3}, AskingProfile());
+  EXPECT_TRUE(decision.repeatCarriedOut);
+  EXPECT_FALSE(decision.rescueChanged);
+}
+
 TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
   StartUpRound round(true);
   TerminalProfile linuxConsole;

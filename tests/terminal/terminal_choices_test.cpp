@@ -207,6 +207,32 @@ TEST(TerminalAnswers, TellEachNewsOnceAndNothingAfterTheRoundsEnd) {
   EXPECT_EQ(answers.cursorStyle(), 2);
 }
 
+// The probe's blank repeated once leaves the cursor at row 2, column 3
+// only where REP was carried out; only the first report answers it.
+TEST(TerminalAnswers, TheRepeatProbesReportSaysWhetherRepWasCarriedOut) {
+  struct Case {
+    const char* name;
+    std::vector<TerminalReply> replies;
+    bool carriedOut;
+  };
+  const Case cases[] = {
+      {"carried out", {{Kind::CursorPosition, 2, 3}}, true},
+      {"ignored", {{Kind::CursorPosition, 2, 2}}, false},
+      {"printed as text", {{Kind::CursorPosition, 2, 7}}, false},
+      {"another row", {{Kind::CursorPosition, 3, 3}}, false},
+      {"a second report after the probe's", {{Kind::CursorPosition, 2, 2}, {Kind::CursorPosition, 2, 3}}, false},
+      {"after the round's end", {{Kind::DeviceAttributes, 62, 0}, {Kind::CursorPosition, 2, 3}}, false},
+      {"no report at all", {{Kind::DeviceAttributes, 62, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    TerminalAnswers answers;
+    bool told = false;
+    for (const TerminalReply& reply : c.replies) told = told || answers.Take(reply) == TerminalAnswers::News::RepeatCarriedOut;
+    EXPECT_EQ(answers.repeatCarriedOut(), c.carriedOut) << c.name;
+    EXPECT_EQ(told, c.carriedOut) << c.name;
+  }
+}
+
 TEST(TerminalAnswers, OnlyTheDeviceAttributesLeaveEverythingOff) {
   TerminalAnswers answers;
   EXPECT_EQ(answers.Take({Kind::DeviceAttributes, 1, 0}), TerminalAnswers::News::RoundEnded);

@@ -296,6 +296,27 @@ TEST(ProfileFromFacts, TheEntrysKeypadModeWithoutDelaysAndNoneOnPlainLines) {
   EXPECT_EQ(plain.keypadOff, "");
 }
 
+TEST(ProfileFromFacts, RepeatAndEraseWaitUntilTheTerminalIsSeenToCarryRepOut) {
+  TerminalFacts facts = AsciiVt100("xterm-256color", true);
+  facts.repeat = true;
+  facts.eraseCharacters = true;
+  facts.backColourErase = true;
+  TerminalProfile profile = ProfileFromFacts(facts);
+  EXPECT_FALSE(profile.drawing.repeat);
+  EXPECT_FALSE(profile.drawing.eraseCharacters);
+  EXPECT_TRUE(profile.drawing.backColourErase) << "no probe needed";
+  TakeRepeatCarriedOut(profile);
+  EXPECT_TRUE(profile.drawing.repeat);
+  EXPECT_TRUE(profile.drawing.eraseCharacters);
+
+  facts.repeat = false;
+  facts.eraseCharacters = false;
+  TerminalProfile withoutRep = ProfileFromFacts(facts);
+  TakeRepeatCarriedOut(withoutRep);
+  EXPECT_FALSE(withoutRep.drawing.repeat) << "only what the entry offers";
+  EXPECT_FALSE(withoutRep.drawing.eraseCharacters);
+}
+
 TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   TerminalFacts xterm;
   xterm.term = "xterm-256color";
