@@ -65,7 +65,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
     device_.WriteAll(keyboardMode_.Push());
     rescueChanged = true;
   }
-  if (decision.cursorRestore) renderer_.SetCursorRestore(*decision.cursorRestore);
+  if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
   if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
   if (rescueChanged) PublishRescueBytes();
 }

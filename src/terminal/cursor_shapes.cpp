@@ -12,7 +12,8 @@ constexpr std::string_view kLinuxUnderline = "\x1b[?2c";
 constexpr std::string_view kLinuxLowerHalf = "\x1b[?4c";
 constexpr std::string_view kLinuxDefault = "\x1b[?0c";
 
-constexpr std::string_view kTmuxDefaultStyle = "\x1b[0 q";
+// DECSCUSR 0: the shape the user set the terminal to.
+constexpr std::string_view kDefaultStyle = "\x1b[0 q";
 
 bool IsLinuxConsole(const std::string& term) { return term == "linux" || term.rfind("linux-", 0) == 0; }
 
@@ -31,13 +32,24 @@ CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts) {
     shapes.restore = kLinuxDefault;
     return shapes;
   }
-  if (facts.underlineCursorStyle.empty() || facts.blockCursorStyle.empty()) return shapes;
+  if (facts.underlineCursorStyle.empty() || facts.blockCursorStyle.empty()) {
+    shapes.styleAskable = true;
+    return shapes;
+  }
   shapes.underline = WithoutPadding(facts.underlineCursorStyle);
   shapes.halfBlock = WithoutPadding(facts.blockCursorStyle);
-  // tmux answers no cursor-style question, and its Se is a steady block;
-  // its default style is the outer terminal's own cursor.
-  shapes.restore = facts.tmux ? std::string(kTmuxDefaultStyle) : WithoutPadding(facts.resetCursorStyle);
-  shapes.styleAskable = true;
+  const bool decscusr =
+      shapes.underline == kDecscusrCursorShapes.underline && shapes.halfBlock == kDecscusrCursorShapes.halfBlock;
+  // Se is mostly a steady block, which would replace the user's bar; where
+  // the terminal does not tell its style, its own default is the better guess.
+  shapes.restore = decscusr ? std::string(kDefaultStyle) : WithoutPadding(facts.resetCursorStyle);
+  shapes.styleAskable = decscusr;
+  return shapes;
+}
+
+CursorShapeBytes ReportedCursorShapes(std::string restore) {
+  CursorShapeBytes shapes = kDecscusrCursorShapes;
+  shapes.restore = std::move(restore);
   return shapes;
 }
 

@@ -10,7 +10,10 @@ TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move
 
 void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(profile_); }
 
-void TerminalRenderer::SetCursorRestore(std::string bytes) { profile_.cursorShapes.restore = std::move(bytes); }
+void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
+  profile_.cursorShapes = std::move(shapes);
+  state_.cursorShape.reset();  // the shape shown may have had no bytes of its own
+}
 
 std::string TerminalRenderer::RescueBytes() const {
   std::string out = profile_.glyphs.lineDrawing().exit;

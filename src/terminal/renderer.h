@@ -37,9 +37,9 @@ class TerminalRenderer {
   // at the last Render.
   bool ShowedAllText(const TextScreen& screen) const;
 
-  // The terminal told its cursor style before the run (DECRQSS): the
-  // ending and the rescue give that style back.
-  void SetCursorRestore(std::string bytes);
+  // The terminal told its cursor style before the run (DECRQSS): its
+  // shapes from now on, and that style back at the ending and the rescue.
+  void SetCursorShapes(CursorShapeBytes shapes);
   // The terminal was seen to carry REP out: later renders may repeat and
   // erase as its entry offers.
   void TakeRepeatCarriedOut();

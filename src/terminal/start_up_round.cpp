@@ -12,8 +12,10 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
       break;
     case TerminalAnswers::News::CursorStyle:
       if (!profile.cursorShapes.styleAskable) break;
-      decision.cursorRestore = CursorStyleSequence(*answers_.cursorStyle());
-      decision.rescueChanged = decision.cursorRestore.has_value();
+      if (const std::optional<std::string> restore = CursorStyleSequence(*answers_.cursorStyle())) {
+        decision.cursorShapes = ReportedCursorShapes(*restore);
+        decision.rescueChanged = true;
+      }
       break;
     case TerminalAnswers::News::RepeatCarriedOut:
       decision.repeatCarriedOut = true;

@@ -24,7 +24,7 @@ class StartUpRound {
 
   struct Decision {
     bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
-    std::optional<std::string> cursorRestore;  // the ending's cursor style
+    std::optional<CursorShapeBytes> cursorShapes;  // DECSCUSR, the reported style at the end
     bool rescueChanged = false;               // what a rescue writes is different now
     bool repeatCarriedOut = false;            // REP (and ECH) may be used now
   };

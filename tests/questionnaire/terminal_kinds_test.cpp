@@ -292,6 +292,49 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CursorStyleBefore,
                                            StyleCase{"SteadyBar", "\x1b[6 q", CursorLook::BarLeft}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal that does not tell its style (qterminal, konsole, st): the
+// ending asks for its own default rather than Se's steady block, so a bar
+// the user set comes back.
+TEST(CursorStyleUntold, TheEndingGivesTheTerminalItsOwnDefaultShape) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  options.extraAnswers = {{"\x1b[c", "\x1b[?62;22c"}};
+  auto session = dir.Start(options);
+  session->InjectIntoEmulator("\x1b[6 q");  // the user's bar
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorShape() == CursorLook::Underline; }));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  const std::string ending = received.substr(received.rfind("\x1b[4 q") + 1);
+  EXPECT_NE(ending.find("\x1b[0 q"), std::string::npos) << "DECSCUSR 0 at the end";
+  EXPECT_EQ(ending.find("\x1b[2 q"), std::string::npos) << "not terminfo's steady block";
+}
+
+// vt220's entry has no Ss, but a terminal that answers the style question
+// speaks DECSCUSR: overwrite and insert show their shapes, and the style
+// it told comes back.
+TEST(CursorStyleTold, GivesDecscusrShapesWhereTheEntryHasNone) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "vt220";
+  options.colorterm.clear();
+  auto session = dir.Start(options);
+  session->InjectIntoEmulator("\x1b[6 q");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  session->Type("y");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorShape() == CursorLook::Underline; }))
+      << "overwrite mode's underline";
+  session->Type("\x1b[2~");  // Insert, as the entry spells it
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorShape() == CursorLook::Block; }))
+      << "insert mode's block";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->cursorShape(), CursorLook::BarLeft) << "the bar it had";
+}
+
 // ---------------------------------------------------------------------------
 // A dumb terminal: plain lines, not one escape sequence.
 

@@ -425,7 +425,7 @@ TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
   ScreenUnderTest s;
   s.screen.ShowCursor(CursorShape::Underline);
   renderer.Render(s.screen);
-  renderer.SetCursorRestore("\x1b[5 q");
+  renderer.SetCursorShapes(ReportedCursorShapes("\x1b[5 q"));
   const std::string out = renderer.Ending(s.screen);
   EXPECT_NE(out.find("\x1b[5 q"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);

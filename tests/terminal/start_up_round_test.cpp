@@ -30,7 +30,7 @@ TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
   StartUpRound round(true);
   const StartUpRound::Decision kitty = round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile());
   EXPECT_TRUE(kitty.pushKeyboard);
-  EXPECT_FALSE(kitty.cursorRestore);
+  EXPECT_FALSE(kitty.cursorShapes);
 
   EXPECT_FALSE(round.synchronizedOutput());
   const StartUpRound::Decision sync = round.Take({TerminalReply::Kind::ModeReport, 2026, 2}, AskingProfile());
@@ -39,8 +39,10 @@ TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
   EXPECT_FALSE(sync.pushKeyboard);
 
   const StartUpRound::Decision style = round.Take({TerminalReply::Kind::CursorStyle, 4}, AskingProfile());
-  ASSERT_TRUE(style.cursorRestore);
-  EXPECT_EQ(*style.cursorRestore, "\x1b[4 q");
+  ASSERT_TRUE(style.cursorShapes);
+  EXPECT_EQ(style.cursorShapes->restore, "\x1b[4 q");
+  EXPECT_EQ(style.cursorShapes->underline, "\x1b[4 q");
+  EXPECT_EQ(style.cursorShapes->halfBlock, "\x1b[2 q") << "DECSCUSR shapes, with Ss in the entry or not";
   EXPECT_TRUE(style.rescueChanged);
 }
 
@@ -58,7 +60,7 @@ TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
   TerminalProfile linuxConsole;
   linuxConsole.cursorShapes.styleAskable = false;
   const StartUpRound::Decision style = round.Take({TerminalReply::Kind::CursorStyle, 4}, linuxConsole);
-  EXPECT_FALSE(style.cursorRestore);
+  EXPECT_FALSE(style.cursorShapes);
   EXPECT_FALSE(style.rescueChanged);
 }
 

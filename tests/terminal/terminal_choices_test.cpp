@@ -49,13 +49,17 @@ TEST_P(CursorShapesFor, TheTerminalsFacts) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, CursorShapesFor,
     ::testing::Values(
-        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[2 q", true}},
-        ShapeCase{"SsWithoutSe", "foot", "\x1b[4 q", "\x1b[2 q", "", {"\x1b[4 q", "\x1b[2 q", "", true}},
+        // DECSCUSR shapes: the terminal's own default at the end, not Se's steady block.
+        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
+        ShapeCase{"SsWithoutSe", "foot", "\x1b[4 q", "\x1b[2 q", "", {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
+        ShapeCase{"SsOfAnotherKind", "mystery", "\x1b]50;CursorShape=2\x07", "\x1b]50;CursorShape=0\x07", "\x1b]50;CursorShape=0\x07",
+                  {"\x1b]50;CursorShape=2\x07", "\x1b]50;CursorShape=0\x07", "\x1b]50;CursorShape=0\x07", false}},
         ShapeCase{"SsAndSeWithPadding", "vt520", "\x1b[4 q$<2>", "\x1b[2 q$<2>", "$<5>\x1b[0 q",
                   {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
         ShapeCase{"LinuxConsole", "linux", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
         ShapeCase{"LinuxConsoleVariant", "linux-16color", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
-        ShapeCase{"Neither", "vt100", "", "", "", {"", "", "", false}}),
+        // No shapes known: a terminal that answers the style question gets DECSCUSR.
+        ShapeCase{"Neither", "vt100", "", "", "", {"", "", "", true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CursorStyleSequence, GivesBackEveryStyleATerminalReportsAndNoOther) {

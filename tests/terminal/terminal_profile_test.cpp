@@ -328,7 +328,7 @@ TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   xterm.resetCursorStyle = "\x1b[2 q";
   const TerminalProfile fromTerminfo = ProfileFromFacts(xterm);
   EXPECT_EQ(fromTerminfo.cursorShapes.underline, "\x1b[4 q");
-  EXPECT_EQ(fromTerminfo.cursorShapes.restore, "\x1b[2 q");
+  EXPECT_EQ(fromTerminfo.cursorShapes.restore, "\x1b[0 q") << "the terminal's own default, not Se's block";
   EXPECT_TRUE(fromTerminfo.asksTerminal);
 
   TerminalFacts linuxConsole = xterm;
