@@ -67,6 +67,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   }
   if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
   if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
+  if (decision.cursorColourAllowed) renderer_.AllowCursorColour();
   if (rescueChanged) PublishRescueBytes();
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "terminal/cp437.h"
+#include "terminal/cursor_colour.h"
 #include "terminal/line_mode.h"
 #include "terminal/pc_key_tables.h"
 #include "terminal/terminal_profile.h"
@@ -115,6 +116,13 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.underlineCursorStyle = WithNumber(setCursorStyle, kSteadyUnderline);
   facts.blockCursorStyle = WithNumber(setCursorStyle, kSteadyBlock);
   facts.resetCursorStyle = StringCapability("Se");
+  const std::string setCursorColour = StringCapability("Cs");
+  if (!setCursorColour.empty()) {
+    const std::string sample(kSampleCursorColour);
+    const char* filledIn = tiparm(setCursorColour.c_str(), sample.c_str());
+    if (filledIn != nullptr) facts.cursorColourSet = filledIn;
+  }
+  facts.cursorColourReset = StringCapability("Cr");
   facts.acsChars = StringCapability("acsc");
   facts.enterAcs = StringCapability("smacs");
   facts.exitAcs = StringCapability("rmacs");

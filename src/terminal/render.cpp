@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/cursor_colour.h"
 #include "terminal/moves.h"
 
 namespace ostrivane {
@@ -312,6 +313,7 @@ class Painter {
     state.cells.assign(now_.cells.size(), cleared);
     state.cursorShown = false;
     state.cursorShape.reset();  // whatever ran meanwhile may have changed it
+    state.cursorColour.reset();
   }
 
   int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
@@ -326,10 +328,20 @@ class Painter {
       out += CursorShapeSequence(profile_.cursorShapes, now_.cursorShape);
       state.cursorShape = now_.cursorShape;
     }
+    UpdateCursorColour(state, out);
     if (state.cursorShown != true) {
       out += kShowCursor;
       state.cursorShown = true;
     }
+  }
+
+  // The PC's cursor takes the foreground of the cell it stands on.
+  void UpdateCursorColour(TerminalState& state, std::string& out) const {
+    if (!profile_.cursorColour) return;
+    const std::uint8_t colour = now_.at(CursorTargetRow(), CursorTargetColumn()).attribute & 0x0F;
+    if (state.cursorColour == colour) return;
+    out += CursorColourSequence(colour);
+    state.cursorColour = colour;
   }
 
  private:
@@ -398,6 +410,8 @@ Rendered RenderEnding(const TerminalState& last, const Frame& now, const Termina
   state.pen = {PenKind::Default, 0};
   out += profile.cursorShapes.restore;
   state.cursorShape = CursorShape::TerminalDefault;
+  if (state.cursorColour) out += kCursorColourReset;
+  state.cursorColour.reset();
   out += kShowCursor;
   state.cursorShown = true;
   return result;

@@ -4,11 +4,15 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/cursor_colour.h"
+
 namespace ostrivane {
 
 TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
 void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(profile_); }
+
+void TerminalRenderer::AllowCursorColour() { ostrivane::AllowCursorColour(profile_); }
 
 void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
   profile_.cursorShapes = std::move(shapes);
@@ -20,6 +24,7 @@ std::string TerminalRenderer::RescueBytes() const {
   out += "\x1b[?7h";  // autowrap on
   out += "\x1b[0m";
   out += profile_.cursorShapes.restore;
+  if (profile_.cursorColour) out += kCursorColourReset;
   out += "\x1b[?25h";
   return out;
 }

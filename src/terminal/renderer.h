@@ -43,6 +43,9 @@ class TerminalRenderer {
   // The terminal was seen to carry REP out: later renders may repeat and
   // erase as its entry offers.
   void TakeRepeatCarriedOut();
+  // The terminal answered the start-up questions: the cursor may take its
+  // cell's colour (OSC 12).
+  void AllowCursorColour();
 
   // What the signal path writes when the run cannot end in order.
   std::string RescueBytes() const;

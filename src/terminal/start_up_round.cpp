@@ -24,6 +24,9 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
       decision.rescueChanged = true;
       break;
     case TerminalAnswers::News::RoundEnded:
+      decision.cursorColourAllowed = true;
+      decision.rescueChanged = true;  // it gives the cursor's colour back
+      break;
     case TerminalAnswers::News::Nothing: break;
   }
   return decision;

@@ -27,6 +27,7 @@ class StartUpRound {
     std::optional<CursorShapeBytes> cursorShapes;  // DECSCUSR, the reported style at the end
     bool rescueChanged = false;               // what a rescue writes is different now
     bool repeatCarriedOut = false;            // REP (and ECH) may be used now
+    bool cursorColourAllowed = false;         // the round ended: OSC 12 may be sent
   };
   Decision Take(const TerminalReply& reply, const TerminalProfile& profile);
 

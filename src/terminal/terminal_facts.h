@@ -33,6 +33,8 @@ struct TerminalFacts {
   std::string underlineCursorStyle;
   std::string blockCursorStyle;
   std::string resetCursorStyle;  // Se
+  std::string cursorColourSet;    // Cs filled in with kSampleCursorColour
+  std::string cursorColourReset;  // Cr
   std::string acsChars;           // acsc: pairs of VT100 name and the terminal's byte
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs

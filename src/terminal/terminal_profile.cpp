@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "terminal/control_strings.h"
+#include "terminal/cursor_colour.h"
 #include "terminal/line_mode.h"
 #include "terminal/start_up_queries.h"
 #include "terminal/terminfo_padding.h"
@@ -81,11 +82,16 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   profile.repeatOnceSeen = facts.repeat;
   profile.eraseCharactersOnceSeen = facts.eraseCharacters;
   profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
+  if (EntrySetsCursorColour(facts)) AllowCursorColour(profile);
   if (!profile.lineMode) {
     profile.keypadOn = WithoutPadding(facts.keypadTransmit);
     profile.keypadOff = WithoutPadding(facts.keypadLocal);
   }
   return profile;
+}
+
+void AllowCursorColour(TerminalProfile& profile) {
+  profile.cursorColour = !profile.lineMode && profile.colours != ColourDepth::NoColour;
 }
 
 void TakeRepeatCarriedOut(TerminalProfile& profile) {

@@ -41,11 +41,18 @@ struct TerminalProfile {
   // The entry's keypad transmit mode, on from the start and off at every
   // ending, as a curses program's keypad mode: the key strings of the entry
   // hold only in it. Empty in line mode and where the entry has none.
+  // The cursor in the foreground colour of its cell (OSC 12), given back at
+  // every ending (OSC 112): where the entry has Cs and Cr, or once the
+  // terminal answered the start-up questions (AllowCursorColour).
+  bool cursorColour = false;
   std::string keypadOn{};   // smkx
   std::string keypadOff{};  // rmkx
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
+// The terminal answered the start-up questions: a terminal that modern
+// takes OSC 12, where colours are drawn at all.
+void AllowCursorColour(TerminalProfile& profile);
 // The terminal carried REP out: the repeat and the erase the entry offers
 // are used from now on.
 void TakeRepeatCarriedOut(TerminalProfile& profile);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "driver_scenes.h"
@@ -144,6 +145,15 @@ constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 // Only the renderer's own control sequences may reach the terminal: CSI
 // sequences, the display's cursor style query and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
 // and no DEL, whatever the cells hold.
+// The cursor's colour, OSC 12 ; #rrggbb BEL, or its reset, OSC 112 BEL, at
+// the front of the bytes: their length, else 0.
+std::size_t CursorColourLength(std::string_view bytes) {
+  static const std::regex kCursorColour("^\x1b\\](12;#[0-9a-f]{6}|112)\x07");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(bytes.begin(), bytes.end(), match, kCursorColour)) return 0;
+  return static_cast<std::size_t>(match.length(0));
+}
+
 std::string ControlByteFault(std::string_view bytes, bool utf8) {
   auto fault = [&](std::size_t at, const char* what) {
     return std::string(what) + " at byte " + std::to_string(at);
@@ -154,6 +164,8 @@ std::string ControlByteFault(std::string_view bytes, bool utf8) {
       i += kCursorStyleQuery.size();  // the display's one DCS: it asks the terminal's cursor style
     } else if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
       i += 2;  // the keypad's application mode on and off, as xterm's smkx and rmkx spell them
+    } else if (const std::size_t colour = CursorColourLength(bytes.substr(i)); colour > 0) {
+      i += colour;
     } else if (c == 0x1B) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return fault(i, "ESC without [");
       std::size_t j = i + 2;

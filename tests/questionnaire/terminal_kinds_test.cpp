@@ -9,7 +9,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <regex>
 
@@ -715,6 +717,48 @@ TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
   EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
+}
+
+// rxvt-unicode's default black on white drew the cursor black on the
+// question rows. Its entry has no Cs, but it answers the start-up questions:
+// the cursor takes its cell's foreground, as on the PC, and the end gives
+// the terminal's own cursor colour back. A terminal that answers nothing and
+// whose entry has no Cs gets no colour at all.
+TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowIt) {
+  struct Case {
+    const char* name;
+    bool emulatorAnswers;
+    bool coloured;
+  };
+  for (const Case& c : {Case{"answers the questions", true, true}, Case{"answers nothing", false, false}}) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.term = "rxvt-unicode-256color";
+    options.emulatorAnswers = c.emulatorAnswers;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(ReachFirstQuestion(*session));
+    const std::string& received = session->received();
+    const std::size_t set = received.rfind("\x1b]12;");
+    if (c.coloured) {
+      ASSERT_NE(set, std::string::npos);
+      const Rgb cell = session->CellAt(session->cursorRow(), session->cursorColumn()).foreground;
+      char expected[24];
+      std::snprintf(expected, sizeof expected, "\x1b]12;#%02x%02x%02x\x07", cell.r, cell.g, cell.b);
+      EXPECT_EQ(received.substr(set, std::strlen(expected)), expected) << "the cursor cell's foreground";
+    } else {
+      EXPECT_EQ(set, std::string::npos);
+    }
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
+    const std::size_t reset = session->received().rfind("\x1b]112\x07");
+    if (c.coloured) {
+      EXPECT_NE(reset, std::string::npos);
+      EXPECT_GT(reset, session->received().rfind("\x1b]12;"));
+    } else {
+      EXPECT_EQ(reset, std::string::npos);
+    }
+  }
 }
 
 // REP (CSI n b) anywhere in the bytes.

@@ -55,6 +55,14 @@ TEST(StartUpRound, RepeatIsAllowedOnlyByTheProbesReport) {
   EXPECT_FALSE(decision.rescueChanged);
 }
 
+TEST(StartUpRound, TheRoundsEndAllowsTheCursorColourAndChangesTheRescue) {
+  StartUpRound round(true);
+  EXPECT_FALSE(round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile()).cursorColourAllowed);
+  const StartUpRound::Decision ended = round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
+  EXPECT_TRUE(ended.cursorColourAllowed);
+  EXPECT_TRUE(ended.rescueChanged) << "the rescue gives the colour back";
+}
+
 TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
   StartUpRound round(true);
   TerminalProfile linuxConsole;

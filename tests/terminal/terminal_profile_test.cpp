@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/cursor_colour.h"
 
 namespace ostrivane {
 namespace {
@@ -315,6 +316,49 @@ TEST(ProfileFromFacts, RepeatAndEraseWaitUntilTheTerminalIsSeenToCarryRepOut) {
   TakeRepeatCarriedOut(withoutRep);
   EXPECT_FALSE(withoutRep.drawing.repeat) << "only what the entry offers";
   EXPECT_FALSE(withoutRep.drawing.eraseCharacters);
+}
+
+TEST(ProfileFromFacts, TheCursorTakesColoursWhereTheEntrySetsThemAsOsc12) {
+  struct Case {
+    const char* name;
+    std::string set;    // Cs filled in with the sample colour
+    std::string reset;  // Cr
+    bool colour;
+  };
+  const Case cases[] = {
+      {"xterm's", "\x1b]12;#010203\x07", "\x1b]112\x07", true},
+      {"ended by ST", "\x1b]12;#010203\x1b\\", "\x1b]112\x1b\\", true},
+      {"no Cr", "\x1b]12;#010203\x07", "", false},
+      {"no Cs", "", "\x1b]112\x07", false},
+      {"another kind", "\x1b[?12;#010203c", "\x1b]112\x07", false},
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts = AsciiVt100("xterm-256color", true);
+    facts.cursorColourSet = c.set;
+    facts.cursorColourReset = c.reset;
+    EXPECT_EQ(ProfileFromFacts(facts).cursorColour, c.colour) << c.name;
+  }
+  TerminalFacts noColor = AsciiVt100("xterm-256color", true);
+  noColor.cursorColourSet = cases[0].set;
+  noColor.cursorColourReset = cases[0].reset;
+  noColor.noColor = "1";
+  TerminalProfile profile = ProfileFromFacts(noColor);
+  EXPECT_FALSE(profile.cursorColour) << "NO_COLOR";
+  AllowCursorColour(profile);
+  EXPECT_FALSE(profile.cursorColour) << "NO_COLOR, answers or not";
+  TerminalProfile plain = ProfileFromFacts(AsciiVt100("vt100-nocup", false));
+  AllowCursorColour(plain);
+  EXPECT_FALSE(plain.cursorColour) << "plain lines";
+  TerminalProfile answered = ProfileFromFacts(AsciiVt100("rxvt-unicode-256color", true));
+  EXPECT_FALSE(answered.cursorColour);
+  AllowCursorColour(answered);
+  EXPECT_TRUE(answered.cursorColour) << "a terminal that answered the start-up questions";
+}
+
+TEST(CursorColourSequence, IsTheVgaColourOfTheCell) {
+  EXPECT_EQ(CursorColourSequence(0x0B), "\x1b]12;#55ffff\x07");
+  EXPECT_EQ(CursorColourSequence(0x06), "\x1b]12;#aa5500\x07") << "the VGA's brown";
+  EXPECT_EQ(CursorColourSequence(0x00), "\x1b]12;#000000\x07");
 }
 
 TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
