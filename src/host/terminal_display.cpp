@@ -15,7 +15,8 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
       renderer_(std::move(profile)),
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
-             SameTerminal(device.displayFd(), device.keyboardFd())),
+                 SameTerminal(device.displayFd(), device.keyboardFd()),
+             renderer_.profile().asksTrueColour),
       rescue_(device) {
   PublishRescueBytes();
   TakeTerminalSize();
@@ -68,6 +69,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
   if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
   if (decision.cursorColourAllowed) renderer_.AllowCursorColour();
+  if (decision.trueColour) renderer_.TakeTrueColour();
   if (rescueChanged) PublishRescueBytes();
 }
 

@@ -50,10 +50,9 @@ struct ControlString {
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
   if (string.dcs) {
-    if (const std::optional<TerminalReply> reply =
-            CursorStyleReply(bytes.subspan(string.contentStart, contentEnd - string.contentStart))) {
-      return ReplyStep(*reply, length);
-    }
+    const Bytes content = bytes.subspan(string.contentStart, contentEnd - string.contentStart);
+    if (const std::optional<TerminalReply> reply = CursorStyleReply(content)) return ReplyStep(*reply, length);
+    if (const std::optional<TerminalReply> reply = TrueColourReply(content)) return ReplyStep(*reply, length);
   }
   return Dropped(length);
 }

@@ -14,6 +14,13 @@ void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(
 
 void TerminalRenderer::AllowCursorColour() { ostrivane::AllowCursorColour(profile_); }
 
+void TerminalRenderer::TakeTrueColour() {
+  const ColourDepth before = profile_.colours;
+  ostrivane::TakeTrueColour(profile_);
+  if (profile_.colours == before) return;
+  Invalidate();
+}
+
 void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
   profile_.cursorShapes = std::move(shapes);
   state_.cursorShape.reset();  // the shape shown may have had no bytes of its own

@@ -46,6 +46,9 @@ class TerminalRenderer {
   // The terminal answered the start-up questions: the cursor may take its
   // cell's colour (OSC 12).
   void AllowCursorColour();
+  // The terminal shows 24-bit colour: everything is drawn again in the
+  // exact VGA palette.
+  void TakeTrueColour();
 
   // What the signal path writes when the run cannot end in order.
   std::string RescueBytes() const;

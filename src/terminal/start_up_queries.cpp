@@ -11,6 +11,14 @@ constexpr int kModeReset = 2;
 
 }  // namespace
 
+std::string StartUpQueries(bool asksTrueColour) {
+  std::string queries(kFirstQueries);
+  if (asksTrueColour) queries += kTrueColourQueries;
+  queries += kRepeatProbe;
+  queries += kDeviceAttributesQuery;
+  return queries;
+}
+
 bool AsksTerminal(const TerminalFacts& facts) {
   const bool linuxConsole = facts.term == "linux" || facts.term.rfind("linux-", 0) == 0;
   return !linuxConsole && !UsesLineMode(facts);
@@ -38,6 +46,10 @@ TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
       if (reply.value != kRepeatProbeRow || reply.setting != kColumnAfterRepeat) return News::Nothing;
       repeatCarriedOut_ = true;
       return News::RepeatCarriedOut;
+    case TerminalReply::Kind::TrueColour:
+      if (trueColour_) return News::Nothing;
+      trueColour_ = true;
+      return News::TrueColour;
     case TerminalReply::Kind::CursorStyle:
       if (cursorStyle_) return News::Nothing;
       cursorStyle_ = reply.value;

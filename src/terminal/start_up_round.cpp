@@ -17,6 +17,9 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
         decision.rescueChanged = true;
       }
       break;
+    case TerminalAnswers::News::TrueColour:
+      decision.trueColour = true;
+      break;
     case TerminalAnswers::News::RepeatCarriedOut:
       decision.repeatCarriedOut = true;
       break;

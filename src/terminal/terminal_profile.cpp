@@ -78,6 +78,8 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   }
   profile.cursorShapes = ChooseCursorShapes(facts);
   profile.asksTerminal = AsksTerminal(facts);
+  profile.asksTrueColour = profile.asksTerminal && !InsideGnuScreen(facts) &&
+                           profile.colours != ColourDepth::TrueColour && profile.colours != ColourDepth::NoColour;
   profile.drawing = {facts.backColourErase, false, false, facts.columnAddress, facts.rowAddress};
   profile.repeatOnceSeen = facts.repeat;
   profile.eraseCharactersOnceSeen = facts.eraseCharacters;
@@ -92,6 +94,10 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
 
 void AllowCursorColour(TerminalProfile& profile) {
   profile.cursorColour = !profile.lineMode && profile.colours != ColourDepth::NoColour;
+}
+
+void TakeTrueColour(TerminalProfile& profile) {
+  if (profile.asksTrueColour) profile.colours = ColourDepth::TrueColour;
 }
 
 void TakeRepeatCarriedOut(TerminalProfile& profile) {

@@ -31,6 +31,10 @@ struct TerminalProfile {
   CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
+  // Whether 24-bit colour is worth asking the terminal about: not where it
+  // is known already or colour is off, nor inside GNU screen, which cannot
+  // show it whatever the terminal outside answers.
+  bool asksTrueColour = false;
   DrawingAbilities drawing{};
   // Offered by the entry but used only once the start-up round has seen
   // the terminal carry REP out (TakeRepeatCarriedOut): emulators that take
@@ -53,6 +57,9 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
 // The terminal answered the start-up questions: a terminal that modern
 // takes OSC 12, where colours are drawn at all.
 void AllowCursorColour(TerminalProfile& profile);
+// The terminal said it shows 24-bit colour: the exact VGA palette, where
+// it was asked.
+void TakeTrueColour(TerminalProfile& profile);
 // The terminal carried REP out: the repeat and the erase the entry offers
 // are used from now on.
 void TakeRepeatCarriedOut(TerminalProfile& profile);

@@ -15,6 +15,9 @@ struct TerminalReply {
     ModeReport,        // CSI ? mode ; setting $ y (DECRPM)
     CursorStyle,       // DCS 1 $ r Ps SP q ST: the cursor style, as DECSCUSR numbers it
     CursorPosition,    // CSI row ; column R, on row 2 or below
+    // DCS 1 + r 524742 (RGB) or 5463 (Tc) ST, or DCS 1 $ r ... 48:2::1:2:3 m ST:
+    // the terminal shows 24-bit colour
+    TrueColour,
   };
   Kind kind = Kind::DeviceAttributes;
   // KeyboardFlags: the flags; DeviceAttributes: the first parameter (the

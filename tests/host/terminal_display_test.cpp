@@ -154,6 +154,15 @@ std::size_t CursorColourLength(std::string_view bytes) {
   return static_cast<std::size_t>(match.length(0));
 }
 
+// The display's other DCS, which ask about 24-bit colour: XTGETTCAP and
+// DECRQSS of the pen; their length at the front of the bytes, else 0.
+std::size_t TrueColourQuestionLength(std::string_view bytes) {
+  for (const std::string_view question : {"\x1bP+q524742\x1b\\", "\x1bP+q5463\x1b\\", "\x1bP$qm\x1b\\"}) {
+    if (bytes.starts_with(question)) return question.size();
+  }
+  return 0;
+}
+
 std::string ControlByteFault(std::string_view bytes, bool utf8) {
   auto fault = [&](std::size_t at, const char* what) {
     return std::string(what) + " at byte " + std::to_string(at);
@@ -161,7 +170,9 @@ std::string ControlByteFault(std::string_view bytes, bool utf8) {
   for (std::size_t i = 0; i < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1B && bytes.substr(i).starts_with(kCursorStyleQuery)) {
-      i += kCursorStyleQuery.size();  // the display's one DCS: it asks the terminal's cursor style
+      i += kCursorStyleQuery.size();  // the display's DCS: it asks the terminal's cursor style
+    } else if (const std::size_t question = TrueColourQuestionLength(bytes.substr(i)); question > 0) {
+      i += question;
     } else if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
       i += 2;  // the keypad's application mode on and off, as xterm's smkx and rmkx spell them
     } else if (const std::size_t colour = CursorColourLength(bytes.substr(i)); colour > 0) {
@@ -245,6 +256,7 @@ TEST_P(AllGlyphsAtDepth, ArriveCellForCellAndStayAfterTheEnd) {
   TerminalOptions options;
   options.term = c.term;
   options.colorterm = c.colorterm;
+  options.emulatorTellsTrueColour = false;  // the depth TERM and COLORTERM give
   if (c.sixteenColourTerminfo) options.environment.push_back("TERMINFO=" + SixteenColourTerminfo().string());
   TerminalSession t = StartDriver("all-glyphs", options);
   ASSERT_TRUE(t.WaitUntil([&](const TerminalSession& s) { return ShowsAllGlyphs(s, c.depth); }))

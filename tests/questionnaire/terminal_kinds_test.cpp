@@ -663,7 +663,7 @@ TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string& received = session->received();
-  EXPECT_EQ(received.rfind(kStartUpQueries, 0), 0U) << "the queries first, without waiting";
+  EXPECT_EQ(received.rfind(StartUpQueries(false), 0), 0U) << "the queries first, without waiting";
   EXPECT_EQ(received.find(kPushDisambiguate), std::string::npos);
   EXPECT_EQ(received.find(kPopKeyboardMode), std::string::npos);
   EXPECT_EQ(received.find(kBeginSync), std::string::npos);
@@ -758,6 +758,31 @@ TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowI
     } else {
       EXPECT_EQ(reset, std::string::npos);
     }
+  }
+}
+
+// Neither TERM nor COLORTERM says 24-bit colour (pterm, st, rxvt-unicode),
+// but the terminal answers that it shows it: the pictures come in the
+// exact VGA palette. A terminal that answers neither question keeps
+// TERM's 256 colours, whose blue is no VGA blue.
+TEST(TrueColourAnswer, GivesTheExactVgaPaletteWhereTheTerminalSaysItShowsIt) {
+  struct Case {
+    const char* name;
+    bool tells;
+  };
+  for (const Case& c : {Case{"tells", true}, Case{"tells nothing", false}}) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.colorterm.clear();
+    options.emulatorTellsTrueColour = c.tells;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+    ASSERT_TRUE(PassTheFirstKeyWait(*session));
+    EXPECT_EQ(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25), c.tells)
+        << "the second picture in the VGA's own colours";
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
   }
 }
 

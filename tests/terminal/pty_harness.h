@@ -39,6 +39,10 @@ struct TerminalOptions {
   std::vector<ExtraAnswer> extraAnswers;
   // False: the terminal answers nothing (a line that loses what goes back).
   bool emulatorAnswers = true;
+  // False: the emulator's answers that would tell it shows 24-bit colour
+  // (XTGETTCAP, DECRQSS of the pen) are held back, as from a terminal that
+  // knows neither question: the run keeps the depth TERM and COLORTERM give.
+  bool emulatorTellsTrueColour = true;
   // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
   // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
   bool erasesInTerminalColours = false;

@@ -17,17 +17,23 @@ TerminalProfile AskingProfile() {
 }
 
 TEST(StartUpRound, AsksOnlyWhereAllowedAndAwaitsAnswersUntilTheDeviceAttributes) {
-  EXPECT_EQ(StartUpRound(false).Questions(), "");
-  EXPECT_FALSE(StartUpRound(false).awaitingAnswers());
-  StartUpRound round(true);
-  EXPECT_EQ(round.Questions(), kStartUpQueries);
+  EXPECT_EQ(StartUpRound(false, true).Questions(), "");
+  EXPECT_FALSE(StartUpRound(false, true).awaitingAnswers());
+  EXPECT_EQ(StartUpRound(true, false).Questions(),
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
+  EXPECT_EQ(StartUpRound(true, true).Questions(),
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\"
+            "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m"
+            "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c")
+      << "the device attributes last, since their answer ends the round";
+  StartUpRound round(true, false);
   EXPECT_TRUE(round.awaitingAnswers());
   round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
   EXPECT_FALSE(round.awaitingAnswers());
 }
 
 TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   const StartUpRound::Decision kitty = round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile());
   EXPECT_TRUE(kitty.pushKeyboard);
   EXPECT_FALSE(kitty.cursorShapes);
@@ -47,16 +53,16 @@ TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
 }
 
 TEST(StartUpRound, RepeatIsAllowedOnlyByTheProbesReport) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   EXPECT_FALSE(round.Take({TerminalReply::Kind::CursorPosition, 2, 2}, AskingProfile()).repeatCarriedOut);
-  StartUpRound carrying(true);
+  StartUpRound carrying(true, false);
   const StartUpRound::Decision decision = carrying.Take({TerminalReply::Kind::CursorPosition, 2, 3}, AskingProfile());
   EXPECT_TRUE(decision.repeatCarriedOut);
   EXPECT_FALSE(decision.rescueChanged);
 }
 
 TEST(StartUpRound, TheRoundsEndAllowsTheCursorColourAndChangesTheRescue) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   EXPECT_FALSE(round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile()).cursorColourAllowed);
   const StartUpRound::Decision ended = round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
   EXPECT_TRUE(ended.cursorColourAllowed);
@@ -64,7 +70,7 @@ TEST(StartUpRound, TheRoundsEndAllowsTheCursorColourAndChangesTheRescue) {
 }
 
 TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   TerminalProfile linuxConsole;
   linuxConsole.cursorShapes.styleAskable = false;
   const StartUpRound::Decision style = round.Take({TerminalReply::Kind::CursorStyle, 4}, linuxConsole);
@@ -73,7 +79,7 @@ TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
 }
 
 TEST(StartUpRound, AnswersAfterTheRoundDecideNothing) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
   const StartUpRound::Decision late = round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile());
   EXPECT_FALSE(late.pushKeyboard);

@@ -237,6 +237,17 @@ TEST(TerminalAnswers, TheRepeatProbesReportSaysWhetherRepWasCarriedOut) {
   }
 }
 
+TEST(TerminalAnswers, TrueColourIsToldOnceWhicheverAnswerSaysItFirst) {
+  TerminalAnswers answers;
+  EXPECT_FALSE(answers.trueColour());
+  EXPECT_EQ(answers.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::TrueColour);
+  EXPECT_EQ(answers.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::Nothing) << "the second answer";
+  EXPECT_TRUE(answers.trueColour());
+  TerminalAnswers late;
+  late.Take({Kind::DeviceAttributes, 62, 0});
+  EXPECT_EQ(late.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::Nothing) << "after the round: typed";
+}
+
 TEST(TerminalAnswers, OnlyTheDeviceAttributesLeaveEverythingOff) {
   TerminalAnswers answers;
   EXPECT_EQ(answers.Take({Kind::DeviceAttributes, 1, 0}), TerminalAnswers::News::RoundEnded);

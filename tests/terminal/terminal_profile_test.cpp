@@ -355,6 +355,33 @@ TEST(ProfileFromFacts, TheCursorTakesColoursWhereTheEntrySetsThemAsOsc12) {
   EXPECT_TRUE(answered.cursorColour) << "a terminal that answered the start-up questions";
 }
 
+TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
+  struct Case {
+    const char* name;
+    TerminalFacts facts;
+    bool asks;
+  };
+  TerminalFacts xterm = AsciiVt100("xterm-256color", true);
+  xterm.colours = 256;
+  TerminalFacts told = xterm;
+  told.colorterm = "truecolor";
+  TerminalFacts noColor = xterm;
+  noColor.noColor = "1";
+  TerminalFacts screen = AsciiVt100("screen-256color", true);
+  screen.colours = 256;
+  TerminalFacts plain = AsciiVt100("vt100-nocup", false);
+  const Case cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
+                        {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
+                        {"plain lines", plain, false}};
+  for (const Case& c : cases) {
+    TerminalProfile profile = ProfileFromFacts(c.facts);
+    EXPECT_EQ(profile.asksTrueColour, c.asks) << c.name;
+    const ColourDepth before = profile.colours;
+    TakeTrueColour(profile);
+    EXPECT_EQ(profile.colours, c.asks ? ColourDepth::TrueColour : before) << c.name << ": only where asked";
+  }
+}
+
 TEST(CursorColourSequence, IsTheVgaColourOfTheCell) {
   EXPECT_EQ(CursorColourSequence(0x0B), "\x1b]12;#55ffff\x07");
   EXPECT_EQ(CursorColourSequence(0x06), "\x1b]12;#aa5500\x07") << "the VGA's brown";
