@@ -800,12 +800,15 @@ TEST(RepeatProbe, RepIsSentOnlyToATerminalSeenToCarryItOut) {
     const char* name;
     std::vector<ExtraAnswer> answers;  // beside the emulator's own, or instead of them
     bool emulatorAnswers;
+    bool reportsCursor;
     bool repeats;
   };
   const Case cases[] = {
-      {"carries it out and reports", {}, true, true},
-      {"answers the attributes, never the cursor report", {{"\x1b[c", "\x1b[?62;22c"}}, false, false},
-      {"reports the cursor where REP left it unmoved", {{"\x1b[6n", "\x1b[2;2R"}, {"\x1b[c", "\x1b[?62;22c"}}, false, false},
+      {"carries it out and reports", {}, true, true, true},
+      {"answers the attributes, never the cursor report", {{"\x1b[c", "\x1b[?62;22c"}}, false, true, false},
+      {"answers everything but the cursor report", {}, true, false, false},
+      {"reports the cursor where REP left it unmoved", {{"\x1b[6n", "\x1b[2;2R"}, {"\x1b[c", "\x1b[?62;22c"}}, false, true,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -813,6 +816,7 @@ TEST(RepeatProbe, RepIsSentOnlyToATerminalSeenToCarryItOut) {
     TerminalOptions options;
     options.extraAnswers = c.answers;
     options.emulatorAnswers = c.emulatorAnswers;
+    options.emulatorReportsCursor = c.reportsCursor;
     auto session = dir.Start(options);
     ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
     ASSERT_TRUE(PassTheFirstKeyWait(*session));

@@ -179,6 +179,7 @@ struct TerminalSession::Impl {
     auto* self = static_cast<Impl*>(user);
     const std::string_view answer(bytes, length);
     if (!self->options.emulatorTellsTrueColour && TellsTrueColour(answer)) return;
+    if (!self->options.emulatorReportsCursor && answer.starts_with("\x1b[") && answer.ends_with('R')) return;
     if (self->options.emulatorAnswers) self->WriteToMaster(answer);
   }
   // A DCS that answers XTGETTCAP (+ r) or DECRQSS of the pen ($ r ... m).

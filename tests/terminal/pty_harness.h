@@ -43,6 +43,8 @@ struct TerminalOptions {
   // (XTGETTCAP, DECRQSS of the pen) are held back, as from a terminal that
   // knows neither question: the run keeps the depth TERM and COLORTERM give.
   bool emulatorTellsTrueColour = true;
+  // False: the emulator's cursor reports (CSI row ; column R) are held back.
+  bool emulatorReportsCursor = true;
   // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
   // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
   bool erasesInTerminalColours = false;
