@@ -238,14 +238,28 @@ Application PlainApplication() {
 // ---------------------------------------------------------------------------
 // The Linux console: its own cursor sizes, never DECSCUSR, no queries.
 
+// TERM alone, without COLORTERM.
+TerminalOptions OnTerm(const std::string& term) {
+  TerminalOptions options;
+  options.term = term;
+  options.colorterm.clear();
+  return options;
+}
+
+// Where the terminal's colours are not the PC's: the first picture's
+// glyphs, then a key and the Y/N question.
+::testing::AssertionResult ReachYesNoQuestionByGlyphs(TerminalSession& session) {
+  static const std::string title = ImageCells(PicturePath("introjvq.bsv"));
+  if (!session.WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, title); })) {
+    return ::testing::AssertionFailure() << "the first picture's glyphs never showed";
+  }
+  return PassTheFirstKeyWait(session);
+}
+
 TEST(LinuxConsole, GetsItsOwnCursorSizesAndNoDecscusrOrQuery) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "linux";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  auto session = dir.Start(OnTerm("linux"));
+  ASSERT_TRUE(ReachYesNoQuestionByGlyphs(*session));
   ASSERT_TRUE(AnswerYesToReachTheFirstQuestion(*session));
   ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?2c")) << "overwrite mode: the console's underline";
   session->Type("\x1b[2~");
@@ -319,13 +333,9 @@ TEST(CursorStyleUntold, TheEndingGivesTheTerminalItsOwnDefaultShape) {
 // it told comes back.
 TEST(CursorStyleTold, GivesDecscusrShapesWhereTheEntryHasNone) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "vt220";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
+  auto session = dir.Start(OnTerm("vt220"));
   session->InjectIntoEmulator("\x1b[6 q");
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  ASSERT_TRUE(ReachYesNoQuestionByGlyphs(*session));
   session->Type("y");
   ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorShape() == CursorLook::Underline; }))
       << "overwrite mode's underline";
