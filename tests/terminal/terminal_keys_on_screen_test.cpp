@@ -121,6 +121,48 @@ TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
   EXPECT_EQ(session->WaitForExit(), 0);
 }
 
+// Alt-Shift-P and a key, in one read: the Alt key is refused with the bell
+// and the keys after it are typed, Enter included.
+TEST(TerminalKeysOnScreen, EscPAndAKeyAreAnAltKeyAndTheKeysAfterThemAreTyped) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  const std::string prompt = QuestionPrompt(1);
+  session->Type("abc");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abc"));
+  session->Type(Dcs("d"));
+  session->Type("efgh");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abcdefgh")) << session->RowText(7);
+  EXPECT_EQ(session->bellCount(), 1) << "Alt-P refused";
+  session->Type("\r");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2))) << session->RowText(8);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Entries whose Delete is DEL and Backspace BS.
+TEST(TerminalKeysOnScreen, WhereTheEntrySaysDelIsDeleteDeleteDeletesAndBackspaceBackspaces) {
+  for (const std::string term : {"scoansi", "interix", "minix", "sun"}) {
+    SCOPED_TRACE(term);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.term = term;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.received().size() > 2000; }));
+    session->Type("x");
+    ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+    session->Type("n");
+    const std::string prompt = QuestionPrompt(1);
+    ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
+    session->Type("abcd" + Csi("D") + Csi("D") + "\x7f");
+    ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abd ")) << "Delete: " << session->RowText(7);
+    session->Type("\b");
+    EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "ad ")) << "Backspace: " << session->RowText(7);
+    session->SendSignal(SIGTERM);
+    EXPECT_EQ(session->WaitForExit(), 0);
+  }
+}
+
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {
   ProgramDirectory dir;
   auto session = dir.Start();
