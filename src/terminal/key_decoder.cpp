@@ -246,9 +246,12 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
 }
 
 // NUL and the scan code; a NUL that nothing followed in time is Ctrl-2,
-// which the PC gives as NUL and 03h itself.
+// which the PC gives as NUL and 03h itself. A code past the PC keyboard's
+// last (A6h, Alt with the keypad's Enter) is no key.
 Step DecodeDoorwayKey(Bytes bytes, bool endOfInput) {
+  constexpr std::uint8_t kLastScanCode = 0xA6;
   if (bytes.size() == 1) return endOfInput ? KeyStep(ControlByteForms(0), kNoModifiers, 1) : NeedMore();
+  if (bytes[1] > kLastScanCode) return Dropped(2);
   return KeyStep(SameForms({0, bytes[1]}), kNoModifiers, 2);
 }
 

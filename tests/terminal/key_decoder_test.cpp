@@ -433,6 +433,7 @@ TEST(KeyDecoderTest, InDoorwayModeNulAndAScanCodeAreThatExtendedKey) {
       {"between typed keys", std::string("ab\0Kc", 5), {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}}},
       {"a NUL alone at the pause is Ctrl-2", std::string(1, '\0'), {{0, 0x03}}},
       {"two NULs: no key, never the break", std::string(2, '\0'), {}},
+      {"a code past the PC keyboard's last", std::string("\0\xa7x", 3), {{'x', 0x2D}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
