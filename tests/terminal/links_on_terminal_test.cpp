@@ -176,15 +176,9 @@ TEST(PcAnsiClient, DoorwayKeysAreNulAndTheScanCode) {
   for (const std::string term : {"syncterm", "ansi.sys"}) {
     SCOPED_TRACE(term);
     ProgramDirectory dir;
-    TerminalOptions options;
-    options.term = term;
-    auto session = dir.Start(options);
-    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.received().size() > 2000; }));
-    session->Type("x");
-    ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
-    session->Type("n");
+    const auto session = StartAtFirstQuestionOn(dir, term);
+    ASSERT_NE(session, nullptr);
     const std::string prompt = QuestionPrompt(1);
-    ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
     const auto key = [](char scanCode) { return std::string{'\0', scanCode}; };
     session->Type("abc" + key('K') + "X");  // Left, then X over the c
     EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abX ")) << session->RowText(7);

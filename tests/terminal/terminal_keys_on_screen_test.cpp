@@ -145,15 +145,9 @@ TEST(TerminalKeysOnScreen, WhereTheEntrySaysDelIsDeleteDeleteDeletesAndBackspace
   for (const std::string term : {"scoansi", "interix", "minix", "sun"}) {
     SCOPED_TRACE(term);
     ProgramDirectory dir;
-    TerminalOptions options;
-    options.term = term;
-    auto session = dir.Start(options);
-    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.received().size() > 2000; }));
-    session->Type("x");
-    ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
-    session->Type("n");
+    const auto session = StartAtFirstQuestionOn(dir, term);
+    ASSERT_NE(session, nullptr);
     const std::string prompt = QuestionPrompt(1);
-    ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
     session->Type("abcd" + Csi("D") + Csi("D") + "\x7f");
     ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abd ")) << "Delete: " << session->RowText(7);
     session->Type("\b");
