@@ -174,10 +174,11 @@ void TerminalKeyboard::HandOverReplies() {
 }
 
 void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+  const auto atLeast = Clock::now() + limit;
   for (;;) {
     ReadTypedBytes();
     if (answered()) return;
+    const auto deadline = AnswersAwaited() ? std::max(atLeast, answerWait_->HeldUntil(lastByteTime_)) : atLeast;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds::zero()) return;
     if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;

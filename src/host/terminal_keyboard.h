@@ -55,7 +55,9 @@ class TerminalKeyboard final : public KeyEventSource, public LoopKeyboard {
   // string only then.
   void AwaitAnswers(std::chrono::steady_clock::time_point questionsSent, std::function<bool()> roundOpen);
   // Reads what the terminal sends until answered() holds, the limit passes
-  // or a signal comes; keys typed meanwhile are queued as ever.
+  // or a signal comes; keys typed meanwhile are queued as ever. While the
+  // answers are awaited the limit stretches to what AnswerWait allows, so
+  // that a slow link's late answers are read here and not by the shell.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
   // Keys handed out one a wait, the display flushed before each, however
   // fast they came: a display of whole lines must see each line as typed

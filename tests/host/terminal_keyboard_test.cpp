@@ -288,6 +288,24 @@ TEST_F(AnswerRoundTest, AnEscIsTheKeyAgainOnceTheAnswersAreGivenUp) {
   EXPECT_EQ(NextEvent(), (KeyEvent{'d', 0x20}));
 }
 
+// The ending reads late answers for as long as the round still waits for
+// them, not only for its own short limit; once they are given up, the limit.
+TEST_F(AnswerRoundTest, TheEndingsReadOfLateAnswersLastsAsLongAsTheRoundWaits) {
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp ? "given up" : "still awaited");
+    replies_.clear();
+    QuestionsSent(givenUp ? AnswerWait::kGivenUp : milliseconds(0));
+    std::thread terminal([this] {
+      std::this_thread::sleep_for(milliseconds(600));
+      Type("\x1b[?62;22c");
+    });
+    keyboard_->ReadRepliesUntil([this] { return !replies_.empty(); }, milliseconds(100));
+    terminal.join();
+    EXPECT_EQ(replies_.size(), givenUp ? 0U : 1U);
+    keyboard_->DiscardTypeAhead();
+  }
+}
+
 // ---- Keys typed before raw mode ----------------------------------------------
 
 TEST_F(TerminalKeyboardTest, KeysTypedWhileTheTerminalWasCookedKeepTheirEnter) {
