@@ -22,6 +22,7 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
   TakeTerminalSize();
   const std::string start = std::string(round_.Questions()) + renderer_.profile().keypadOn;
   if (present() && !start.empty()) device_.WriteAll(start);
+  questionsSent_ = std::chrono::steady_clock::now();
 }
 
 TerminalDisplay::~TerminalDisplay() {

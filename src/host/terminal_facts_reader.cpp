@@ -132,6 +132,7 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.eraseCharacters = StringCapability("ech") == "\x1b[%p1%dX";
   facts.columnAddress = StringCapability("hpa") == "\x1b[%i%p1%dG";
   facts.rowAddress = StringCapability("vpa") == "\x1b[%i%p1%dd";
+  facts.backspaceKey = StringCapability("kbs");
   facts.keypadTransmit = StringCapability("smkx");
   facts.keypadLocal = StringCapability("rmkx");
   for (const std::string_view name : KeyCapabilityNames()) {

@@ -46,6 +46,7 @@ struct TerminalFacts {
   bool eraseCharacters = false;  // ech: CSI n X
   bool columnAddress = false;    // hpa: CSI n G
   bool rowAddress = false;       // vpa: CSI n d
+  std::string backspaceKey;  // kbs
   std::string keypadTransmit;  // smkx: the mode the entry's key strings hold in
   std::string keypadLocal;     // rmkx
   // The entry's key strings that name a PC key: (capability, bytes).

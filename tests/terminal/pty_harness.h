@@ -45,6 +45,9 @@ struct TerminalOptions {
   bool emulatorTellsTrueColour = true;
   // False: the emulator's cursor reports (CSI row ; column R) are held back.
   bool emulatorReportsCursor = true;
+  // Typed on the terminal before the program starts, while the tty is still
+  // cooked (its CR turned into LF, echoed): a user typing ahead.
+  std::string typedBeforeStart;
   // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
   // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
   bool erasesInTerminalColours = false;
