@@ -89,7 +89,7 @@ TEST_F(StandardInputTest, TenThousandBytesTakeAFewReadsAndComeOutInOrder) {
   pipe.CloseWriter();
   ReadCounter reads;
   int flushes = 0;
-  StandardInput input(loop_, pipe.reader(), [&] { ++flushes; }, reads.Call());
+  StandardInput input(loop_, pipe.reader(), [&] { ++flushes; }, {}, reads.Call());
 
   EXPECT_EQ(ReadToEnd(input), bytes);
   EXPECT_LE(reads.calls, 10000 / static_cast<int>(StandardInput::kBufferSize) + 2);
@@ -101,7 +101,7 @@ TEST_F(StandardInputTest, TheEndStaysTheEndWithoutReadingAgain) {
   pipe.Write("x");
   pipe.CloseWriter();
   ReadCounter reads;
-  StandardInput input(loop_, pipe.reader(), {}, reads.Call());
+  StandardInput input(loop_, pipe.reader(), {}, {}, reads.Call());
   EXPECT_EQ(input.ReadByte(), std::uint8_t{'x'});
   EXPECT_EQ(input.ReadByte(), std::nullopt);
   const int callsAtEnd = reads.calls;
@@ -125,7 +125,7 @@ TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
 TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
   InputPipe pipe;
   pipe.Write("k");  // the wait before the read ends at once
-  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
     raise(SIGTERM);
     errno = EINTR;
     return -1;
@@ -139,7 +139,7 @@ TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRet
   bool interrupted = false;
   testing::RecordingLoopKeyboard keyboard;
   loop_.AttachKeyboard(&keyboard);
-  StandardInput input(loop_, pipe.reader(), {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
     if (!interrupted) {
       interrupted = true;
       raise(SIGINT);
@@ -163,7 +163,7 @@ TEST_F(StandardInputTest, ATerminationSignalWhileTheReadWaitsEndsTheRun) {
 TEST_F(StandardInputTest, AReadErrorCountsAsTheEnd) {
   InputPipe pipe;
   pipe.Write("k");
-  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
     errno = EIO;
     return -1;
   });

@@ -224,7 +224,7 @@ TEST(SendingTheApplication, ARunThatDoesNotComeToItsEndHandsNothingOver) {
     ProgramDirectory dir;
     fs::create_directory(dir / "out");
     const CommandRun run = RunWithOutbound(dir, c.answers, "out");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(c.ending), std::string::npos) << run.out;
     EXPECT_EQ(run.out, without.out);
     EXPECT_EQ(run.err, without.err + "ostrivane: nothing was handed to the mailer in out: the questionnaire did not come to its end\n");
