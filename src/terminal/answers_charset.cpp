@@ -15,7 +15,6 @@ namespace {
 // lacking too.
 constexpr std::uint8_t kLackingCharacter = 0x07;
 constexpr std::uint8_t kFirstEightBitByte = 0x80;
-constexpr std::uint8_t kFirstGraphicEightBitByte = 0xA0;  // below: the C1 controls, no characters
 
 std::uint8_t Cp437Of(char32_t codePoint) {
   const std::optional<std::uint8_t> byte = UnicodeToCp437(codePoint);
@@ -98,11 +97,14 @@ void AnswersCharset::Finish(std::vector<std::uint8_t>& out) {
   heldLength_ = 0;
 }
 
+// A byte that types no code page 437 glyph stays as it is: the charset
+// table cannot tell a character that code page 437 lacks from a byte that
+// is none in the charset, and in the C locale's ASCII every byte from 80h
+// on is none.
 std::uint8_t AnswersCharset::EightBitByte(std::uint8_t byte) const {
   if (byte < kFirstEightBitByte) return byte;
   const std::uint8_t cell = highBytes_[byte - kFirstEightBitByte];
-  if (cell >= kFirstGlyphByte) return cell;
-  return byte < kFirstGraphicEightBitByte ? byte : kLackingCharacter;
+  return cell >= kFirstGlyphByte ? cell : byte;
 }
 
 }  // namespace ostrivane

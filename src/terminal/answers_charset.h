@@ -1,8 +1,8 @@
 #pragma once
 // An answers file read in the locale's charset, as typed keys are: each
-// character becomes its code page 437 byte, one that code page 437 lacks the
-// bell key a typed one gives, and bytes that are no character of the
-// charset stay as they are, so an old DOS file reads the same.
+// character becomes its code page 437 byte, a UTF-8 one that code page 437
+// lacks the bell key a typed one gives, and bytes that are no character of
+// the charset stay as they are, so an old DOS file reads the same.
 
 #include <array>
 #include <cstddef>

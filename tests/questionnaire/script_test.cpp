@@ -81,7 +81,7 @@ const ReportedPlace kReportedPlaces[] = {
 };
 
 TEST(CallSiteTest, TheReportedCallsSitWhereTheReportsSayTheyDo) {
-  std::string answers = "xY";
+  std::string answers = "xY\r";
   for (int question = 1; question <= kQuestionCount; ++question) answers += "answer\r";
   for (const ReportedPlace& place : kReportedPlaces) {
     SCOPED_TRACE(place.what);
