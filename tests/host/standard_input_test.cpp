@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -107,6 +108,22 @@ TEST_F(StandardInputTest, TheEndStaysTheEndWithoutReadingAgain) {
   const int callsAtEnd = reads.calls;
   EXPECT_EQ(input.ReadByte(), std::nullopt);
   EXPECT_EQ(reads.calls, callsAtEnd);
+}
+
+// Reads that cut a UTF-8 character give it whole once its last byte is
+// there, and one cut off by the end gives its bytes as they are.
+TEST_F(StandardInputTest, TakesTheBytesInTheCharsetItIsGiven) {
+  for (const std::size_t readSize : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+    SCOPED_TRACE(readSize);
+    InputPipe pipe;
+    pipe.Write("Stra\xC3\x9F" "e Caf\xC3\xA9\r\n\xE2\x94");
+    pipe.CloseWriter();
+    StandardInput input(loop_, pipe.reader(), {}, AnswersCharset::Of(GlyphEncoding::Utf8()),
+                        [readSize](int fd, void* buffer, std::size_t size) {
+                          return ::read(fd, buffer, std::min(size, readSize));
+                        });
+    EXPECT_EQ(ReadToEnd(input), "Stra\xE1" "e Caf\x82\r\n\xE2\x94");
+  }
 }
 
 TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
