@@ -24,7 +24,7 @@ std::string CursorColourSequence(std::uint8_t pcColour) {
   const Rgb& rgb = kVgaPalette[pcColour & 0x0F];
   std::array<char, 8> hex{};
   std::snprintf(hex.data(), hex.size(), "#%02x%02x%02x", rgb.red, rgb.green, rgb.blue);
-  return "\x1b]12;" + std::string(hex.data()) + "\x07";
+  return "\x1b]12;" + std::string(hex.data()) + "\x1b\\";
 }
 
 }  // namespace ostrivane

@@ -14,7 +14,8 @@ namespace ostrivane {
 
 // The colour an entry's Cs is filled in with to see how it spells it.
 inline constexpr std::string_view kSampleCursorColour = "#010203";
-inline constexpr std::string_view kCursorColourReset = "\x1b]112\x07";
+// Ended by ST, not BEL, which a terminal that knows no OSC 12 could ring.
+inline constexpr std::string_view kCursorColourReset = "\x1b]112\x1b\\";
 
 // The entry's Cs and Cr are OSC 12 and OSC 112 (ended by BEL or ST).
 bool EntrySetsCursorColour(const TerminalFacts& facts);

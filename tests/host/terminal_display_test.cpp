@@ -145,10 +145,10 @@ constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 // Only the renderer's own control sequences may reach the terminal: CSI
 // sequences, the display's cursor style query and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
 // and no DEL, whatever the cells hold.
-// The cursor's colour, OSC 12 ; #rrggbb BEL, or its reset, OSC 112 BEL, at
+// The cursor's colour, OSC 12 ; #rrggbb ST, or its reset, OSC 112 ST, at
 // the front of the bytes: their length, else 0.
 std::size_t CursorColourLength(std::string_view bytes) {
-  static const std::regex kCursorColour("^\x1b\\](12;#[0-9a-f]{6}|112)\x07");
+  static const std::regex kCursorColour("^\x1b\\](12;#[0-9a-f]{6}|112)\x1b\\\\");
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(bytes.begin(), bytes.end(), match, kCursorColour)) return 0;
   return static_cast<std::size_t>(match.length(0));

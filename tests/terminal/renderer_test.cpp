@@ -326,17 +326,17 @@ TEST(CursorColour, FollowsTheForegroundOfTheCellUnderTheCursor) {
   TerminalRenderer renderer(profile);
   s.screen.ShowCursor(CursorShape::Underline);
   s.screen.MoveCursor(2, 1);
-  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#55ffff\x07"), std::string::npos);
+  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#55ffff\x1b\\"), std::string::npos);
   s.screen.MoveCursor(2, 2);
   EXPECT_EQ(renderer.Render(s.screen).find("\x1b]12;"), std::string::npos) << "the same colour";
   s.screen.MoveCursor(3, 1);
-  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#ffff55\x07"), std::string::npos);
+  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
   s.screen.HideCursor();
   s.screen.MoveCursor(2, 1);
   EXPECT_EQ(renderer.Render(s.screen).find("\x1b]12;"), std::string::npos) << "not while hidden";
-  EXPECT_NE(renderer.RescueBytes().find("\x1b]112\x07"), std::string::npos);
+  EXPECT_NE(renderer.RescueBytes().find("\x1b]112\x1b\\"), std::string::npos);
   const std::string ending = renderer.Ending(s.screen);
-  EXPECT_NE(ending.find("\x1b]112\x07"), std::string::npos);
+  EXPECT_NE(ending.find("\x1b]112\x1b\\"), std::string::npos);
 
   TerminalRenderer without({});
   s.screen.ShowCursor(CursorShape::Underline);

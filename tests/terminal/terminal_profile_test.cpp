@@ -385,9 +385,9 @@ TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
 }
 
 TEST(CursorColourSequence, IsTheVgaColourOfTheCell) {
-  EXPECT_EQ(CursorColourSequence(0x0B), "\x1b]12;#55ffff\x07");
-  EXPECT_EQ(CursorColourSequence(0x06), "\x1b]12;#aa5500\x07") << "the VGA's brown";
-  EXPECT_EQ(CursorColourSequence(0x00), "\x1b]12;#000000\x07");
+  EXPECT_EQ(CursorColourSequence(0x0B), "\x1b]12;#55ffff\x1b\\");
+  EXPECT_EQ(CursorColourSequence(0x06), "\x1b]12;#aa5500\x1b\\") << "the VGA's brown";
+  EXPECT_EQ(CursorColourSequence(0x00), "\x1b]12;#000000\x1b\\");
 }
 
 TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
