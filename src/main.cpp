@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <exception>
 #include <new>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "host/host_console.h"
 #include "host/host_session.h"
 #include "host/input_loop.h"
+#include "host/config_file.h"
 #include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
@@ -35,7 +37,10 @@
 #include "host/terminal_display.h"
 #include "host/terminal_facts_reader.h"
 #include "host/terminal_keyboard.h"
-#include "questionnaire/after_run_hand_over.h"
+#include "mailer/hand_over.h"
+#include "mailer/hand_over_error.h"
+#include "mailer/outbound_choice.h"
+#include "questionnaire/application_form.h"
 #include "questionnaire/failed_open_note.h"
 #include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
@@ -140,16 +145,41 @@ PacketTime LocalTime(std::time_t now) {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-// After the terminal is back, with --outbound: the application goes to the
-// board's mailer.
-int HandOver(const RunState& state, HostFiles& files, const std::string& outbound) {
+// The hand-over to the board's mailer: its files, taken at start, and the
+// step.
+struct MailerSide {
+  MailerSide(const OutboundChoice& choice, HandOverSettings settings)
+      : files(choice.folder, choice.modelFolder), step(files, std::move(settings)) {}
+  PosixMailerFiles files;
+  HandOver step;
+};
+
+HandOverSettings SettingsFor(const OutboundChoice& choice) {
   const std::time_t now = std::time(nullptr);
   // Seconds alone would repeat for two runs in one second; the process
   // number tells them apart.
   const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
-  PosixMailerFiles mailerFiles;
-  const HandOverOutcome outcome = HandOverAfterRun(
-      state, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
+  return {ReadNodeAddress(TemporaryAkaAddress), ReadNodeAddress(CoordinatorAddress), std::string(kProgramVersion),
+          LocalTime(now),                        serial,                              choice.folder,
+          choice.binkdConfig,                    choice.configHasAka};
+}
+
+// With the hand-over's options, before anything is drawn: the outbound and
+// the node are checked; nothing when they fail, the reason said.
+std::unique_ptr<MailerSide> StartHandOver(const CommandLine& line) {
+  try {
+    const OutboundChoice choice = ChooseOutbound(line.outbound, line.binkdConfig, ReadNodeAddress(CoordinatorAddress),
+                                                 ReadNodeAddress(TemporaryAkaAddress), ReadConfigFile);
+    auto side = std::make_unique<MailerSide>(choice, SettingsFor(choice));
+    side->step.CheckBeforeQuestions();
+    return side;
+  } catch (const HandOverError& failure) {
+    std::fprintf(stderr, "ostrivane: %s\n", failure.what());
+    return nullptr;
+  }
+}
+
+int Report(const HandOverOutcome& outcome) {
   std::fputs(outcome.standardError.c_str(), stderr);
   if (std::fputs(outcome.standardOutput.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::perror("ostrivane: standard output");
@@ -157,7 +187,7 @@ int HandOver(const RunState& state, HostFiles& files, const std::string& outboun
   return outcome.status;
 }
 
-int RunOnThisHost(const CommandLine& line) {
+int RunOnThisHost(MailerSide* mailer) {
   const ConsoleFacts facts = ProcessConsoleFacts();
   TerminalDevice device;
   InputLoop loop(device.keyboardFd());  // outlives all that it hands out to
@@ -190,7 +220,9 @@ int RunOnThisHost(const CommandLine& line) {
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);
-  if (line.outbound) return std::max(status, HandOver(run.state, files, *line.outbound));
+  if (mailer) {
+    return std::max(status, Report(mailer->step.AfterRun(run.state.endedNormally, kApplicationFileName, run.state.boardName)));
+  }
   return status;
 }
 
@@ -202,8 +234,11 @@ int main(int argc, char** argv) {
     OpenClosedStandardHandles();
     CommandLine line;
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv, line)) return *answered;
+    std::unique_ptr<MailerSide> mailer;
+    if (line.HandsOver() && !(mailer = StartHandOver(line))) return 1;
+    if (line.handOverOnly) return Report(mailer->step.Existing(kApplicationFileName, BoardNameOfApplication));
     InstallSignalHandlers();
-    return RunOnThisHost(line);
+    return RunOnThisHost(mailer.get());
   } catch (const HostSetUpFailure& failure) {
     // Nothing to end, and no ending of the run has a status other than 0.
     std::fflush(stdout);

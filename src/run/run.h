@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "base/byte_string.h"
 #include "base/console_facts.h"
 #include "files/channels.h"
 #include "files/host_files.h"
@@ -40,6 +41,7 @@ struct RunState {
   bool promptWithheld = false;                 // a termination signal came: nobody waits at the terminal
   std::string_view moduleName;                 // the program's, for the error report
   bool endedNormally = false;                  // the last ending taken was the normal end
+  ByteString boardName;                        // as answered, for the hand-over to the mailer
 };
 
 struct Run {
