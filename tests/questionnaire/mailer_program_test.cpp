@@ -1,7 +1,9 @@
 // `ostrivane --outbound DIR` end to end: the program hands the application
 // to the board's mailer, a real binkd carries it to a coordinator's binkd on
 // the loopback, and crashmail tosses the packet into a *.MSG netmail area.
-// The failures leave the outbound as it was.
+// What can be known at start is checked before the title; the failures
+// leave the outbound as it was; the mailer's user reads all it is given; a
+// run killed at any instant is completed by the next, never twice.
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,7 +22,8 @@
 #include "key_prompt.h"
 #include "mailer_peers.h"
 #include "program_fixture.h"
-#include "questionnaire/hand_over.h"
+#include "mailer/node_address.h"
+#include "mailer/outbound.h"
 #include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
@@ -48,17 +51,23 @@ std::set<std::string> NamesIn(const fs::path& folder) {
   return names;
 }
 
-CommandRun RunWithOutbound(const ProgramDirectory& dir, const std::string& answers, const std::string& outbound,
-                           const std::vector<std::string>& prefix = {}) {
+CommandRun RunWithArguments(const ProgramDirectory& dir, const std::string& answers, const std::vector<std::string>& arguments,
+                            const std::vector<std::string>& prefix = {}) {
   WriteWholeFile(dir / "answers.txt", answers);
   CommandSetup setup;
   setup.argv = prefix;
   setup.argv.push_back(ProgramPath());
-  if (!outbound.empty()) setup.argv.insert(setup.argv.end(), {"--outbound", outbound});
+  setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
   setup.directory = dir.path();
   setup.standardInput = dir / "answers.txt";
   setup.environment = {"LANG=C.UTF-8", "TERM=xterm"};
   return RunCommand(setup);
+}
+
+CommandRun RunWithOutbound(const ProgramDirectory& dir, const std::string& answers, const std::string& outbound,
+                           const std::vector<std::string>& prefix = {}) {
+  return RunWithArguments(dir, answers, outbound.empty() ? std::vector<std::string>{} : std::vector<std::string>{"--outbound", outbound},
+                          prefix);
 }
 
 std::string ReadmeApplication() {
@@ -254,54 +263,91 @@ TEST(SendingTheApplication, CtrlCOnTheTerminalHandsNothingOverAndKeepsStatusZero
   EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT"));
 }
 
-// The questionnaire comes to its end, but the hand-over cannot be made:
-// status 1, the reason on standard error, the outbound as it was.
-TEST(SendingTheApplication, AnOutboundThatCannotTakeItFailsWithStatusOneAndStaysAsItWas) {
+std::string HostName() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// What can be known at start is checked before the title: status 1, the
+// reason on standard error, nothing drawn and nothing written.
+TEST(SendingTheApplication, AnOutboundThatCannotTakeItIsRefusedBeforeTheTitle) {
   const struct {
     const char* what;
     void (*arrange)(const ProgramDirectory&);
+    std::string outbound;
     std::string says;
-    std::set<std::string> left;  // in out/ afterwards
     bool asNobody;
   } cases[] = {
-      {"missing", [](const ProgramDirectory&) {}, "ostrivane: the outbound out does not exist\n", {}, false},
-      {"not a folder", [](const ProgramDirectory& d) { WriteWholeFile(d / "out", "x"); },
-       "ostrivane: the outbound out is not a folder\n", {}, false},
-      {"busy with another mailer", [](const ProgramDirectory& d) {
+      {"missing", [](const ProgramDirectory&) {}, "/missing", "ostrivane: the outbound /missing does not exist\n", false},
+      {"not a folder", [](const ProgramDirectory& d) { WriteWholeFile(d / "out", "x"); }, "out",
+       "ostrivane: the outbound out is not a folder\n", false},
+      {"busy with a mailer that runs", [](const ProgramDirectory& d) {
          fs::create_directory(d / "out");
-         WriteWholeFile(d / "out" / (kNodeFiles + ".bsy"), "12345\n");
+         WriteWholeFile(d / "out" / (kNodeFiles + ".bsy"), "1 " + HostName() + "\n");
        },
-       "ostrivane: out/" + kNodeFiles + ".bsy is there: another mailer is busy with " + kCoordinator +
-           "; run again when it is done\n",
-       {kNodeFiles + ".bsy"}, false},
+       "out", "ostrivane: out/" + kNodeFiles + ".bsy is there: another mailer is busy with " + kCoordinator +
+           "; run again when it is done\n", false},
       {"not writable", [](const ProgramDirectory& d) {
          d.OpenToEveryone();
          fs::create_directory(d / "out");
          chmod((d / "out").c_str(), 0555);
        },
-       "ostrivane: cannot write in the outbound: out: Permission denied\n", {}, true},
-      {"a different renamed copy", [](const ProgramDirectory& d) {
+       "out", "ostrivane: cannot write in the outbound: out: Permission denied\n", true},
+      {"another zone's folder", [](const ProgramDirectory& d) { fs::create_directory(d / "outb.002"); }, "outb.002",
+       "ostrivane: the outbound outb.002 is the folder of zone 2, but the coordinator " + kCoordinator + " is in zone " +
+           std::to_string(ReadNodeAddress(CoordinatorAddress).zone) + "; give the folder of its zone (or --binkd-config)\n",
+       false},
+      {"a FIFO as the packet", [](const ProgramDirectory& d) {
          fs::create_directory(d / "out");
-         WriteWholeFile(d / "GLIMT.TXT", "an older application\r\n");
+         mkfifo((d / "out" / (kNodeFiles + ".out")).c_str(), 0600);
        },
-       "is there and differs from the application; it was not replaced (move it away and run again)\n", {}, false},
+       "out", "ostrivane: out/" + kNodeFiles + ".out was left as it is: out/" + kNodeFiles +
+                  ".out is no ordinary file (a link, a FIFO, a device or a folder)\n", false},
+      {"/dev/zero linked as the packet", [](const ProgramDirectory& d) {
+         fs::create_directory(d / "out");
+         fs::create_symlink("/dev/zero", d / "out" / (kNodeFiles + ".out"));
+       },
+       "out", "ostrivane: out/" + kNodeFiles + ".out was left as it is: out/" + kNodeFiles +
+                  ".out is no ordinary file (a link, a FIFO, a device or a folder)\n", false},
+      {"a packet that is none", [](const ProgramDirectory& d) {
+         fs::create_directory(d / "out");
+         WriteWholeFile(d / "out" / (kNodeFiles + ".out"), "junk");
+       },
+       "out", "ostrivane: out/" + kNodeFiles + ".out was left as it is: it holds no packet that ends as a packet does\n", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    ProgramDirectory plain;
-    const CommandRun without = RunWithOutbound(plain, kReadmeAnswers, "");
     ProgramDirectory dir;
     c.arrange(dir);
+    const std::set<std::string> before = fs::is_directory(dir / c.outbound) ? NamesIn(dir / c.outbound) : std::set<std::string>{};
     const bool nobody = c.asNobody && geteuid() == 0;  // root writes anywhere
-    const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, "out", nobody ? kAsNobody : std::vector<std::string>{});
+    const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, c.outbound, nobody ? kAsNobody : std::vector<std::string>{});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, without.out) << "the questionnaire's own output is as without the option";
-    EXPECT_TRUE(run.err.ends_with(c.says)) << run.err;
-    EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ReadWholeFile(plain / "BBSAPP.TXT"));
-    if (fs::is_directory(dir / "out")) {
-      EXPECT_EQ(NamesIn(dir / "out"), c.left);
+    EXPECT_EQ(run.out, "") << "nothing drawn";
+    EXPECT_EQ(run.err, c.says);
+    EXPECT_FALSE(fs::exists(dir / "BBSAPP.TXT"));
+    if (fs::is_directory(dir / c.outbound)) {
+      EXPECT_EQ(NamesIn(dir / c.outbound), before);
     }
   }
+}
+
+// What can only be known at the end: the board's name gives the copy's.
+TEST(SendingTheApplication, ATakenCopyNameFailsAtTheEndWithStatusOneAndTheOutboundAsItWas) {
+  ProgramDirectory plain;
+  const CommandRun without = RunWithOutbound(plain, kReadmeAnswers, "");
+  ProgramDirectory dir;
+  fs::create_directory(dir / "out");
+  WriteWholeFile(dir / "glimt.txt", "an older application\r\n");
+  const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, "out");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, without.out) << "the questionnaire's own output is as without the option";
+  EXPECT_EQ(run.err, "ostrivane: " + Dos(dir.path()) +
+                         "/glimt.txt is there and differs from the application; it was not replaced (move it away and run again)\n");
+  EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), ReadWholeFile(plain / "BBSAPP.TXT"));
+  EXPECT_EQ(NamesIn(dir / "out"), std::set<std::string>{});
+  EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT")) << "the copy is found without regard to case";
 }
 
 // A write refused halfway through the outbound (here the file size limit,
