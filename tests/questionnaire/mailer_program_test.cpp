@@ -11,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -24,6 +30,7 @@
 #include "program_fixture.h"
 #include "mailer/node_address.h"
 #include "mailer/outbound.h"
+#include "mailer/packet.h"
 #include "questionnaire/script.h"
 #include "questionnaire/settings.h"
 
@@ -93,7 +100,7 @@ struct Loopback {
   fs::path outbound, boardInbound, coordinatorInbound, coordinatorOutbound, temp;
   int port = FreeLoopbackPort();
 
-  explicit Loopback(const fs::path& top) : root(top / "mailers") {
+  explicit Loopback(const fs::path& top, int boardDefaultZone = 1) : root(top / "mailers") {
     outbound = root / "outbound";
     boardInbound = root / "board-in";
     coordinatorInbound = root / "coordinator-in";
@@ -110,13 +117,33 @@ struct Loopback {
                  "log " + (root / "coordinator.log").string(), "loglevel 4", "conlog 0", "pid-file " + (root / "coordinator.pid").string(),
                  "node " + std::string(TemporaryAkaAddress) + "@fidonet - " + kPassword});
     WriteConfig(root / "board.cfg",
-                {"domain fidonet " + outbound.string() + " 1", "address " + std::string(TemporaryAkaAddress) + "@fidonet",
-                 "sysname \"Glimt's Funhouse\"", "sysop \"Sysop\"", "location \"Loopback\"", "nodeinfo 115200,TCP,BINKP",
+                {"domain fidonet " + outbound.string() + " " + std::to_string(boardDefaultZone),
+                 "address " + std::string(TemporaryAkaAddress) + "@fidonet", "sysname \"Glimt's Funhouse\"", "sysop \"Sysop\"", "location \"Loopback\"", "nodeinfo 115200,TCP,BINKP",
                  "inbound " + boardInbound.string(), "inbound-nonsecure " + boardInbound.string(),
                  "temp-inbound " + temp.string(), "log " + (root / "board.log").string(), "loglevel 4", "conlog 0",
                  "node " + std::string(CoordinatorAddress) + "@fidonet 127.0.0.1:" + std::to_string(port) + " " + kPassword});
   }
   std::string Logs() const { return ReadWholeFile(root / "board.log") + ReadWholeFile(root / "coordinator.log"); }
+
+  // The coordinator's binkd answers, the board's polls once (as the given
+  // user); true when the poll ended well.
+  bool Poll(const std::string& binkd, const std::vector<std::string>& asUser = {}) {
+    PeerProcess coordinator({binkd, "-s", (root / "coordinator.cfg").string()}, root / "coordinator.out");
+    if (!WaitForListener(port, 20s)) return false;
+    std::vector<std::string> argv = asUser;
+    argv.insert(argv.end(), {binkd, "-p", "-P", std::string(CoordinatorAddress), (root / "board.cfg").string()});
+    PeerProcess board(argv, root / "board.out");
+    const std::optional<int> status = board.WaitForExit(60s);
+    coordinator.Stop();
+    return status == 0;
+  }
+  std::vector<fs::path> Arrived(const std::string& extension) const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(coordinatorInbound)) {
+      if (entry.path().extension() == extension) found.push_back(entry.path());
+    }
+    return found;
+  }
 };
 
 // crashmail with the coordinator's address, a *.MSG netmail area, and the
@@ -373,6 +400,241 @@ TEST(SendingTheApplication, AWriteRefusedInTheOutboundLeavesNothingThereAndNoCop
   EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), application);
   EXPECT_EQ(NamesIn(dir / "out"), std::set<std::string>{});
   EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT"));
+}
+
+std::vector<fs::path> MessagesIn(const fs::path& netmail) {
+  std::vector<fs::path> messages;
+  for (const auto& entry : fs::directory_iterator(netmail)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension == ".msg") messages.push_back(entry.path());
+  }
+  return messages;
+}
+
+std::size_t LinesIn(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+// An application written by an earlier run, handed over with nothing asked.
+TEST(HandOverOnly, QueuesOneMessageAndOneFlowLineAndASecondTimeNothing) {
+  ProgramDirectory dir;
+  fs::create_directory(dir / "out");
+  WriteWholeFile(dir / "BBSAPP.TXT", ReadmeApplication());
+  const CommandRun first = RunWithArguments(dir, "", {"--hand-over-only", "--outbound", "out"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(first.out, "ostrivane: " + Dos(dir.path()) + "/GLIMT.TXT written; netmail to " + kCoordinator + " in out/" +
+                           kNodeFiles + ".out, file attach in out/" + kNodeFiles + ".flo; send it now with: binkd -p -P " +
+                           kCoordinator + " <config>\n") << "no screen, only the line";
+  const std::string packet = ReadWholeFile(dir / "out" / (kNodeFiles + ".out"));
+  const std::string flow = ReadWholeFile(dir / "out" / (kNodeFiles + ".flo"));
+  EXPECT_EQ(flow, Dos(dir.path()) + "/GLIMT.TXT\n");
+  EXPECT_EQ(ReadWholeFile(dir / "GLIMT.TXT"), ReadmeApplication());
+
+  const CommandRun second = RunWithArguments(dir, "", {"--outbound=out", "--hand-over-only"});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, "ostrivane: the application was already queued for " + kCoordinator + " in out/" + kNodeFiles +
+                            ".out and out/" + kNodeFiles + ".flo; send it now with: binkd -p -P " + kCoordinator + " <config>\n");
+  EXPECT_EQ(ReadWholeFile(dir / "out" / (kNodeFiles + ".out")), packet);
+  EXPECT_EQ(ReadWholeFile(dir / "out" / (kNodeFiles + ".flo")), flow);
+  EXPECT_EQ(NamesIn(dir / "out"), (std::set<std::string>{kNodeFiles + ".flo", kNodeFiles + ".out"}));
+}
+
+// Swaps and strangers: refused at once, status 1, nothing queued.
+TEST(HandOverOnly, RefusesALinkAnotherUsersFileOrAnotherFormAndQueuesNothing) {
+  const struct {
+    const char* what;
+    void (*arrange)(const ProgramDirectory&);
+    std::string says;
+  } cases[] = {
+      {"a symbolic link in its place", [](const ProgramDirectory& d) {
+         WriteWholeFile(d / "secret.txt", ReadmeApplication());
+         fs::create_symlink(d / "secret.txt", d / "BBSAPP.TXT");
+       },
+       "/BBSAPP.TXT is no ordinary file (a link, a FIFO, a device or a folder)\n"},
+      {"a FIFO in its place", [](const ProgramDirectory& d) { mkfifo((d / "BBSAPP.TXT").c_str(), 0600); },
+       "/BBSAPP.TXT is no ordinary file (a link, a FIFO, a device or a folder)\n"},
+      {"another user's file", [](const ProgramDirectory& d) {
+         WriteWholeFile(d / "BBSAPP.TXT", ReadmeApplication());
+         if (geteuid() == 0) chown((d / "BBSAPP.TXT").c_str(), 65534, 65534);
+       },
+       "/BBSAPP.TXT belongs to another user; it was not handed over\n"},
+      {"another form", [](const ProgramDirectory& d) { WriteWholeFile(d / "BBSAPP.TXT", "Dear coordinator,\r\n"); },
+       "ostrivane: BBSAPP.TXT is not an application this program wrote: it has 1 whole lines, not 15\n"},
+      {"none at all", [](const ProgramDirectory&) {}, "/BBSAPP.TXT is not there\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another user's file" && geteuid() != 0) continue;  // only root can give it away
+    ProgramDirectory dir;
+    fs::create_directory(dir / "out");
+    c.arrange(dir);
+    const CommandRun run = RunWithArguments(dir, "", {"--outbound", "out", "--hand-over-only"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(run.err.ends_with(c.says)) << run.err;
+    EXPECT_EQ(NamesIn(dir / "out"), std::set<std::string>{});
+    EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT"));
+  }
+}
+
+TEST(SendingTheApplication, ABusyFlagOfAProcessThatIsGoneDoesNotBlock) {
+  ProgramDirectory dir;
+  fs::create_directory(dir / "out");
+  const pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(gone, &status, 0), gone);
+  WriteWholeFile(dir / "out" / (kNodeFiles + ".bsy"), std::to_string(gone) + " " + HostName() + "\n");
+  const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, "out");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(NamesIn(dir / "out"), (std::set<std::string>{kNodeFiles + ".flo", kNodeFiles + ".out"}));
+}
+
+// Debian's binkd runs as its own user with an outbound of its own: the
+// program, run by root, keeps the mailer's queued files its own and gives
+// it nothing it cannot read; one poll as that user sends all of it.
+TEST(SendingTheApplication, BinkdAsTheOutboundsOwnerSendsItsOwnMailTheNewMessageAndTheCopy) {
+  if (geteuid() != 0) GTEST_SKIP() << "the mailer's own user needs root to be taken on (setpriv)";
+  const std::string binkd = FindInstalledProgram("binkd");
+  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
+  constexpr uid_t kMailer = 65534;
+  constexpr gid_t kMailerGroup = 65534;
+  ProgramDirectory dir;
+  dir.OpenToEveryone();
+  Loopback mailers(dir.path());
+  for (const fs::path& folder : {mailers.root, mailers.outbound, mailers.boardInbound, mailers.temp}) {
+    ASSERT_EQ(chown(folder.c_str(), kMailer, kMailerGroup), 0);
+  }
+  ASSERT_EQ(chmod(mailers.outbound.c_str(), 02775), 0);
+  // The mail the mailer had queued before: a packet and a file of its own.
+  Netmail queued{ReadNodeAddress(TemporaryAkaAddress), ReadNodeAddress(CoordinatorAddress), "Glimt's Funhouse", "OLD.ZIP",
+                 "an earlier message\r\n", "Other", "1", {2026, 1, 2, 3, 4, 5}, 99};
+  const fs::path oldFile = mailers.root / "OLD.ZIP";
+  WriteWholeFile(oldFile, "an earlier file");
+  WriteWholeFile(mailers.outbound / (kNodeFiles + ".out"), NetmailPacket(queued));
+  WriteWholeFile(mailers.outbound / (kNodeFiles + ".flo"), oldFile.string() + "\n");
+  for (const fs::path& file : {oldFile, mailers.outbound / (kNodeFiles + ".out"), mailers.outbound / (kNodeFiles + ".flo")}) {
+    ASSERT_EQ(chown(file.c_str(), kMailer, kMailerGroup), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  }
+
+  const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, mailers.outbound.string());
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* extension : {".out", ".flo"}) {
+    struct stat facts {};
+    ASSERT_EQ(stat((mailers.outbound / (kNodeFiles + extension)).c_str(), &facts), 0);
+    EXPECT_EQ(facts.st_uid, kMailer) << extension << " keeps its owner";
+    EXPECT_EQ(facts.st_gid, kMailerGroup) << extension;
+    EXPECT_EQ(facts.st_mode & 07777, 0644u) << extension << " keeps its mode";
+  }
+  struct stat copy {};
+  ASSERT_EQ(stat((dir / "GLIMT.TXT").c_str(), &copy), 0);
+  EXPECT_EQ(copy.st_gid, kMailerGroup) << "the outbound's group reads the copy";
+  EXPECT_EQ(copy.st_mode & 07777, 0640u);
+  const std::string packet = ReadWholeFile(mailers.outbound / (kNodeFiles + ".out"));
+
+  ASSERT_TRUE(mailers.Poll(binkd, {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"})) << mailers.Logs();
+  const std::vector<fs::path> packets = mailers.Arrived(".pkt");
+  ASSERT_EQ(packets.size(), 1u) << mailers.Logs();
+  EXPECT_EQ(ReadWholeFile(packets.front()), packet) << "the old message and the new in one packet, byte for byte";
+  EXPECT_NE(packet.find("an earlier message"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(mailers.coordinatorInbound / "OLD.ZIP"), "an earlier file");
+  EXPECT_EQ(ReadWholeFile(mailers.coordinatorInbound / "GLIMT.TXT"), ReadmeApplication());
+  EXPECT_EQ(mailers.Logs().find("Permission denied"), std::string::npos) << mailers.Logs();
+}
+
+// A board whose binkd keeps zone 2 in its outbound folder, and a zone-1
+// coordinator: the files go into the zone's own folder, made for them,
+// and binkd with that configuration sends them.
+TEST(SendingTheApplication, BinkdConfigPutsTheFilesInTheCoordinatorsZoneFolderAndBinkdSendsThem) {
+  const std::string binkd = FindInstalledProgram("binkd");
+  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
+  const std::uint16_t zone = ReadNodeAddress(CoordinatorAddress).zone;
+  const int otherZone = zone == 2 ? 3 : 2;
+  ProgramDirectory dir;
+  Loopback mailers(dir.path(), otherZone);
+  const fs::path config = mailers.root / "board.cfg";
+  const CommandRun run = RunWithArguments(dir, kReadmeAnswers, {"--binkd-config", config.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const fs::path zoneFolder = mailers.outbound.string() + ZoneFolderSuffix(zone);
+  EXPECT_EQ(NamesIn(zoneFolder), (std::set<std::string>{kNodeFiles + ".flo", kNodeFiles + ".out"}));
+  EXPECT_EQ(NamesIn(mailers.outbound), std::set<std::string>{}) << "nothing in the other zone's folder";
+  EXPECT_TRUE(run.out.ends_with("send it now with: binkd -p -P " + kCoordinator + " " + config.string() + "\n")) << run.out;
+  EXPECT_EQ(run.err, "");
+  const std::string packet = ReadWholeFile(zoneFolder / (kNodeFiles + ".out"));
+
+  ASSERT_TRUE(mailers.Poll(binkd)) << mailers.Logs();
+  const std::vector<fs::path> packets = mailers.Arrived(".pkt");
+  ASSERT_EQ(packets.size(), 1u) << mailers.Logs();
+  EXPECT_EQ(ReadWholeFile(packets.front()), packet);
+  EXPECT_EQ(ReadWholeFile(mailers.coordinatorInbound / "GLIMT.TXT"), ReadmeApplication());
+}
+
+// Runs of --hand-over-only killed at instants spread over the whole step,
+// then one whole run: the coordinator receives one message and one copy,
+// and nothing is left over in the outbound or the board's folder.
+TEST(SendingTheApplication, RunsKilledAtAnyInstantAndOneWholeRunQueueItOnceAndLeaveNothingOver) {
+  const std::string binkd = FindInstalledProgram("binkd");
+  const std::string crashmail = FindInstalledProgram("crashmail");
+  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
+  ASSERT_FALSE(crashmail.empty()) << "crashmail is missing: scripts/ensure-packages.sh installs it";
+  ProgramDirectory dir;
+  Loopback mailers(dir.path());
+  WriteWholeFile(dir / "BBSAPP.TXT", ReadmeApplication());
+  const std::vector<std::string> argv = {ProgramPath(), "--outbound", mailers.outbound.string(), "--hand-over-only"};
+  const auto start = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0), dup2(null, 1), dup2(null, 2);
+      std::vector<char*> words;
+      for (const std::string& word : argv) words.push_back(const_cast<char*>(word.c_str()));
+      words.push_back(nullptr);
+      execv(words[0], words.data());
+      _exit(127);
+    }
+    return child;
+  };
+  // How long one whole hand-over takes, start of the process included.
+  const ProgramDirectory timing;
+  auto begun = std::chrono::steady_clock::now();
+  {
+    ProgramDirectory trial;
+    fs::create_directory(trial / "out");
+    WriteWholeFile(trial / "BBSAPP.TXT", ReadmeApplication());
+    CommandSetup setup{{ProgramPath(), "--outbound", "out", "--hand-over-only"}, trial.path(), std::nullopt, {}};
+    begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunCommand(setup).status, 0);
+  }
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+  std::mt19937 random(20270103);
+  std::uniform_int_distribution<long> instant(0, whole.count() * 3 / 2);
+  int killedMidway = 0;
+  for (int run = 0; run < 40; ++run) {
+    const pid_t child = start();
+    std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killedMidway;
+  }
+  EXPECT_GT(killedMidway, 0) << "no run was killed before its end";
+  const pid_t last = start();
+  int status = 0;
+  ASSERT_EQ(waitpid(last, &status, 0), last);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  EXPECT_EQ(NamesIn(mailers.outbound), (std::set<std::string>{kNodeFiles + ".flo", kNodeFiles + ".out"}));
+  EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"BBSAPP.TXT", "GLIMT.TXT", "introjvq.bsv", "page2.bsv", "mailers"}));
+  EXPECT_EQ(LinesIn(ReadWholeFile(mailers.outbound / (kNodeFiles + ".flo"))), 1u);
+
+  ASSERT_TRUE(mailers.Poll(binkd)) << mailers.Logs();
+  EXPECT_EQ(mailers.Arrived(".pkt").size(), 1u) << mailers.Logs();
+  EXPECT_EQ(ReadWholeFile(mailers.coordinatorInbound / "GLIMT.TXT"), ReadmeApplication());
+  EXPECT_EQ(NamesIn(mailers.coordinatorInbound).size(), 2u) << "one packet, one copy";
+  const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, crashmail);
+  EXPECT_EQ(MessagesIn(netmail).size(), 1u) << ReadWholeFile(dir.path() / "tosser" / "crashmail.log");
 }
 
 }  // namespace
