@@ -71,8 +71,15 @@ BusyFlag::BusyFlag(MailerFiles& files, NodeAddress node, const std::string& show
     if (failure.cause() != HandOverError::Cause::NameTaken) throw;
   }
   const std::optional<ByteString> flag = FlagThere(files, name_, shown, node);
-  if (!flag || !BusyFlagIsStale(*flag, files) || !files_.ReplaceIfStill(Place::Outbound, *flag, ours)) {
-    RefuseBusy(shown, node, "another mailer is busy");
+  if (!flag || !BusyFlagIsStale(*flag, files) || !TakeOver(*flag, ours)) RefuseBusy(shown, node, "another mailer is busy");
+}
+
+// A flag that changed since it was judged is another mailer's now.
+bool BusyFlag::TakeOver(const ByteString& stale, const NewFile& ours) {
+  try {
+    return files_.ReplaceIfStill(Place::Outbound, stale, ours);
+  } catch (const HandOverError&) {
+    return false;
   }
 }
 

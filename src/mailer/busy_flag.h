@@ -31,6 +31,8 @@ class BusyFlag {
   ~BusyFlag();
 
  private:
+  bool TakeOver(const ByteString& stale, const NewFile& ours);
+
   MailerFiles& files_;
   std::string name_;
 };

@@ -170,11 +170,34 @@ fs::path TossIntoNetmail(const fs::path& top, const fs::path& packets, const std
   return netmail;
 }
 
+// The network's programs the tests run, installed by
+// scripts/ensure-packages.sh.
+struct NetworkPrograms {
+  std::string binkd = FindInstalledProgram("binkd");
+  std::string crashmail = FindInstalledProgram("crashmail");
+  std::string Missing() const {
+    std::string missing;
+    if (binkd.empty()) missing += "binkd is missing; ";
+    if (crashmail.empty()) missing += "crashmail is missing; ";
+    return missing.empty() ? missing : missing + "scripts/ensure-packages.sh installs them";
+  }
+};
+
+std::vector<fs::path> MessagesIn(const fs::path& netmail) {
+  std::vector<fs::path> messages;
+  for (const auto& entry : fs::directory_iterator(netmail)) {
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+    if (extension == ".msg") messages.push_back(entry.path());
+  }
+  return messages;
+}
+
 TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheNetmail) {
-  const std::string binkd = FindInstalledProgram("binkd");
-  const std::string crashmail = FindInstalledProgram("crashmail");
-  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
-  ASSERT_FALSE(crashmail.empty()) << "crashmail is missing: scripts/ensure-packages.sh installs it";
+  const NetworkPrograms peers;
+  ASSERT_EQ(peers.Missing(), "");
+  const std::string& binkd = peers.binkd;
+  const std::string& crashmail = peers.crashmail;
   ProgramDirectory dir;
   Loopback mailers(dir.path());
   ASSERT_GT(mailers.port, 0);
@@ -220,12 +243,7 @@ TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheN
   EXPECT_EQ(ReadWholeFile(dir / "GLIMT.TXT"), application) << "the board keeps its copy";
 
   const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, crashmail);
-  std::vector<fs::path> messages;
-  for (const auto& entry : fs::directory_iterator(netmail)) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension == ".msg") messages.push_back(entry.path());
-  }
+  const std::vector<fs::path> messages = MessagesIn(netmail);
   ASSERT_EQ(messages.size(), 1u) << ReadWholeFile(dir.path() / "tosser" / "crashmail.log");
   const std::optional<StoredMessage> message = ReadStoredMessage(messages.front());
   ASSERT_TRUE(message.has_value());
@@ -402,16 +420,6 @@ TEST(SendingTheApplication, AWriteRefusedInTheOutboundLeavesNothingThereAndNoCop
   EXPECT_FALSE(fs::exists(dir / "GLIMT.TXT"));
 }
 
-std::vector<fs::path> MessagesIn(const fs::path& netmail) {
-  std::vector<fs::path> messages;
-  for (const auto& entry : fs::directory_iterator(netmail)) {
-    std::string extension = entry.path().extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension == ".msg") messages.push_back(entry.path());
-  }
-  return messages;
-}
-
 std::size_t LinesIn(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
 
 // An application written by an earlier run, handed over with nothing asked.
@@ -495,8 +503,9 @@ TEST(SendingTheApplication, ABusyFlagOfAProcessThatIsGoneDoesNotBlock) {
 // it nothing it cannot read; one poll as that user sends all of it.
 TEST(SendingTheApplication, BinkdAsTheOutboundsOwnerSendsItsOwnMailTheNewMessageAndTheCopy) {
   if (geteuid() != 0) GTEST_SKIP() << "the mailer's own user needs root to be taken on (setpriv)";
-  const std::string binkd = FindInstalledProgram("binkd");
-  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
+  const NetworkPrograms peers;
+  ASSERT_EQ(peers.Missing(), "");
+  const std::string& binkd = peers.binkd;
   constexpr uid_t kMailer = 65534;
   constexpr gid_t kMailerGroup = 65534;
   ProgramDirectory dir;
@@ -547,8 +556,9 @@ TEST(SendingTheApplication, BinkdAsTheOutboundsOwnerSendsItsOwnMailTheNewMessage
 // coordinator: the files go into the zone's own folder, made for them,
 // and binkd with that configuration sends them.
 TEST(SendingTheApplication, BinkdConfigPutsTheFilesInTheCoordinatorsZoneFolderAndBinkdSendsThem) {
-  const std::string binkd = FindInstalledProgram("binkd");
-  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
+  const NetworkPrograms peers;
+  ASSERT_EQ(peers.Missing(), "");
+  const std::string& binkd = peers.binkd;
   const std::uint16_t zone = ReadNodeAddress(CoordinatorAddress).zone;
   const int otherZone = zone == 2 ? 3 : 2;
   ProgramDirectory dir;
@@ -574,10 +584,10 @@ TEST(SendingTheApplication, BinkdConfigPutsTheFilesInTheCoordinatorsZoneFolderAn
 // then one whole run: the coordinator receives one message and one copy,
 // and nothing is left over in the outbound or the board's folder.
 TEST(SendingTheApplication, RunsKilledAtAnyInstantAndOneWholeRunQueueItOnceAndLeaveNothingOver) {
-  const std::string binkd = FindInstalledProgram("binkd");
-  const std::string crashmail = FindInstalledProgram("crashmail");
-  ASSERT_FALSE(binkd.empty()) << "binkd is missing: scripts/ensure-packages.sh installs it";
-  ASSERT_FALSE(crashmail.empty()) << "crashmail is missing: scripts/ensure-packages.sh installs it";
+  const NetworkPrograms peers;
+  ASSERT_EQ(peers.Missing(), "");
+  const std::string& binkd = peers.binkd;
+  const std::string& crashmail = peers.crashmail;
   ProgramDirectory dir;
   Loopback mailers(dir.path());
   WriteWholeFile(dir / "BBSAPP.TXT", ReadmeApplication());
@@ -597,7 +607,6 @@ TEST(SendingTheApplication, RunsKilledAtAnyInstantAndOneWholeRunQueueItOnceAndLe
     return child;
   };
   // How long one whole hand-over takes, start of the process included.
-  const ProgramDirectory timing;
   auto begun = std::chrono::steady_clock::now();
   {
     ProgramDirectory trial;
