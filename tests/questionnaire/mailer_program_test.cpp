@@ -378,6 +378,19 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItIsRefusedBeforeTheTitle) {
   }
 }
 
+// On a terminal: the reason on standard error, and the terminal left as it
+// was, with no byte of the title or of the start-up queries.
+TEST(SendingTheApplication, AMissingOutboundOnATerminalEndsBeforeAnythingIsDrawn) {
+  ProgramDirectory dir;
+  auto session = dir.Start({}, {"/bin/sh", "-c", "exec \"$0\" --outbound /missing 2>err.txt"});
+  EXPECT_EQ(session->WaitForExit(), 1);
+  EXPECT_EQ(session->received(), "") << "nothing drawn, nothing asked";
+  EXPECT_EQ(session->RowText(1).find_first_not_of(' '), std::string::npos) << session->RowText(1);
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+  EXPECT_EQ(ReadWholeFile(dir / "err.txt"), "ostrivane: the outbound /missing does not exist\n");
+  EXPECT_FALSE(fs::exists(dir / "BBSAPP.TXT"));
+}
+
 // What can only be known at the end: the board's name gives the copy's.
 TEST(SendingTheApplication, ATakenCopyNameFailsAtTheEndWithStatusOneAndTheOutboundAsItWas) {
   ProgramDirectory plain;
