@@ -154,13 +154,16 @@ struct MailerSide {
   HandOver step;
 };
 
+// Seconds alone would repeat for two runs in one second; the process
+// number tells them apart.
+std::uint32_t MessageSerial(std::time_t now) {
+  return static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
+}
+
 HandOverSettings SettingsFor(const OutboundChoice& choice) {
   const std::time_t now = std::time(nullptr);
-  // Seconds alone would repeat for two runs in one second; the process
-  // number tells them apart.
-  const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
   return {ReadNodeAddress(TemporaryAkaAddress), ReadNodeAddress(CoordinatorAddress), std::string(kProgramVersion),
-          LocalTime(now),                        serial,                              choice.folder,
+          LocalTime(now),                        MessageSerial(now),                  choice.folder,
           choice.binkdConfig,                    choice.configHasAka};
 }
 
@@ -221,6 +224,8 @@ int RunOnThisHost(MailerSide* mailer) {
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);
   if (mailer) {
+    const std::time_t now = std::time(nullptr);
+    mailer->step.Stamp(LocalTime(now), MessageSerial(now));
     return std::max(status, Report(mailer->step.AfterRun(run.state.endedNormally, kApplicationFileName, run.state.boardName)));
   }
   return status;

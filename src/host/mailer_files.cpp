@@ -240,11 +240,23 @@ std::optional<Access> PosixMailerFiles::FileAccess(Place place, const std::strin
   if (!S_ISREG(facts.st_mode)) {
     throw HandOverError(Shown(place, name) + " is no ordinary file (a link, a FIFO, a device or a folder)");
   }
+  // A second name would let a file from elsewhere pass for this one.
+  if (facts.st_nlink != 1) throw HandOverError(Shown(place, name) + " has another name too (a hard link)");
   return AccessFrom(facts);
 }
 
 std::optional<ByteString> PosixMailerFiles::Read(Place place, const std::string& name, std::size_t limit) {
-  if (!FileAccess(place, name)) return std::nullopt;
+  // A name is looked at before it is opened, so that a FIFO or a device is
+  // never opened at all; a second name is left to FileAccess, since a file
+  // linked into place has one for a moment.
+  struct stat named {};
+  if (fstatat(Descriptor(place), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    Fail(errno, Shown(place, name));
+  }
+  if (!S_ISREG(named.st_mode)) {
+    throw HandOverError(Shown(place, name) + " is no ordinary file (a link, a FIFO, a device or a folder)");
+  }
   const int fd = openat(Descriptor(place), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;

@@ -174,6 +174,11 @@ std::string SendCommand(const HandOverSettings& settings) {
 
 HandOver::HandOver(MailerFiles& files, HandOverSettings settings) : files_(files), settings_(std::move(settings)) {}
 
+void HandOver::Stamp(const PacketTime& time, std::uint32_t serial) {
+  settings_.time = time;
+  settings_.serial = serial;
+}
+
 void HandOver::CheckBeforeQuestions() {
   CheckFolders(files_, settings_);
   CheckNodeNotBusy(files_, settings_.to, settings_.outbound);

@@ -43,6 +43,9 @@ class HandOver {
  public:
   HandOver(MailerFiles& files, HandOverSettings settings);
 
+  // The packet's time and the message's number, taken when the run ends.
+  void Stamp(const PacketTime& time, std::uint32_t serial);
+
   // Everything that can be known before the questions: the outbound can be
   // written, the node is not busy, its files can be kept as they are, the
   // run's directory can be named in a flow file. Throws HandOverError.

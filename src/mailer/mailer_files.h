@@ -49,7 +49,8 @@ class MailerFiles {
   virtual std::vector<Access> FoldersDownTo(Place place) = 0;
 
   virtual std::vector<std::string> Names(Place place) = 0;
-  // Nothing when there is no such name.
+  // Nothing when there is no such name; a file with a second name (a hard
+  // link) is refused.
   virtual std::optional<Access> FileAccess(Place place, const std::string& name) = 0;
   // Nothing when there is no such name; a file larger than the limit is
   // refused.

@@ -79,26 +79,33 @@ TEST(PosixMailerFiles, BothFoldersAreTheOnesHeldAtStartWhateverTheirNamesLaterLe
   fs::rename(swapped, board.path());
 }
 
-TEST(PosixMailerFiles, ANameThatIsNoOrdinaryFileIsRefusedAtOnceAndNeverFollowed) {
+TEST(PosixMailerFiles, ANameThatIsNoOrdinaryFileOrHasASecondNameIsRefusedAndNeverFollowed) {
   Board board;
   WriteWholeFile(board / "secret", "root only\r\n");
   const struct {
     const char* what;
     void (*make)(const fs::path&);
+    bool secondName;
   } cases[] = {
-      {"a symbolic link to a file", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "secret", p); }},
-      {"a symbolic link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+      {"a symbolic link to a file", [](const fs::path& p) { fs::create_symlink(p.parent_path().parent_path() / "secret", p); }, false},
+      {"a symbolic link to /dev/zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, false},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+      {"a hard link to another file", [](const fs::path& p) { fs::create_hard_link(p.parent_path().parent_path() / "secret", p); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.make(board / "out" / "0e1e0064.out");
     PosixMailerFiles files("out", "");
-    EXPECT_NE(Failure([&] { files.Read(Place::Outbound, "0e1e0064.out", 1 << 20); }).find("is no ordinary file"),
-              std::string::npos);
-    EXPECT_NE(Failure([&] { files.FileAccess(Place::Outbound, "0e1e0064.out"); }).find("is no ordinary file"),
-              std::string::npos);
+    const std::string access = Failure([&] { files.FileAccess(Place::Outbound, "0e1e0064.out"); });
+    const std::string read = Failure([&] { files.Read(Place::Outbound, "0e1e0064.out", 1 << 20); });
+    if (c.secondName) {
+      EXPECT_NE(access.find("has another name too (a hard link)"), std::string::npos) << access;
+      EXPECT_EQ(read, "no failure") << "a file linked into place has a second name for a moment";
+    } else {
+      EXPECT_NE(access.find("is no ordinary file"), std::string::npos) << access;
+      EXPECT_EQ(read, access);
+    }
     fs::remove(board / "out" / "0e1e0064.out");
   }
 }

@@ -472,6 +472,11 @@ TEST(HandOverOnly, RefusesALinkAnotherUsersFileOrAnotherFormAndQueuesNothing) {
          fs::create_symlink(d / "secret.txt", d / "BBSAPP.TXT");
        },
        "/BBSAPP.TXT is no ordinary file (a link, a FIFO, a device or a folder)\n"},
+      {"a second name of another file in its place", [](const ProgramDirectory& d) {
+         WriteWholeFile(d / "secret.txt", ReadmeApplication());
+         fs::create_hard_link(d / "secret.txt", d / "BBSAPP.TXT");
+       },
+       "/BBSAPP.TXT has another name too (a hard link)\n"},
       {"a FIFO in its place", [](const ProgramDirectory& d) { mkfifo((d / "BBSAPP.TXT").c_str(), 0600); },
        "/BBSAPP.TXT is no ordinary file (a link, a FIFO, a device or a folder)\n"},
       {"another user's file", [](const ProgramDirectory& d) {
