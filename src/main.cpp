@@ -208,7 +208,7 @@ int RunOnThisHost(MailerSide* mailer) {
   TerminalKeyboard keys(device, loop, decoding, [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
-  keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
+  keys.AwaitAnswers(display.questionsSent(), [&display] { return display.awaitingReplies(); });
   loop.WatchWrites();
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
