@@ -231,7 +231,9 @@ std::vector<std::string> PosixMailerFiles::Names(Place place) {
   return names;
 }
 
-std::optional<Access> PosixMailerFiles::FileAccess(Place place, const std::string& name) {
+// The facts of the file under the name, not following a link; nothing
+// when there is none, refused when it is no ordinary file.
+std::optional<struct stat> PosixMailerFiles::OrdinaryFile(Place place, const std::string& name) {
   struct stat facts {};
   if (fstatat(Descriptor(place), name.c_str(), &facts, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
@@ -240,23 +242,22 @@ std::optional<Access> PosixMailerFiles::FileAccess(Place place, const std::strin
   if (!S_ISREG(facts.st_mode)) {
     throw HandOverError(Shown(place, name) + " is no ordinary file (a link, a FIFO, a device or a folder)");
   }
+  return facts;
+}
+
+std::optional<Access> PosixMailerFiles::FileAccess(Place place, const std::string& name) {
+  const std::optional<struct stat> facts = OrdinaryFile(place, name);
+  if (!facts) return std::nullopt;
   // A second name would let a file from elsewhere pass for this one.
-  if (facts.st_nlink != 1) throw HandOverError(Shown(place, name) + " has another name too (a hard link)");
-  return AccessFrom(facts);
+  if (facts->st_nlink != 1) throw HandOverError(Shown(place, name) + " has another name too (a hard link)");
+  return AccessFrom(*facts);
 }
 
 std::optional<ByteString> PosixMailerFiles::Read(Place place, const std::string& name, std::size_t limit) {
   // A name is looked at before it is opened, so that a FIFO or a device is
   // never opened at all; a second name is left to FileAccess, since a file
   // linked into place has one for a moment.
-  struct stat named {};
-  if (fstatat(Descriptor(place), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    Fail(errno, Shown(place, name));
-  }
-  if (!S_ISREG(named.st_mode)) {
-    throw HandOverError(Shown(place, name) + " is no ordinary file (a link, a FIFO, a device or a folder)");
-  }
+  if (!OrdinaryFile(place, name)) return std::nullopt;
   const int fd = openat(Descriptor(place), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;

@@ -5,6 +5,9 @@
 // each file written to a temporary name beside it, synced, given its owner,
 // group and mode, and given its name by link(2) (new files) or rename(2).
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <string>
 
 #include "mailer/mailer_files.h"
@@ -40,6 +43,7 @@ class PosixMailerFiles final : public MailerFiles {
 
  private:
   int Descriptor(Place place) const;
+  std::optional<struct stat> OrdinaryFile(Place place, const std::string& name);
   std::string Shown(Place place, const std::string& name);
 
   int runDirectory_ = -1;

@@ -196,8 +196,6 @@ std::vector<fs::path> MessagesIn(const fs::path& netmail) {
 TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheNetmail) {
   const NetworkPrograms peers;
   ASSERT_EQ(peers.Missing(), "");
-  const std::string& binkd = peers.binkd;
-  const std::string& crashmail = peers.crashmail;
   ProgramDirectory dir;
   Loopback mailers(dir.path());
   ASSERT_GT(mailers.port, 0);
@@ -224,9 +222,9 @@ TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheN
   EXPECT_TRUE(run.out.ends_with("Thanks for using Ostrivane!\r\n" + said)) << run.out;
 
   {
-    PeerProcess coordinator({binkd, "-s", (mailers.root / "coordinator.cfg").string()}, mailers.root / "coordinator.out");
+    PeerProcess coordinator({peers.binkd, "-s", (mailers.root / "coordinator.cfg").string()}, mailers.root / "coordinator.out");
     ASSERT_TRUE(WaitForListener(mailers.port, 20s)) << mailers.Logs();
-    PeerProcess board({binkd, "-p", "-P", std::string(CoordinatorAddress), (mailers.root / "board.cfg").string()},
+    PeerProcess board({peers.binkd, "-p", "-P", std::string(CoordinatorAddress), (mailers.root / "board.cfg").string()},
                       mailers.root / "board.out");
     EXPECT_EQ(board.WaitForExit(60s), 0) << mailers.Logs();
     coordinator.Stop();
@@ -242,7 +240,7 @@ TEST(SendingTheApplication, BinkdCarriesItToTheCoordinatorAndCrashmailTossesTheN
   EXPECT_EQ(NamesIn(mailers.outbound), std::set<std::string>{}) << "what was sent left the outbound";
   EXPECT_EQ(ReadWholeFile(dir / "GLIMT.TXT"), application) << "the board keeps its copy";
 
-  const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, crashmail);
+  const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, peers.crashmail);
   const std::vector<fs::path> messages = MessagesIn(netmail);
   ASSERT_EQ(messages.size(), 1u) << ReadWholeFile(dir.path() / "tosser" / "crashmail.log");
   const std::optional<StoredMessage> message = ReadStoredMessage(messages.front());
@@ -604,8 +602,6 @@ TEST(SendingTheApplication, BinkdConfigPutsTheFilesInTheCoordinatorsZoneFolderAn
 TEST(SendingTheApplication, RunsKilledAtAnyInstantAndOneWholeRunQueueItOnceAndLeaveNothingOver) {
   const NetworkPrograms peers;
   ASSERT_EQ(peers.Missing(), "");
-  const std::string& binkd = peers.binkd;
-  const std::string& crashmail = peers.crashmail;
   ProgramDirectory dir;
   Loopback mailers(dir.path());
   WriteWholeFile(dir / "BBSAPP.TXT", ReadmeApplication());
@@ -656,11 +652,11 @@ TEST(SendingTheApplication, RunsKilledAtAnyInstantAndOneWholeRunQueueItOnceAndLe
   EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"BBSAPP.TXT", "GLIMT.TXT", "introjvq.bsv", "page2.bsv", "mailers"}));
   EXPECT_EQ(LinesIn(ReadWholeFile(mailers.outbound / (kNodeFiles + ".flo"))), 1u);
 
-  ASSERT_TRUE(mailers.Poll(binkd)) << mailers.Logs();
+  ASSERT_TRUE(mailers.Poll(peers.binkd)) << mailers.Logs();
   EXPECT_EQ(mailers.Arrived(".pkt").size(), 1u) << mailers.Logs();
   EXPECT_EQ(ReadWholeFile(mailers.coordinatorInbound / "GLIMT.TXT"), ReadmeApplication());
   EXPECT_EQ(NamesIn(mailers.coordinatorInbound).size(), 2u) << "one packet, one copy";
-  const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, crashmail);
+  const fs::path netmail = TossIntoNetmail(dir.path(), mailers.coordinatorInbound, peers.crashmail);
   EXPECT_EQ(MessagesIn(netmail).size(), 1u) << ReadWholeFile(dir.path() / "tosser" / "crashmail.log");
 }
 
