@@ -42,6 +42,7 @@ struct RunState {
   std::string_view moduleName;                 // the program's, for the error report
   bool endedNormally = false;                  // the last ending taken was the normal end
   ByteString boardName;                        // as answered, for the hand-over to the mailer
+  bool answersRanOut = false;                  // redirected input ended before the last question
 };
 
 struct Run {

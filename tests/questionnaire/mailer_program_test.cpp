@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "another_user.h"
 #include "command_run.h"
 #include "key_prompt.h"
 #include "mailer_peers.h"
@@ -63,7 +64,13 @@ CommandRun RunWithArguments(const ProgramDirectory& dir, const std::string& answ
   WriteWholeFile(dir / "answers.txt", answers);
   CommandSetup setup;
   setup.argv = prefix;
-  setup.argv.push_back(ProgramPath());
+  if (prefix.empty()) {
+    setup.argv.push_back(ProgramPath());
+  } else {
+    // As another user: a copy that user can reach.
+    fs::create_directory(dir / "bin");
+    setup.argv.push_back(CopyForAnotherUser(ProgramPath(), dir / "bin").string());
+  }
   setup.argv.insert(setup.argv.end(), arguments.begin(), arguments.end());
   setup.directory = dir.path();
   setup.standardInput = dir / "answers.txt";
@@ -276,7 +283,7 @@ TEST(SendingTheApplication, ARunThatDoesNotComeToItsEndHandsNothingOver) {
     ProgramDirectory dir;
     fs::create_directory(dir / "out");
     const CommandRun run = RunWithOutbound(dir, c.answers, "out");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(c.ending), std::string::npos) << run.out;
     EXPECT_EQ(run.out, without.out);
     EXPECT_EQ(run.err, without.err + "ostrivane: nothing was handed to the mailer in out: the questionnaire did not come to its end\n");
@@ -359,12 +366,16 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItIsRefusedBeforeTheTitle) {
        },
        "out", "ostrivane: out/" + kNodeFiles + ".out was left as it is: it holds no packet that ends as a packet does\n", false},
   };
+  std::optional<std::string> unreachable;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool nobody = c.asNobody && geteuid() == 0;  // root writes anywhere
+    if (nobody) {
+      if ((unreachable = UnreachableByOthers(fs::temp_directory_path()))) continue;
+    }
     ProgramDirectory dir;
     c.arrange(dir);
     const std::set<std::string> before = fs::is_directory(dir / c.outbound) ? NamesIn(dir / c.outbound) : std::set<std::string>{};
-    const bool nobody = c.asNobody && geteuid() == 0;  // root writes anywhere
     const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, c.outbound, nobody ? kAsNobody : std::vector<std::string>{});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "") << "nothing drawn";
@@ -374,6 +385,7 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItIsRefusedBeforeTheTitle) {
       EXPECT_EQ(NamesIn(dir / c.outbound), before);
     }
   }
+  if (unreachable) GTEST_SKIP() << "the case of an outbound the user may not write: " << *unreachable;
 }
 
 // On a terminal: the reason on standard error, and the terminal left as it
