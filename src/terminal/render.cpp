@@ -25,6 +25,8 @@ constexpr int kLongestRewrittenGap = 8;
 
 using Cells = std::vector<std::optional<FrameCell>>;
 
+constexpr std::uint8_t Background(std::uint8_t attribute) { return attribute & 0x70; }
+
 // The cursor and the pen, which every candidate way of drawing changes.
 struct Modes {
   Pen pen;
@@ -59,17 +61,19 @@ class Painter {
 
   bool IsBlank(std::uint8_t glyph) const { return profile_.glyphs[glyph].text() == " "; }
 
+  // A blank shows its background alone: its foreground and blink do not show.
   bool SameLook(FrameCell a, FrameCell b) const {
-    return a.attribute == b.attribute && (a.glyph == b.glyph || (IsBlank(a.glyph) && IsBlank(b.glyph)));
+    if (IsBlank(a.glyph) && IsBlank(b.glyph)) return Background(a.attribute) == Background(b.attribute);
+    return a.attribute == b.attribute && a.glyph == b.glyph;
   }
   bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
     return shown && SameLook(*shown, wanted);
   }
 
-  // Whether an erase leaves blanks that look like blank cells of the attribute.
-  bool Erases(std::uint8_t attribute) const {
-    if (profile_.drawing.backColourErase) return true;
-    return profile_.colours == ColourDepth::NoColour && (attribute & 0x80) == 0;
+  // Whether an erase leaves blanks that look like blank cells in the pen's
+  // background: with bce, or where no colour shows at all.
+  bool Erases() const {
+    return profile_.drawing.backColourErase || profile_.colours == ColourDepth::NoColour;
   }
   // Erases reach the terminal's right edge and bottom: past the frame they
   // would colour what the frame does not cover.
@@ -95,6 +99,15 @@ class Painter {
     modes.pen = {PenKind::Attribute, attribute};
   }
 
+  // The pen a cell is drawn or erased in: a blank needs only its
+  // background, so a pen that has it stays. One that must change takes
+  // the blank's own attribute, which the cells after it most likely share.
+  void SetPenFor(Modes& modes, std::string& out, FrameCell cell) const {
+    const bool penDrawsIt = IsBlank(cell.glyph) && modes.pen.kind == PenKind::Attribute &&
+                            Background(modes.pen.attribute) == Background(cell.attribute);
+    if (!penDrawsIt) SetPen(modes, out, cell.attribute);
+  }
+
   // Autowrap is off: at the terminal's last column the cursor stays put.
   void AdvancePast(Modes& modes, int column) const {
     if (size_.columns > 0) {
@@ -115,7 +128,7 @@ class Painter {
 
   // The cell's glyph at the cursor, which stands at (row, column).
   void WriteCell(Modes& modes, std::string& out, int column, FrameCell cell) const {
-    SetPen(modes, out, cell.attribute);
+    SetPenFor(modes, out, cell);
     const GlyphBytes& glyph = profile_.glyphs[cell.glyph];
     SetLineDrawing(modes, out, glyph.lineDrawing);
     out += glyph.text();
@@ -137,7 +150,7 @@ class Painter {
     const int last = column + rest;
     if (profile_.drawing.repeat) consider(CountedSequence(rest, 'b'));
     const bool cursorFollows = modes.column == column + 1;
-    if (profile_.drawing.eraseCharacters && cursorFollows && IsBlank(cell.glyph) && Erases(cell.attribute)) {
+    if (profile_.drawing.eraseCharacters && cursorFollows && IsBlank(cell.glyph) && Erases()) {
       consider(CountedSequence(rest, 'X') + CountedSequence(rest, 'C'));
     }
     out += best;
@@ -200,7 +213,7 @@ class Painter {
     best.row.assign(rowBegin, rowEnd);
 
     const FrameCell last = Wanted(row, now_.columns);
-    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInsideColumns()) {
+    if (IsBlank(last.glyph) && Erases() && ErasesStayInsideColumns()) {
       int blanksFrom = now_.columns;
       while (blanksFrom > 1 && SameLook(Wanted(row, blanksFrom - 1), last)) --blanksFrom;
       int firstChange = blanksFrom;
@@ -218,7 +231,7 @@ class Painter {
           Way erasing{{}, modes, {}};
           PaintCells(erasing.modes, erasing.bytes, shown, row, 1, start - 1);
           MoveTo(erasing.modes, erasing.bytes, row, start);
-          SetPen(erasing.modes, erasing.bytes, last.attribute);
+          SetPenFor(erasing.modes, erasing.bytes, last);
           erasing.bytes += kEraseLineEnd;
           std::fill(rowBegin + (start - 1), rowEnd, last);
           erasing.row.assign(rowBegin, rowEnd);
@@ -240,7 +253,7 @@ class Painter {
     for (int row = 1; row <= now_.rows; ++row) PaintRow(byRows, rows, rowsShown, row);
 
     const FrameCell last = Wanted(now_.rows, now_.columns);
-    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInside()) {
+    if (IsBlank(last.glyph) && Erases() && ErasesStayInside()) {
       // The trailing blanks, from `from` (a cell index) to the frame's end.
       std::size_t from = shown.size();
       while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
@@ -254,7 +267,7 @@ class Painter {
         for (int row = 1; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
         PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
         MoveTo(erasing, erase, changeRow, changeColumn);
-        SetPen(erasing, erase, last.attribute);
+        SetPenFor(erasing, erase, last);
         erase += kEraseScreenEnd;
         if (erase.size() <= rows.size()) {
           std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
@@ -295,7 +308,7 @@ class Painter {
     out += kResetScrollRegion;
     modes.pen = {PenKind::Default, 0};
     std::optional<FrameCell> cleared;
-    if (clearIn && ErasesStayInside() && Erases(*clearIn)) {
+    if (clearIn && ErasesStayInside() && Erases()) {
       SetPen(modes, out, *clearIn);
       cleared = FrameCell{' ', *clearIn};
     }
@@ -314,13 +327,30 @@ class Painter {
     state.cursorShape.reset();  // whatever ran meanwhile may have changed it
   }
 
+  // Whether the cells that change from what shows form at most one run
+  // on one row, as a typed character or a Backspace changes them.
+  bool ChangesOneRun(const Cells& shown) const {
+    std::optional<std::size_t> runEnd;  // one past the run's last cell
+    for (std::size_t cell = 0; cell < shown.size(); ++cell) {
+      if (Shows(shown[cell], now_.cells[cell])) continue;
+      if (!runEnd) {
+        runEnd = cell + 1;
+      } else if (*runEnd == cell && cell % static_cast<std::size_t>(now_.columns) != 0) {
+        ++*runEnd;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
   int CursorTargetColumn() const { return std::clamp(now_.cursorColumn, 1, now_.columns); }
 
   // The cursor follows the frame's even while hidden, so that text written
   // straight to the terminal lands where the screen's text stopped.
   void UpdateCursor(TerminalState& state, Modes& modes, std::string& out) const {
-    MoveTo(modes, out, CursorTargetRow(), CursorTargetColumn());
+    ReachCell(modes, out, CursorTargetRow(), CursorTargetColumn());
     if (!now_.cursorShown) return;
     if (state.cursorShape != now_.cursorShape) {
       out += CursorShapeSequence(profile_.cursorShapes, now_.cursorShape);
@@ -375,6 +405,7 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
   TerminalState& state = result.state;
   std::string& out = result.bytes;
   Modes modes = ModesOf(state);
+  result.oneRun = painter.ChangesOneRun(state.cells);
   if (!state.autowrapOff) out += kAutowrapOff;
   if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
   state.autowrapOff = true;
