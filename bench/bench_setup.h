@@ -18,6 +18,16 @@ struct BenchSetup {
   ScreenCells firstPicture;   // as the first key wait shows it
   ScreenCells secondPicture;  // with the Y/N question drawn over it
   int runs = 5;               // of each figure that is not timed by hyperfine
+  std::string beside;         // another build measured alternately with ours; empty: none
+
+  bool hasBeside() const { return !beside.empty(); }
+  // The same, with the build beside in ours's place.
+  BenchSetup Beside() const {
+    BenchSetup other = *this;
+    other.ostrivane = beside;
+    other.beside.clear();
+    return other;
+  }
 };
 
 inline constexpr const char* kYesNoQuestion = "Are you outside the United States? (Y/N) ";

@@ -2,10 +2,12 @@
 #include "whole_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -44,10 +46,13 @@ std::vector<Samples> TimesFromJson(const std::string& json) {
 
 }  // namespace
 
-int RunCommand(const Command& command) {
+int RunCommand(const Command& command) { return RunCommandMeasured(command).status; }
+
+Finished RunCommandMeasured(const Command& command) {
   std::vector<char*> args;
   for (const std::string& arg : command.argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (child == 0) {
@@ -59,10 +64,17 @@ int RunCommand(const Command& command) {
     ChildFails(args[0]);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) throw std::runtime_error(std::string("waitpid: ") + std::strerror(errno));
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("wait4: ") + std::strerror(errno));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  const auto end = std::chrono::steady_clock::now();
+  const auto milliseconds = [](const timeval& time) {
+    return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
+  };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
+          std::chrono::duration<double, std::milli>(end - start).count()};
 }
 
 std::vector<Samples> TimeWithHyperfine(const std::vector<TimedCommand>& commands, const std::string& workingDirectory,

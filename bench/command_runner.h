@@ -23,6 +23,16 @@ struct Command {
 // Exit status, 128 + the signal when a signal ended it. Throws when it cannot start.
 int RunCommand(const Command& command);
 
+// How the command ended and what it cost: its own CPU time (user + system,
+// as wait4 reports it for the child alone) and the wall time from fork to
+// its end.
+struct Finished {
+  int status = 0;
+  double cpuMilliseconds = 0;
+  double wallMilliseconds = 0;
+};
+Finished RunCommandMeasured(const Command& command);
+
 struct TimedCommand {
   std::string name;
   std::string shellLine;  // run by hyperfine through sh, from the working directory

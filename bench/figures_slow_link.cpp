@@ -42,10 +42,15 @@ bool LeftInPiecesActsAsLeft(const BenchSetup& setup) {
 
 void MeasureSlowLinkKeys(const BenchSetup& setup, Report& report) {
   int decoded = 0;
-  for (int run = 0; run < setup.runs; ++run) decoded += LeftInPiecesActsAsLeft(setup) ? 1 : 0;
-  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left",
-              std::to_string(decoded) + " of " + std::to_string(setup.runs) + " runs", "every run",
-              decoded == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
+  int besideDecoded = 0;
+  for (int run = 0; run < setup.runs; ++run) {
+    decoded += LeftInPiecesActsAsLeft(setup) ? 1 : 0;
+    if (setup.hasBeside()) besideDecoded += LeftInPiecesActsAsLeft(setup.Beside()) ? 1 : 0;
+  }
+  const auto runs = [&](int count) { return std::to_string(count) + " of " + std::to_string(setup.runs) + " runs"; };
+  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left", runs(decoded),
+              "every run", decoded == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
+  if (setup.hasBeside()) report.AddBeside(runs(besideDecoded));
 }
 
 }  // namespace ostrivane::bench

@@ -23,5 +23,7 @@ Peer MeasurePeer(Report& report, const std::string& name, const std::function<Sa
 std::string PeerMedians(const std::vector<Peer>& peers, int decimals, const std::string& unit = "");
 // "0.50× dialog, 1.00× whiptail"; a peer whose median is 0 gets no ratio.
 std::string RatiosTo(const Samples& ours, const std::vector<Peer>& peers);
+// The build beside's median and ours against it: "1.68 MiB, 1.05×".
+std::string BesideColumn(const Samples& ours, const Samples& beside, int decimals, const std::string& unit = "");
 
 }  // namespace ostrivane::bench
