@@ -17,7 +17,7 @@ struct BenchSetup {
   std::string answers;        // "x", "y", thirteen answer lines
   ScreenCells firstPicture;   // as the first key wait shows it
   ScreenCells secondPicture;  // with the Y/N question drawn over it
-  int runs = 5;               // of each figure that is not timed by hyperfine
+  int runs = 5;               // of each figure that does not say otherwise
   std::string beside;         // another build measured alternately with ours; empty: none
 
   bool hasBeside() const { return !beside.empty(); }

@@ -29,21 +29,6 @@ void Redirect(const std::optional<std::string>& file, int fd, int flags) {
   close(opened);
 }
 
-// The "times" arrays of hyperfine's JSON export, one per command in order.
-std::vector<Samples> TimesFromJson(const std::string& json) {
-  std::vector<Samples> all;
-  for (std::size_t at = json.find("\"times\""); at != std::string::npos; at = json.find("\"times\"", at + 1)) {
-    const std::size_t open = json.find('[', at);
-    const std::size_t close = json.find(']', open);
-    std::istringstream values(json.substr(open + 1, close - open - 1));
-    Samples samples;
-    std::string value;
-    while (std::getline(values, value, ',')) samples.Add(std::stod(value) * 1000.0);
-    all.push_back(samples);
-  }
-  return all;
-}
-
 }  // namespace
 
 int RunCommand(const Command& command) { return RunCommandMeasured(command).status; }
@@ -75,35 +60,6 @@ Finished RunCommandMeasured(const Command& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
           milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
           std::chrono::duration<double, std::milli>(end - start).count()};
-}
-
-std::vector<Samples> TimeWithHyperfine(const std::vector<TimedCommand>& commands, const std::string& workingDirectory,
-                                       const TimingPlan& plan) {
-  const std::string json = workingDirectory + "/hyperfine.json";
-  Command hyperfine;
-  hyperfine.argv = {"hyperfine", "--style", "none", "--warmup", std::to_string(plan.warmup), "--runs",
-                    std::to_string(plan.runs), "--export-json", json};
-  if (!plan.prepare.empty()) {
-    hyperfine.argv.push_back("--prepare");
-    hyperfine.argv.push_back(plan.prepare);
-  }
-  for (const TimedCommand& command : commands) {
-    hyperfine.argv.push_back("--command-name");
-    hyperfine.argv.push_back(command.name);
-  }
-  for (const TimedCommand& command : commands) hyperfine.argv.push_back(command.shellLine);
-  hyperfine.workingDirectory = workingDirectory;
-  hyperfine.stdoutFile = workingDirectory + "/hyperfine.log";
-  std::vector<Samples> pooled(commands.size());
-  for (int round = 0; round < plan.rounds; ++round) {
-    if (RunCommand(hyperfine) != 0) throw std::runtime_error("hyperfine failed; see " + *hyperfine.stdoutFile);
-    const std::vector<Samples> times = TimesFromJson(ReadWhole(json));
-    if (times.size() != commands.size()) throw std::runtime_error("hyperfine's report lacks a command: " + json);
-    for (std::size_t i = 0; i < times.size(); ++i) {
-      for (double ms : times[i].values()) pooled[i].Add(ms);
-    }
-  }
-  return pooled;
 }
 
 double ReadTimeReport(const std::string& reportFile) {
