@@ -135,10 +135,11 @@ void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
   const auto peak = [&](const std::vector<std::string>& argv) {
     return PeakMemoryKiB(ScriptedRun(setup, argv, "answers.txt"), reportFile) / 1024.0;
   };
-  Samples ours, beside;
+  Samples ours;
+  BesideSamples beside;
   for (int run = 0; run < setup.runs; ++run) {
     ours.Add(peak({setup.ostrivane}));
-    if (setup.hasBeside()) beside.Add(peak({setup.beside}));
+    if (setup.hasBeside()) beside.Measure(report, "peak memory of a scripted run", [&] { return peak({setup.beside}); });
   }
   const std::vector<Peer> peers = {MeasurePeer(report, "bash script", [&] {
     Samples mib;
@@ -148,7 +149,7 @@ void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
   report.Add({"peak memory of a whole scripted run", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB",
               ours.median() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"),
               RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside, 2, " MiB"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
   report.Note("Peak memory: /usr/bin/time -f %M (the kernel's ru_maxrss, the process's VmHWM) for the whole run; on "
               "a terminal the peers are an input box of dialog and whiptail fed \"abc\" and Enter.");
 }
@@ -172,15 +173,16 @@ void MeasureLongStream(const BenchSetup& setup, Report& report) {
       if (finished.status != 0) throw std::runtime_error(program + " ended with status " + std::to_string(finished.status));
       return size / kMiB / (finished.wallMilliseconds / 1000.0);
     };
-    Samples rates, beside;
+    Samples rates;
+    BesideSamples beside;
     rate(setup.ostrivane);  // a warm-up: the input into the page cache
     for (int run = 0; run < runs; ++run) {
       rates.Add(rate(setup.ostrivane));
-      if (setup.hasBeside()) beside.Add(rate(setup.beside));
+      if (setup.hasBeside()) beside.Measure(report, kind.figure, [&] { return rate(setup.beside); });
     }
     report.Add({kind.figure, MedianAndSpread(rates, 1, " MiB/s"), "≥ 20 MiB/s",
                 rates.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
-    if (setup.hasBeside()) report.AddBeside(BesideColumn(rates, beside, 1, " MiB/s"));
+    if (setup.hasBeside()) report.AddBeside(BesideColumn(rates, beside.samples, 1, " MiB/s"));
   }
   report.Note("Long stream: \"x\", \"y\", 1 MiB of lines that each bring a Redo from start at the first question "
               "(\"12 Main St, Apt 3\", an address typed without its quotes; then the shortest such line, \"a,b\"), "

@@ -469,7 +469,14 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
   std::vector<Change> xterm;
   for (const TerminalKind& kind : kKinds) {
     const std::vector<Change> changes = OstrivaneChanges(setup, kind);
-    const std::vector<Change> beside = setup.hasBeside() ? OstrivaneChanges(setup.Beside(), kind) : std::vector<Change>{};
+    std::vector<Change> beside;
+    if (setup.hasBeside()) {
+      try {
+        beside = OstrivaneChanges(setup.Beside(), kind);
+      } catch (const std::exception& problem) {
+        report.Note(std::string("Not measured beside, the screen changes on ") + kind.name + ": " + problem.what());
+      }
+    }
     if (std::string(kind.name) == "xterm-256color") xterm = changes;
     std::vector<std::size_t> curses;
     if (kind.ncurses) {
@@ -496,15 +503,16 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
               "(6 and 5 bytes). Bytes do not vary from run to run: one run.");
 
-  Samples closing, closingBeside;
+  Samples closing;
+  BesideSamples closingBeside;
   for (int run = 0; run < setup.runs; ++run) {
     closing.Add(ClosingScreenLatency(setup));
-    if (setup.hasBeside()) closingBeside.Add(ClosingScreenLatency(setup.Beside()));
+    if (setup.hasBeside()) closingBeside.Measure(report, "the closing screen", [&] { return ClosingScreenLatency(setup.Beside()); });
   }
   report.Add({"the closing screen after the last Enter, on a terminal that answers no start-up question",
               MedianAndSpread(closing, 1, " ms"), "≤ 20 ms", closing.median() <= 20 ? Verdict::Met : Verdict::Missed,
               "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(closing, closingBeside, 1, " ms"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(closing, closingBeside.samples, 1, " ms"));
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {

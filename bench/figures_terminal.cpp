@@ -355,13 +355,15 @@ void MeasureIdleCost(const BenchSetup& setup, Report& report) {
 }
 
 void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
-  Samples ours, beside, ours2026, beside2026;
+  Samples ours, ours2026;
+  BesideSamples beside, beside2026;
   for (int run = 0; run < setup.runs; ++run) {
     ours.Add(OstrivaneBytesPerCharacter(setup));
     ours2026.Add(OstrivaneBytesPerCharacter(setup, AnswerMode2026));
     if (!setup.hasBeside()) continue;
-    beside.Add(OstrivaneBytesPerCharacter(setup.Beside()));
-    beside2026.Add(OstrivaneBytesPerCharacter(setup.Beside(), AnswerMode2026));
+    beside.Measure(report, "bytes per typed character", [&] { return OstrivaneBytesPerCharacter(setup.Beside()); });
+    beside2026.Measure(report, "bytes per typed character with mode 2026",
+                       [&] { return OstrivaneBytesPerCharacter(setup.Beside(), AnswerMode2026); });
   }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return Repeat(setup.runs, [&] { return InputBoxBytesPerCharacter(setup, "dialog"); }); }),
@@ -370,15 +372,16 @@ void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
   };
   report.Add({"bytes to the terminal per typed character", MedianAndSpread(ours, 2, " B"), "≤ 1.5 B (least 1)",
               ours.median() <= 1.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " B"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside, 2, " B"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " B"));
   report.Add({"the same on a terminal that answers mode 2026 (synchronized output)", MedianAndSpread(ours2026, 2, " B"),
               "≤ 1.5 B (least 1)", ours2026.median() <= 1.5 ? Verdict::Met : Verdict::Missed, "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours2026, beside2026, 2, " B"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours2026, beside2026.samples, 2, " B"));
 }
 
 void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
-  Samples ours, beside;
-  KittyEscLatency kitty, kittyBeside;
+  Samples ours;
+  KittyEscLatency kitty;
+  BesideSamples beside, kittyBeside;
   BenchSetup once = setup;
   once.runs = 1;
   const BenchSetup besideOnce = once.Beside();
@@ -388,8 +391,9 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
     kitty.latency.Add(kittyRun.latency.median());
     kitty.pushed = kitty.pushed || kittyRun.pushed;
     if (!setup.hasBeside()) continue;
-    beside.Add(OstrivaneEscLatency(besideOnce).median());
-    kittyBeside.latency.Add(OstrivaneKittyEscLatency(besideOnce).latency.median());
+    beside.Measure(report, "a lone Esc", [&] { return OstrivaneEscLatency(besideOnce).median(); });
+    kittyBeside.Measure(report, "a lone Esc on a kitty-protocol terminal",
+                        [&] { return OstrivaneKittyEscLatency(besideOnce).latency.median(); });
   }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return InputBoxEscLatency(setup, "dialog", {}); }),
@@ -398,12 +402,12 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
   };
   report.Add({"a lone Esc at a line input, until the line shows erased", MedianAndSpread(ours, 1, " ms"), "≤ 30 ms",
               ours.median() <= 30 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 1, " ms"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside, 1, " ms"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 1, " ms"));
 
   report.Add({"a lone Esc at a line input on a kitty-protocol terminal, until the line shows erased",
               MedianAndSpread(kitty.latency, 1, " ms"), "at once (< 5 ms)",
               kitty.latency.median() < 5 ? Verdict::Met : Verdict::Missed, "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(kitty.latency, kittyBeside.latency, 1, " ms"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(kitty.latency, kittyBeside.samples, 1, " ms"));
   report.Note(std::string("Esc on a kitty-protocol terminal: the pseudo-terminal answers CSI ? u with CSI ? 0 u and "
                           "CSI c with CSI ? 62;22 c (the emulator's own answer to CSI c follows) and sends Esc as "
                           "CSI 27 u. ") +
@@ -415,10 +419,13 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
   const std::string reportFile = setup.scratch + "/peak.txt";
   const auto inMiB = [](double kib) { return kib / 1024.0; };
-  Samples ours, beside;
+  Samples ours;
+  BesideSamples beside;
   for (int run = 0; run < setup.runs; ++run) {
     ours.Add(inMiB(OstrivaneInteractivePeak(setup, reportFile)));
-    if (setup.hasBeside()) beside.Add(inMiB(OstrivaneInteractivePeak(setup.Beside(), reportFile)));
+    if (!setup.hasBeside()) continue;
+    beside.Measure(report, "peak memory on a terminal",
+                   [&] { return inMiB(OstrivaneInteractivePeak(setup.Beside(), reportFile)); });
   }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog",
@@ -429,7 +436,7 @@ void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
   // The goal holds in every run, not only in the middle one.
   report.Add({"peak memory of a whole run on a terminal", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB in every run",
               ours.max() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside, 2, " MiB"));
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
 }
 
 }  // namespace ostrivane::bench
