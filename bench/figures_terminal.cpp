@@ -308,39 +308,37 @@ Samples Repeat(int runs, const std::function<double()>& measure) {
 }  // namespace
 
 void MeasureIdleCost(const BenchSetup& setup, Report& report) {
+  // Every run of ours or of the build beside waits in a directory of its own.
+  const BenchSetup oursAtKeyWait = setup.InOwnDirectory("idle-key-wait");
+  const BenchSetup oursAtLineInput = setup.InOwnDirectory("idle-line-input");
+  const BenchSetup besideAtKeyWait = setup.Beside().InOwnDirectory("idle-beside-key-wait");
+  const BenchSetup besideAtLineInput = setup.Beside().InOwnDirectory("idle-beside-line-input");
+  const auto atFirstPicture = [](const BenchSetup& own) {
+    SessionPointer s = StartOstrivane(own);
+    WaitForFirstPicture(*s, own);
+    return s;
+  };
+  const auto atFirstLineInput = [](const BenchSetup& own) {
+    SessionPointer s = StartOstrivane(own);
+    OstrivaneAtLineInput(*s, own, kAnswerStart);
+    return s;
+  };
   std::vector<IdleSubject> atKeyWait = {
-      {"ostrivane", [&] {
-         SessionPointer s = StartOstrivane(setup);
-         WaitForFirstPicture(*s, setup);
-         return s;
-       }},
+      {"ostrivane", [&] { return atFirstPicture(oursAtKeyWait); }},
       {"dialog", [&] { return StartMessageBox(setup, "dialog"); }},
       {"whiptail", [&] { return StartMessageBox(setup, "whiptail"); }},
       {"bash", [&] { return StartBashRead(setup, true, ""); }},
   };
   std::vector<IdleSubject> atLineInput = {
-      {"ostrivane", [&] {
-         SessionPointer s = StartOstrivane(setup);
-         OstrivaneAtLineInput(*s, setup, kAnswerStart);
-         return s;
-       }},
+      {"ostrivane", [&] { return atFirstLineInput(oursAtLineInput); }},
       {"dialog", [&] { return StartInputBox(setup, "dialog", kAnswerStart); }},
       {"whiptail", [&] { return StartInputBox(setup, "whiptail", kAnswerStart); }},
       {"bash", [&] { return StartBashRead(setup, false, kAnswerStart); }},
   };
   // The build beside waits among the peers.
-  const BenchSetup beside = setup.Beside();
   if (setup.hasBeside()) {
-    atKeyWait.insert(atKeyWait.begin() + 1, {"beside", [&] {
-                                               SessionPointer s = StartOstrivane(beside);
-                                               WaitForFirstPicture(*s, beside);
-                                               return s;
-                                             }});
-    atLineInput.insert(atLineInput.begin() + 1, {"beside", [&] {
-                                                   SessionPointer s = StartOstrivane(beside);
-                                                   OstrivaneAtLineInput(*s, beside, kAnswerStart);
-                                                   return s;
-                                                 }});
+    atKeyWait.insert(atKeyWait.begin() + 1, {"beside", [&] { return atFirstPicture(besideAtKeyWait); }});
+    atLineInput.insert(atLineInput.begin() + 1, {"beside", [&] { return atFirstLineInput(besideAtLineInput); }});
   }
   std::vector<IdleSubject> all = atKeyWait;
   all.insert(all.end(), atLineInput.begin(), atLineInput.end());
