@@ -63,8 +63,8 @@ class Painter {
 
   // A blank shows its background alone: its foreground and blink do not show.
   bool SameLook(FrameCell a, FrameCell b) const {
-    if (IsBlank(a.glyph) && IsBlank(b.glyph)) return Background(a.attribute) == Background(b.attribute);
-    return a.attribute == b.attribute && a.glyph == b.glyph;
+    if (a == b) return true;
+    return Background(a.attribute) == Background(b.attribute) && IsBlank(a.glyph) && IsBlank(b.glyph);
   }
   bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
     return shown && SameLook(*shown, wanted);
