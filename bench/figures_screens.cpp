@@ -67,6 +67,8 @@ constexpr TerminalKind kKinds[] = {
     {"xterm-256color", "xterm-256color", "", true, true, true},
     {"tmux-256color", "tmux-256color", "", false, false, true},
     {"screen", "screen", "", false, false, true},
+    {"linux", "linux", "", true, false, true},
+    {"xterm-color", "xterm-color", "", false, false, true},
     {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false},
 };
 
@@ -479,15 +481,17 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
     }
     if (std::string(kind.name) == "xterm-256color") xterm = changes;
     std::vector<std::size_t> curses;
+    TerminalKind judged = kind;
     if (kind.ncurses) {
       try {
         curses = CursesBytes(setup, kind, changes, setup.cursesCells);
       } catch (const std::exception& problem) {
+        // Ours is still set beside the least.
         report.Note(std::string("ncurses not measured on ") + kind.name + ": " + problem.what());
-        continue;
+        judged.ncurses = false;
       }
     }
-    AddKindRows(report, kind, changes, curses, beside);
+    AddKindRows(report, judged, changes, curses, beside);
   }
   report.Note("Screen changes: one whole run on each terminal at 80x25 (TERM as named, COLORTERM unset but for the "
               "truecolor run; an emulator that erases in its own colours where the entry lacks bce), each change's "

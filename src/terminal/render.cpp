@@ -282,20 +282,43 @@ class Painter {
     shown = std::move(rowsShown);
   }
 
-  // The blank attributes most cells of the frame have, the commonest
-  // first: a clear in one of them leaves the fewest cells to draw.
-  std::vector<std::uint8_t> CommonBlankAttributes(std::size_t most) const {
-    std::array<int, 256> counts{};
+  // The attributes to clear the terminal in: for each of the backgrounds
+  // most blanks of the frame have, the commonest first (a clear in it
+  // leaves the fewest cells to draw, whatever their foregrounds), its
+  // commonest blank and its commonest cell of all (the pen the clear leaves
+  // may then draw most text without a change).
+  std::vector<std::uint8_t> ClearAttributes(std::size_t backgrounds) const {
+    std::array<int, 256> blanks{};
+    std::array<int, 256> cells{};
+    std::array<int, 8> blanksOfBackground{};
     for (const FrameCell& cell : now_.cells) {
-      if (IsBlank(cell.glyph)) ++counts[cell.attribute];
+      ++cells[cell.attribute];
+      if (!IsBlank(cell.glyph)) continue;
+      ++blanks[cell.attribute];
+      ++blanksOfBackground[Background(cell.attribute) >> 4];
     }
+    std::vector<int> order;
+    for (int background = 0; background < 8; ++background) {
+      if (blanksOfBackground[background] > 0) order.push_back(background);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return blanksOfBackground[a] > blanksOfBackground[b]; });
+    if (order.size() > backgrounds) order.resize(backgrounds);
     std::vector<std::uint8_t> attributes;
-    for (int attribute = 0; attribute < 256; ++attribute) {
-      if (counts[attribute] > 0) attributes.push_back(static_cast<std::uint8_t>(attribute));
+    const auto commonest = [](const std::array<int, 256>& counts, int background) {
+      int best = background << 4;
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        if (Background(static_cast<std::uint8_t>(attribute)) == background << 4 && counts[attribute] > counts[best]) {
+          best = attribute;
+        }
+      }
+      return static_cast<std::uint8_t>(best);
+    };
+    for (const int background : order) {
+      for (const std::uint8_t attribute : {commonest(blanks, background), commonest(cells, background)}) {
+        if (std::find(attributes.begin(), attributes.end(), attribute) == attributes.end()) attributes.push_back(attribute);
+      }
     }
-    std::stable_sort(attributes.begin(), attributes.end(),
-                     [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-    if (attributes.size() > most) attributes.resize(most);
     return attributes;
   }
 
@@ -383,10 +406,10 @@ void KeepModes(TerminalState& state, const Modes& modes) {
 Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
   const Painter painter(now, profile, size);
   if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
-    // Cleared in each of a few blanks and in the terminal's own colours: the shortest.
-    constexpr std::size_t kClearsTried = 3;
+    // Cleared in a few blanks and in the terminal's own colours: the shortest.
+    constexpr std::size_t kBackgroundsTried = 3;
     std::vector<std::optional<std::uint8_t>> clears = {std::nullopt};
-    for (const std::uint8_t attribute : painter.CommonBlankAttributes(kClearsTried)) clears.emplace_back(attribute);
+    for (const std::uint8_t attribute : painter.ClearAttributes(kBackgroundsTried)) clears.emplace_back(attribute);
     std::optional<Rendered> best;
     for (const std::optional<std::uint8_t>& clear : clears) {
       Rendered drawn{{}, last};
