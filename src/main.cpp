@@ -175,7 +175,7 @@ int RunOnThisHost(const CommandLine& line) {
   TerminalKeyboard keys(device, loop, decoding, [&session] { session.FlushDisplay(); });
   keys.KeysOneAtATime(display.lineMode());
   keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
-  keys.SetAnswersAwaited([&display] { return display.awaitingReplies(); });
+  keys.AwaitAnswers(display.questionsSent(), [&display] { return display.awaitingReplies(); });
   loop.WatchWrites();
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);

@@ -20,6 +20,7 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile
   PublishRescueBytes();
   TakeTerminalSize();
   if (!round_.Questions().empty()) device_.WriteAll(round_.Questions());
+  questionsSent_ = std::chrono::steady_clock::now();
 }
 
 TerminalDisplay::~TerminalDisplay() {
