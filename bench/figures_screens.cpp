@@ -383,7 +383,12 @@ void AddKindRows(Report& report, const TerminalKind& kind, const std::vector<Cha
                  const std::vector<std::size_t>& curses, const std::vector<Change>& beside) {
   std::optional<Cell> pen;
   std::vector<std::size_t> least;
-  for (const Change& change : changes) least.push_back(LeastBytes(change, kind, pen));
+  for (const Change& change : changes) {
+    least.push_back(LeastBytes(change, kind, pen));
+    // Every ending turns autowrap on again (CSI ? 7 h) and resets the pen
+    // (CSI m), which no cell shows.
+    if (&change == &changes.back()) least.back() += 5 + 3;
+  }
   const auto meets = [&](std::size_t i) {
     return kind.ncurses ? changes[i].bytes <= curses[i]
                         : static_cast<double>(changes[i].bytes) <= 1.1 * static_cast<double>(least[i]);
@@ -505,7 +510,8 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "where it has bce, the screen's blank tail as one ED where that is shorter, and the shortest SGR of only what changed wherever the pen must change; cursor "
               "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
               "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
-              "(6 and 5 bytes). Bytes do not vary from run to run: one run.");
+              "(6 and 5 bytes; a shape the emulator does not take, as the Linux console's CSI ? n c, is not seen "
+              "and not counted), and with the closing screen the ending's autowrap on and pen reset (5 and 3 bytes). Bytes do not vary from run to run: one run.");
 
   Samples closing;
   BesideSamples closingBeside;
