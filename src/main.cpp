@@ -20,6 +20,7 @@
 #include "base/run_ending.h"
 #include "build_facts.h"
 #include "run/command_line.h"
+#include "run/ending.h"
 #include "run/run.h"
 #include "run/startup.h"
 #include "host/host_console.h"
@@ -92,7 +93,7 @@ void ReportCannotStart(std::string_view reason) {
   RescueTerminalsNow();
   if (!runDrawing.load()) {
     ReportCannotStart("out of memory");
-    _exit(0);
+    _exit(kFailedRunStatus);
   }
   WriteToStandardError("ostrivane: internal fault: the C++ run-time failed\n");
   std::abort();
@@ -180,7 +181,8 @@ int RunOnThisHost(const CommandLine& line) {
   display.SetReplyWait([&keys, &display] {
     keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
   });
-  StandardInput input(loop, STDIN_FILENO, [&session] { ShowBeforeStandardInput(session); });
+  StandardInput input(loop, STDIN_FILENO, [&session] { ShowBeforeStandardInput(session); },
+                      facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
   PosixFiles files;
 
   runDrawing.store(true);
@@ -190,6 +192,7 @@ int RunOnThisHost(const CommandLine& line) {
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);
+  if (run.state.answersRanOut) WriteToStandardError(kAnswersRanOutNote);
   if (line.outbound) return std::max(status, HandOver(run.state, files, *line.outbound));
   return status;
 }
@@ -205,15 +208,15 @@ int main(int argc, char** argv) {
     InstallSignalHandlers();
     return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
-    // Nothing to end, and no ending of the run has a status other than 0.
+    // Nothing to end, and no application written.
     std::fflush(stdout);
     ReportCannotStart(failure.what());
-    return 0;
+    return kFailedRunStatus;
   } catch (const std::bad_alloc&) {
     if (!runDrawing.load()) {
       std::fflush(stdout);
       ReportCannotStart("out of memory");
-      return 0;
+      return kFailedRunStatus;
     }
     std::fputs("ostrivane: internal fault: out of memory\n", stderr);
   } catch (const std::exception& fault) {

@@ -69,6 +69,13 @@ TerminalFacts ReadTerminalFacts(int displayFd) {
   return facts;
 }
 
+AnswersCharset AnswersCharsetOfLocale() {
+  TerminalFacts locale;  // no TERM: a PC-ANSI terminal's charset is not the file's
+  locale.codeset = LocaleCodeset();
+  if (!IsUtf8Codeset(locale.codeset) && !IsCp437Codeset(locale.codeset)) ReadCodesetGlyphs(locale.codeset, locale);
+  return AnswersCharset::Of(GlyphsFromFacts(locale));
+}
+
 }  // namespace ostrivane
 
 #include <term.h>
