@@ -54,8 +54,10 @@ void TerminalDisplay::TakeBell(std::string& bytes) {
 void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
   // A frame cut short (given up on a stalled terminal) leaves the terminal
-  // showing what nobody knows: the next one is whole.
-  if (!device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()))) renderer_.Invalidate();
+  // showing what nobody knows: the next one is whole. One run of one row
+  // cannot show half done, so it goes out bare.
+  const bool synchronized = round_.synchronizedOutput() && !renderer_.lastChangedOneRun();
+  if (!device_.WriteAll(Synchronized(std::move(bytes), synchronized))) renderer_.Invalidate();
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {

@@ -42,6 +42,9 @@ struct KnownSize {
 struct Rendered {
   std::string bytes;
   TerminalState state;
+  // The step changed at most one run of cells on one row (a typed
+  // character, a Backspace), so the terminal cannot show it half done.
+  bool oneRun = false;
 };
 
 // `now` is what the terminal shows of the screen: as large as the terminal

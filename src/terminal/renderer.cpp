@@ -58,12 +58,14 @@ Frame TerminalRenderer::ShownFrame(const TextScreen& screen) {
 std::string TerminalRenderer::Render(const TextScreen& screen) {
   Rendered rendered = ostrivane::Render(state_, ShownFrame(screen), profile_, size_);
   state_ = std::move(rendered.state);
+  lastChangedOneRun_ = rendered.oneRun;
   return std::move(rendered.bytes);
 }
 
 std::string TerminalRenderer::Ending(const TextScreen& screen) {
   Rendered rendered = RenderEnding(state_, ShownFrame(screen), profile_, size_);
   state_ = std::move(rendered.state);
+  lastChangedOneRun_ = rendered.oneRun;
   return std::move(rendered.bytes);
 }
 

@@ -33,6 +33,9 @@ class TerminalRenderer {
   // hold the whole screen); the next Render redraws everything. A terminal
   // smaller than the screen shows the window of it that holds the cursor.
   void SetTerminalSize(int rows, int columns);
+  // The last Render or Ending changed at most one run of one row: such
+  // bytes need no synchronized update around them.
+  bool lastChangedOneRun() const { return lastChangedOneRun_; }
   // Whether the terminal showed every cell of the screen that holds text
   // at the last Render.
   bool ShowedAllText(const TextScreen& screen) const;
@@ -55,6 +58,7 @@ class TerminalRenderer {
   ViewportSpan rowSpan_;
   ViewportSpan columnSpan_;
   TerminalState state_;
+  bool lastChangedOneRun_ = false;
 };
 
 }  // namespace ostrivane

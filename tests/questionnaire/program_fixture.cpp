@@ -58,8 +58,9 @@ bool CellIs(const TerminalSession& session, int row, int column, unsigned char c
   const Cell cell = session.CellAt(row, column);
   char32_t glyph = Cp437ToUnicode(character);
   if (glyph == 0) glyph = U' ';
-  return cell.glyph == glyph && cell.foreground == PcColour(attribute & 0x0F) &&
-         cell.background == PcColour((attribute >> 4) & 0x07) && cell.blink == ((attribute & 0x80) != 0);
+  if (cell.glyph != glyph || cell.background != PcColour((attribute >> 4) & 0x07)) return false;
+  // A blank shows its background alone.
+  return glyph == U' ' || (cell.foreground == PcColour(attribute & 0x0F) && cell.blink == ((attribute & 0x80) != 0));
 }
 
 bool RowsMatchImage(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow) {

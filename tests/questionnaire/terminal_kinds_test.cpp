@@ -637,11 +637,45 @@ TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {
   const std::size_t end = received.find(kEndSync);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(end + kEndSync.size(), received.size()) << "and ends it, with nothing outside";
-  EXPECT_NE(received.find(kYesNoQuestion), std::string::npos);
+  // Its closing blank may go as the erase after it.
+  const std::string_view question = kYesNoQuestion;
+  EXPECT_NE(received.find(question.substr(0, question.size() - 1)), std::string::npos) << received;
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(session->received().rfind(kEndSync) + kEndSync.size(), session->received().size())
-      << "the ending is one update too";
+  const std::string ending = session->received().substr(received.size());
+  EXPECT_EQ(ending.find(kBeginSync), std::string::npos) << "an ending that paints no cell goes out bare: " << ending;
+  EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << ending;
+}
+
+// Where one run of one row changes, the terminal cannot show the flush half
+// done: a typed character is its one byte, also on a terminal with mode 2026.
+TEST(SynchronizedOutput, ATypedCharacterAndABackspaceGoOutBareAndTheNextQuestionInsideIt) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.extraAnswers.push_back({"\x1b[?2026$p", "\x1b[?2026;2$y"});
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  const std::string prompt = QuestionPrompt(1);
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+    return s.cursorVisible() && s.cursorRow() == 7 && s.cursorColumn() == static_cast<int>(prompt.size()) + 1;
+  })) << "the cursor at the first question's answer";
+  session->ClearReceived();
+  session->Type("a");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "a"));
+  EXPECT_EQ(session->received(), "a");
+
+  session->ClearReceived();
+  session->Type("\x7f");
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return s.RowText(7).rfind(prompt + "a", 0) != 0; }))
+      << "Backspace wipes the character";
+  EXPECT_EQ(session->received().find(kBeginSync), std::string::npos) << session->received();
+
+  session->ClearReceived();
+  session->Type("b\r");
+  ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(2))) << session->received();
+  EXPECT_EQ(session->received().rfind(kBeginSync, 0), 0U) << "the next question paints more: one update";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
 }
 
 }  // namespace

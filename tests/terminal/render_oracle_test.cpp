@@ -246,8 +246,10 @@ const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Text
   const int background = (attribute >> 4) & 0x07;
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
   if (glyph != Cp437ToUnicode(screen.charAt(row, column))) return "glyph";
-  if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
   if (ColourMismatch(emulator, depth, cell.bg, background) != nullptr) return "background";
+  // A blank shows its background alone.
+  if (glyph == U' ') return nullptr;
+  if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
   if (cell.attrs.blink != ((attribute & 0x80) != 0)) return "blink";
   const bool bold = depth == ColourDepth::Colours8 && foreground >= 8;
   if (cell.attrs.bold != bold) return "bold";
@@ -640,6 +642,19 @@ const FramePairCase kFramePairs[] = {
     {"TheScreensBlankTailIsOneEraseToTheScreenEnd",
      {{2, 1, "two", 0x07}, {9, 1, "nine", 0x07}, {25, 70, "twenty-five", 0x07}}, {}, 0x07, 2, 1, 2, 1, "EveryErase",
      "\x1b[J"},
+    {"BlanksThatOnlyTakeANewForegroundSendNothing", {}, {{4, 1, kEightySpaces, 0x0A}}, 0x07, 4, 1, 4, 1,
+     "EveryErase", ""},
+    {"BlanksThatOnlyTakeANewForegroundSendNothingWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, kEightySpaces, 0x0A}, {4, 1, kEightySpaces, 0x8C}, {25, 1, "end", 0x07}}, 0x0A, 4, 1, 4, 1, "NoBce", ""},
+    {"BlanksOfOneBackgroundInManyForegroundsAreOneRunWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, std::string(20, ' '), 0x17}, {3, 21, std::string(20, ' '), 0x1E}, {3, 41, std::string(20, ' '), 0x9A},
+      {25, 1, "end", 0x07}},
+     0x07, 3, 1, 3, 61, "NoBce", "\x1b[48;5;19m" + std::string(60, ' ')},
+    {"AnEraseKeepsThePensForegroundWithBce", {{3, 1, "Hello world", 0x07}, {10, 1, "keep", 0x07}},
+     {{3, 1, "Hi", 0x0A}, {10, 1, "keep", 0x07}}, 0x07, 3, 1, 3, 3, "EveryErase", "\x1b[38;5;83mHi\x1b[K"},
+    {"ABlankAmidTextKeepsThePensForegroundWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, "a", 0x0E}, {3, 2, " ", 0x07}, {3, 3, "b", 0x0E}, {25, 1, "end", 0x07}}, 0x07, 3, 1, 3, 4, "NoBce",
+     "\x1b[38;5;227ma b"},
     {"TheScreensBlankTailWithoutBceInColourIsWrittenOut", {{25, 70, "twenty-five", 0x07}}, {}, 0x07, 25, 70, 25, 80,
      "NoBce", std::string(11, ' ')},
 };
@@ -676,18 +691,43 @@ TEST_P(FramePair, GivesTheBytesExpectedAndTheEmulatorThenShowsTheNewFrame) {
 INSTANTIATE_TEST_SUITE_P(Render, FramePair, ::testing::ValuesIn(kFramePairs),
                          [](const ::testing::TestParamInfo<FramePairCase>& info) { return std::string(info.param.name); });
 
-// A full redraw: one clear in the commonest blank, then the cells that are not that blank.
-TEST(FullRedraw, IsOneClearInTheCommonestBlankAndTheOtherCells) {
+// A full redraw: the shorter of one clear in the commonest blank and then
+// the cells that are not that blank, and a clear in the terminal's own
+// colours, the text, then one erase to the end in the text's pen (a blank
+// shows its background alone).
+struct FullRedrawCase {
+  const char* name;
+  int row;
+  int column;
+  std::string expected;
+};
+
+const FullRedrawCase kFullRedraws[] = {
+    {"TextAtTheEndIsOneClearInTheCommonestBlankAndTheText", 25, 78,
+     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[25;78H\x1b[38;5;227mHi"},
+    {"TextAtTheStartIsTheTextAndOneEraseInItsPen", 1, 1,
+     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[38;5;227;48;5;19mHi\x1b[J"},
+};
+
+void PrintTo(const FullRedrawCase& redraw, std::ostream* out) { *out << redraw.name; }
+
+class FullRedraw : public ::testing::TestWithParam<FullRedrawCase> {};
+
+TEST_P(FullRedraw, IsTheShortestClearAndTheEmulatorThenShowsTheFrame) {
+  const FullRedrawCase& redraw = GetParam();
   ScreenUnderTest now;
-  Draw(now, 0x17, {{1, 1, "Hi", 0x1E}});
-  now.screen.MoveCursor(1, 3);
+  Draw(now, 0x17, {{redraw.row, redraw.column, "Hi", 0x1E}});
+  now.screen.MoveCursor(redraw.row, redraw.column + 2);
   const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = KindNamed("EveryErase").drawing};
   const Rendered rendered = Render({}, now.screen.frame(), profile, {25, 80});
-  EXPECT_EQ(rendered.bytes, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[38;5;227mHi");
+  EXPECT_EQ(rendered.bytes, redraw.expected);
   Emulator emulator(25, 80, ColourDepth::Colours256);
   emulator.Feed(rendered.bytes);
   EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
 }
+
+INSTANTIATE_TEST_SUITE_P(Render, FullRedraw, ::testing::ValuesIn(kFullRedraws),
+                         [](const ::testing::TestParamInfo<FullRedrawCase>& info) { return std::string(info.param.name); });
 
 std::vector<OracleCase> AllCases() {
   std::vector<OracleCase> cases;

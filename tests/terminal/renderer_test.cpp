@@ -188,13 +188,17 @@ TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
   EXPECT_EQ(TextOf(out), "BcD") << out;
 }
 
-// One colour change per run of cells that share an attribute, in drawing
-// order.
+// At most one colour change per run of cells that share an attribute, in
+// drawing order, and one at least where the background changes (a blank
+// shows only its background, so blanks may keep the pen's foreground).
 void ExpectOneColourChangePerRun(TextScreen& screen, const std::vector<std::uint8_t>& picture) {
   testing::LoadPicture(screen, picture);
   std::size_t runs = 0;
+  std::size_t backgroundRuns = 0;
   for (std::size_t cell = 0; cell < 2000; ++cell) {
-    if (cell == 0 || picture[cell * 2 + 1] != picture[cell * 2 - 1]) ++runs;
+    const std::uint8_t attribute = picture[cell * 2 + 1];
+    if (cell == 0 || attribute != picture[cell * 2 - 1]) ++runs;
+    if (cell == 0 || (attribute & 0x70) != (picture[cell * 2 - 1] & 0x70)) ++backgroundRuns;
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
@@ -202,7 +206,8 @@ void ExpectOneColourChangePerRun(TextScreen& screen, const std::vector<std::uint
     const auto sgr = SgrSequences(renderer.Render(screen));
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
-    EXPECT_EQ(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+    EXPECT_LE(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+    if (depth != ColourDepth::NoColour) EXPECT_GE(sgr.size() - 1, backgroundRuns) << "depth " << static_cast<int>(depth);
   }
 }
 
@@ -539,6 +544,56 @@ TEST_F(RendererTest, WithoutColoursOnlyBlinkReachesTheSgr) {
   EXPECT_EQ(TextOf(change), "x");
   EXPECT_EQ(out.find("\x1b[m"), std::string::npos);
 }
+
+// ---- whether a step changed one run of one row
+
+struct CellChange {
+  int row;
+  int column;
+  std::uint8_t glyph;
+  std::uint8_t attribute;
+};
+
+struct OneRunCase {
+  const char* name;
+  std::vector<CellChange> changes;  // over "Name: abcdef" on row 5 in 07h
+  bool invalidated;                 // the terminal is drawn whole again
+  bool oneRun;
+};
+
+void PrintTo(const OneRunCase& step, std::ostream* out) { *out << step.name; }
+
+const OneRunCase kOneRunCases[] = {
+    {"ATypedCharacter", {{5, 13, 'g', 0x07}}, false, true},
+    {"ABackspace", {{5, 12, ' ', 0x07}}, false, true},
+    {"AnInsertThatShiftsTheRest", {{5, 8, 'X', 0x07}, {5, 9, 'b', 0x07}, {5, 10, 'c', 0x07}, {5, 11, 'd', 0x07},
+                                   {5, 12, 'e', 0x07}, {5, 13, 'f', 0x07}}, false, true},
+    {"OnlyTheCursorMoves", {}, false, true},
+    {"ABlanksForegroundAlone", {{5, 20, ' ', 0x0A}}, false, true},
+    {"TwoRunsOnOneRow", {{5, 7, 'A', 0x07}, {5, 12, 'F', 0x07}}, false, false},
+    {"TheLastCellOfARowAndTheFirstOfTheNext", {{5, 80, 'x', 0x07}, {6, 1, 'y', 0x07}}, false, false},
+    {"TwoRows", {{5, 7, 'A', 0x07}, {6, 7, 'A', 0x07}}, false, false},
+    {"AWholeDraw", {{5, 13, 'g', 0x07}}, true, false},
+};
+
+class OneRun : public ::testing::TestWithParam<OneRunCase> {};
+
+TEST_P(OneRun, IsToldOnlyForAStepThatChangesOneRunOfOneRow) {
+  const OneRunCase& step = GetParam();
+  ScreenUnderTest s;
+  TerminalRenderer renderer({});
+  s.screen.MoveCursor(5, 1);
+  s.writer.WriteText("Name: abcdef");
+  renderer.Render(s.screen);
+  for (const CellChange& change : step.changes) s.PutCell(change.row, change.column, change.glyph, change.attribute);
+  s.screen.MoveCursor(5, 14);
+  if (step.invalidated) renderer.Invalidate();
+  renderer.Render(s.screen);
+  EXPECT_EQ(renderer.lastChangedOneRun(), step.oneRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, OneRun, ::testing::ValuesIn(kOneRunCases),
+                         [](const ::testing::TestParamInfo<OneRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrivane
