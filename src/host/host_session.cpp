@@ -13,8 +13,10 @@ void TerminalHostSession::FlushDisplay() {
 
 void TerminalHostSession::FlushStandardOutput() { console_.FlushStandardOutput(); }
 
+void TerminalHostSession::BeginEnding() { display_.loop().BeginEnding(); }
+
 void TerminalHostSession::RestoreTerminal() {
-  EndOutputWaitWatch();
+  BeginEnding();
   console_.FlushStandardOutput();
   if (screen_ != nullptr) {
     display_.End(*screen_);
@@ -32,7 +34,7 @@ namespace ostrivane {
 void TerminalHostSession::StartAFreshLine() {
   if (freshLineStarted_ || TerminationSignalSoFar() == 0 || !display_.present()) return;
   freshLineStarted_ = true;
-  if (screen_->cursorColumn() != 1) display_.device().WriteAll("\r\n");
+  if (screen_->cursorColumn() != 1) display_.EndLineAfterEnd();
 }
 
 }  // namespace ostrivane

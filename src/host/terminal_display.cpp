@@ -2,33 +2,34 @@
 
 #include <string>
 
+#include "base/control_bytes.h"
 #include "host/terminal_facts_reader.h"
 
 namespace ostrivane {
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device)
-    : TerminalDisplay(device, device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd()))
-                                                  : TerminalProfile{}) {}
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop)
+    : TerminalDisplay(device, loop,
+                      device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd())) : TerminalProfile{}) {}
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile)
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, TerminalProfile profile)
     : device_(device),
       renderer_(std::move(profile)),
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
              SameTerminal(device.displayFd(), device.keyboardFd())),
-      rescue_(device) {
+      rescue_(device),
+      loop_(loop) {
+  loop_.AttachDisplay(this);
   PublishRescueBytes();
   TakeTerminalSize();
-  if (!round_.Questions().empty()) device_.WriteAll(round_.Questions());
+  if (!round_.Questions().empty()) Write(round_.Questions());
 }
 
-TerminalDisplay::~TerminalDisplay() {
-  if (loop_ != nullptr) loop_->AttachDisplay(nullptr);
-}
+TerminalDisplay::~TerminalDisplay() { loop_.AttachDisplay(nullptr); }
 
-void TerminalDisplay::FollowSignalsOf(InputLoop& loop) {
-  loop_ = &loop;
-  loop.AttachDisplay(this);
+WriteOutcome TerminalDisplay::Write(std::string_view bytes) {
+  if (!present() || bytes.empty()) return WriteOutcome::Written;
+  return loop_.Write(device_.output(), bytes);
 }
 
 void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
@@ -54,14 +55,15 @@ void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
   // A frame cut short (given up on a stalled terminal) leaves the terminal
   // showing what nobody knows: the next one is whole.
-  if (!device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()))) renderer_.Invalidate();
+  const WriteOutcome outcome = Write(Synchronized(std::move(bytes), round_.synchronizedOutput()));
+  if (outcome != WriteOutcome::Written) renderer_.Invalidate();
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   const StartUpRound::Decision decision = round_.Take(reply, renderer_.profile());
   bool rescueChanged = decision.rescueChanged;
   if (decision.pushKeyboard && present() && !ended_ && !lineMode()) {
-    device_.WriteAll(keyboardMode_.Push());
+    Write(keyboardMode_.Push());
     rescueChanged = true;
   }
   if (decision.cursorRestore) renderer_.SetCursorRestore(*decision.cursorRestore);
@@ -90,7 +92,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
   if (lineMode()) {
     std::string bytes = lineRenderer_.Ending(screen.frame());
     TakeBell(bytes);
-    device_.WriteAll(bytes);
+    Write(bytes);
   } else {
     std::string bytes = renderer_.Ending(screen);
     TakeBell(bytes);
@@ -100,7 +102,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
     // the whole text again below, with the terminal's own settings back
     // but for the line ends, where the scrollback keeps it.
     if (!renderer_.ShowedAllText(screen)) {
-      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
+      Write("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
     }
   }
   ended_ = true;
@@ -111,18 +113,20 @@ void TerminalDisplay::End(const TextScreen& screen) {
 }
 
 void TerminalDisplay::CatchUpWithSignals() {
-  if (loop_ != nullptr) loop_->TakeSignalsNow();
+  loop_.TakeSignalsNow();
   if (!change_.any()) return;
   const TerminalChange change = change_;
   change_ = {};
   if (change.continued) device_.ReapplyRawMode();
   // The stop wrote the rescue bytes, and with them the keyboard mode's pop.
-  if (change.stopped && keyboardMode_.pushed()) device_.WriteAll(keyboardMode_.AfterStop());
+  if (change.stopped && keyboardMode_.pushed()) Write(keyboardMode_.AfterStop());
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.
   TakeTerminalSize();
   renderer_.Invalidate();
 }
+
+void TerminalDisplay::EndLineAfterEnd() { Write(kLineEnd); }
 
 void TerminalDisplay::TakeTerminalSize() {
   std::optional<TerminalSize> size = device_.Size();

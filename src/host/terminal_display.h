@@ -20,12 +20,15 @@ namespace ostrivane {
 
 class TerminalDisplay final : public LoopDisplay {
  public:
-  // The profile from the display terminal's facts.
-  explicit TerminalDisplay(TerminalDevice& device);
+  // The profile from the display terminal's facts. Every write waits for
+  // room in the loop, which tells the display of size changes, stops and
+  // continues; each flush first has it take the signals that came since
+  // its last wait.
+  TerminalDisplay(TerminalDevice& device, InputLoop& loop);
   // The start-up queries go out only where the profile allows them and the
   // keyboard is the display's terminal, since the answers arrive as typed
   // bytes.
-  TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
+  TerminalDisplay(TerminalDevice& device, InputLoop& loop, TerminalProfile profile);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -34,10 +37,7 @@ class TerminalDisplay final : public LoopDisplay {
   // What the terminal gets; its keys are read in the same charset.
   const TerminalProfile& profile() const { return renderer_.profile(); }
   TerminalDevice& device() { return device_; }
-
-  // The loop that tells the display of size changes, stops and continues;
-  // each flush first has it take the signals that came since its last wait.
-  void FollowSignalsOf(InputLoop& loop);
+  InputLoop& loop() { return loop_; }
   // Draws what changed since the last flush; writes nothing when nothing
   // did. After a size change or a stop and continue the terminal is redrawn
   // whole, and after a continue its raw mode taken again; after a stop,
@@ -57,6 +57,9 @@ class TerminalDisplay final : public LoopDisplay {
   // Idempotent; later flushes do nothing.
   void End(const TextScreen& screen);
   bool ended() const { return ended_; }
+  // After the end: a line end, so that the shell's prompt starts a line of
+  // its own.
+  void EndLineAfterEnd();
 
   // An answer to the start-up queries, as the keyboard found it: a kitty
   // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
@@ -74,6 +77,7 @@ class TerminalDisplay final : public LoopDisplay {
   void CatchUpWithSignals();
   void TakeTerminalSize();
   void WriteFrame(std::string bytes);
+  WriteOutcome Write(std::string_view bytes);
   void PublishRescueBytes();
   void TakeBell(std::string& bytes);
 
@@ -84,7 +88,7 @@ class TerminalDisplay final : public LoopDisplay {
   std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
   RescueBytes rescue_;
-  InputLoop* loop_ = nullptr;
+  InputLoop& loop_;
   TerminalChange change_;  // told by the loop, not yet caught up with
   bool bellPending_ = false;
   bool ended_ = false;

@@ -157,11 +157,13 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
 void TerminalKeyboard::Break() { queue_.push_back(kBreakEvent); }
 
 LoopKeyboard::Typed TerminalKeyboard::TakeTypedWhileOutputWaits() {
+  const std::size_t queued = queue_.size();
   if (!ReadTypedBytes() && HungUp()) return Typed::HungUp;
   const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
     return event.charCode == kCtrlC || event == kBreakEvent;
   });
-  return ctrlC ? Typed::BreakOff : Typed::Keys;
+  if (ctrlC) return Typed::BreakOff;
+  return queue_.size() > queued ? Typed::Keys : Typed::Nothing;
 }
 
 // A hung-up terminal stays readable with nothing to read; waiting on it

@@ -56,6 +56,7 @@ int TerminateProgram(Run& run, int status) {
 // The steps of one ending, as ending.h lists them.
 int TakeEnding(Run& run, const RunEnding& ending) {
   run.state.ending = true;
+  run.host.BeginEnding();
   run.state.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
   switch (ending.kind()) {
     case RunEnding::Kind::NormalEnd:

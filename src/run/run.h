@@ -24,6 +24,9 @@ namespace ostrivane {
 class HostSession {
  public:
   virtual ~HostSession() = default;
+  // The run's ending has begun: a write that waits gives way to a key, the
+  // break or a signal, and nothing it does starts another ending.
+  virtual void BeginEnding() = 0;
   virtual void FlushDisplay() = 0;         // draw the screen now
   virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
   virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice

@@ -30,7 +30,7 @@ using testing::EndingOf;
 using testing::InChild;
 using testing::RecordingLoopDisplay;
 using testing::RecordingLoopKeyboard;
-using Verdict = OutputWait::Verdict;
+using Verdict = InputLoop::Verdict;
 
 class Pipe {
  public:
@@ -236,7 +236,7 @@ TEST_F(WaitForRoom, EndsWhenTheReaderMakesRoom) {
     std::this_thread::sleep_for(20ms);
     output_.Drain();
   });
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   reader.join();
   EXPECT_EQ(outcome.verdict, Verdict::Room);
 }
@@ -255,7 +255,7 @@ TEST_F(WaitForRoom, HandsTypedKeysToTheKeyboardAndWaitsOnUntilTheyBreakOff) {
 TEST_F(WaitForRoom, AHungUpKeyboardEndsTheRunAsAHangUp) {
   keys_.CloseWriter();
   keyboard_.typed = LoopKeyboard::Typed::HungUp;
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   EXPECT_EQ(outcome.verdict, Verdict::Terminate);
   EXPECT_EQ(outcome.signal, SIGHUP);
 }
@@ -272,7 +272,7 @@ TEST_F(WaitForRoom, ASizeChangeIsToldToTheDisplayAndTheWaitGoesOn) {
     std::this_thread::sleep_for(50ms);
     output_.Drain();
   });
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   reader.join();
   EXPECT_EQ(outcome.verdict, Verdict::Room);
   ASSERT_EQ(display_.changes.size(), 1u);
@@ -292,21 +292,89 @@ TEST(InputLoopInChild, ATerminationDropsTheBlockedWriteAndEndsTheRunAtTheNextWai
   }));
 }
 
-TEST(InputLoopInChild, AWriteThatWaitsInTheLoopBreaksOffOnCtrlC) {
+// Ctrl-C gives a waiting write up; nothing is thrown from inside it, and
+// the next wait for input ends the run with the break. Every later write
+// drops what cannot go at once.
+TEST(InputLoopInChild, AWriteThatWaitsInTheLoopIsGivenUpOnCtrlCAndTheNextWaitBreaks) {
   EXPECT_TRUE(InChild([] {
     Pipe keys(O_NONBLOCK);
     Pipe output(O_NONBLOCK);
+    Pipe input;
     output.Fill();
     RecordingLoopKeyboard keyboard;
     keyboard.typed = LoopKeyboard::Typed::BreakOff;
     InputLoop loop(keys.reader());
     loop.AttachKeyboard(&keyboard);
-    loop.WatchWrites();
     keys.Write("\x03");
-    const bool broke = EndingOf([&] { WriteFully(output.writer(), std::string(100000, 'y')); }) == RunEnding::Break();
+    const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
+    const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
+    const bool broke = EndingOf([&] { loop.WaitForInput(input.reader(), 1s); }) == RunEnding::Break();
+    const bool once = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); }) != RunEnding::Break();
     loop.AttachKeyboard(nullptr);
-    return broke && keyboard.typedWakes == 1 && !WriteFully(output.writer(), "later");
+    return givenUp && laterDropped && keyboard.typedWakes == 1 && broke && once;
   }));
+}
+
+// In the ending a waiting write gives way to what would end a wait: any
+// key, Ctrl-C, a hang-up, a termination. Nothing then ends the run again.
+struct GivingWay {
+  const char* name;
+  LoopKeyboard::Typed typed;  // what the keyboard says of the bytes
+  int signal;                 // else raised
+};
+
+class EndingWrite : public ::testing::TestWithParam<GivingWay> {};
+
+TEST_P(EndingWrite, GivesWayAndEndsNoLaterWait) {
+  const GivingWay way = GetParam();
+  EXPECT_TRUE(InChild([way] {
+    Pipe keys(O_NONBLOCK);
+    Pipe output(O_NONBLOCK);
+    Pipe input;
+    output.Fill();
+    RecordingLoopKeyboard keyboard;
+    keyboard.typed = way.typed;
+    keyboard.onTyped = [&] { keys.Drain(); };
+    InputLoop loop(keys.reader());
+    loop.AttachKeyboard(&keyboard);
+    loop.BeginEnding();
+    if (way.signal != 0) {
+      raise(way.signal);
+    } else {
+      keys.Write("k");
+    }
+    const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
+    const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
+    const std::optional<RunEnding> next = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); });
+    loop.AttachKeyboard(nullptr);
+    const bool endsNoWait = way.signal == SIGTERM ? next == RunEnding::Termination(SIGTERM) : !next.has_value();
+    const bool breakQueuedForThePrompt = way.signal != SIGINT || keyboard.breaks == 1;
+    return givenUp && laterDropped && endsNoWait && breakQueuedForThePrompt;
+  })) << way.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingWrite,
+    ::testing::Values(GivingWay{"AKey", LoopKeyboard::Typed::Keys, 0},
+                      GivingWay{"CtrlC", LoopKeyboard::Typed::BreakOff, 0},
+                      GivingWay{"HangUp", LoopKeyboard::Typed::HungUp, 0},
+                      GivingWay{"Sigint", LoopKeyboard::Typed::Keys, SIGINT},
+                      GivingWay{"Termination", LoopKeyboard::Typed::Keys, SIGTERM}),
+    [](const ::testing::TestParamInfo<GivingWay>& info) { return info.param.name; });
+
+// Outside the ending a key typed while a write waits is queued and the
+// write goes on waiting until there is room.
+TEST_F(WaitForRoom, AKeyOutsideTheEndingIsQueuedAndTheWriteGoesOn) {
+  keys_.Write("a");
+  keyboard_.onTyped = [this] { keys_.Drain(); };
+  std::thread reader([this] {
+    std::this_thread::sleep_for(50ms);
+    output_.Drain();
+  });
+  const WriteOutcome outcome = loop_.Write(TargetFor(output_.writer()), "more");
+  reader.join();
+  EXPECT_EQ(outcome, WriteOutcome::Written);
+  EXPECT_EQ(keyboard_.typedWakes, 1);
 }
 
 }  // namespace
