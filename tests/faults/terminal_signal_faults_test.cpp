@@ -322,6 +322,72 @@ INSTANTIATE_TEST_SUITE_P(Ways, StalledTerminal,
                                            StalledCase{"HangUpSignal", "", SIGHUP}),
                          [](const ::testing::TestParamInfo<StalledCase>& info) { return info.param.name; });
 
+// Standard output a pipe whose reader reads nothing and is full: the
+// ending's write of what standard output holds waits, and gives way to the
+// key typed after Ctrl-C.
+TEST(FullStandardOutput, CtrlCAndThenAKeyEndTheRunAndTheTerminalComesBack) {
+  RunDirectory directory;
+  const std::string fifo = (directory / "transcript.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Descriptor unread(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_GE(unread.get(), 0);
+  {
+    Descriptor filler(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::string block(4096, 'x');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  options.stdoutFile = fifo;
+  TerminalSession session({OSTRIVANE_PROGRAM}, options);
+  // The first picture's key, the Y/N answer, then Ctrl-C in the first
+  // question's line input; each typed once the program waits for it.
+  for (const std::string keys : {"x", "y", "\x03"}) {
+    ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait before " << keys;
+    usleep(200000);
+    session.Type(keys);
+  }
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 10s))
+      << "the ending's write to standard output did not wait for room in the loop";
+  session.Type("x");
+  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the key did not end the ending's wait";
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
+// Run as another user on a terminal left to root (as under su), the
+// program cannot open its terminal a second time for writes of its own: a
+// stalled terminal still waits in the loop, where Ctrl-C is heard.
+TEST(StalledTerminalOfAnotherUser, StillHearsCtrlC) {
+  if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  RunDirectory directory;
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  TerminalSession session({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", OSTRIVANE_PROGRAM},
+                          options);
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait" << ErrorOutputOf(directory);
+  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
+    session.SendSignal(SIGWINCH);
+    usleep(5000);
+  }
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s))
+      << "the frame never waited for room outside write(2)";
+  session.Type("\x03");
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s))
+      << "Ctrl-C was not heard while the frame waited";
+  session.Type("x");
+  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the run waited for the terminal to read";
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
 // Without a shell to watch it the stop never comes; the run goes on in raw
 // mode as before.
 TEST(StopSignalWithoutShell, TheRunGoesOnAsBefore) {
