@@ -41,7 +41,8 @@ void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
 void TerminalDisplay::Flush(const TextScreen& screen) {
   if (!present() || ended_) return;
   CatchUpWithSignals();
-  std::string bytes = lineMode() ? lineRenderer_.Render(screen.frame()) : renderer_.Render(screen);
+  const Frame frame = screen.frame();
+  std::string bytes = lineMode() ? lineRenderer_.Render(frame) : renderer_.Render(frame);
   TakeBell(bytes);
   WriteFrame(std::move(bytes));
 }
@@ -71,8 +72,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
 }
 
 void TerminalDisplay::PublishRescueBytes() {
-  rescue_.Publish(RescueSequence(lineMode(), round_.synchronizedOutput(), renderer_.RescueBytes(),
-                                 keyboardMode_.RescuePop()));
+  rescue_.Publish(renderer_.RescueBytes({keyboardMode_.RescuePop(), round_.synchronizedOutput()}));
 }
 
 void TerminalDisplay::Bell() {
@@ -89,21 +89,19 @@ void TerminalDisplay::End(const TextScreen& screen) {
     return;
   }
   CatchUpWithSignals();
+  const Frame frame = screen.frame();
   if (lineMode()) {
-    std::string bytes = lineRenderer_.Ending(screen.frame());
+    std::string bytes = lineRenderer_.Ending(frame);
     TakeBell(bytes);
     Write(bytes);
   } else {
-    std::string bytes = renderer_.Ending(screen);
+    std::string bytes = renderer_.Ending(frame, {keyboardMode_.Pop()});
     TakeBell(bytes);
-    bytes += keyboardMode_.Pop();
     WriteFrame(std::move(bytes));
     // What the terminal could show of the last screen was a window of it:
     // the whole text again below, with the terminal's own settings back
     // but for the line ends, where the scrollback keeps it.
-    if (!renderer_.ShowedAllText(screen)) {
-      Write("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
-    }
+    if (!renderer_.ShowedAllText(frame)) Write(WholeTextBelow(frame, renderer_.profile().glyphs));
   }
   ended_ = true;
   // The last screen shows already; late answers are read here, not by the

@@ -8,7 +8,7 @@
 
 #include "host/input_loop.h"
 #include "host/keyboard_mode.h"
-#include "host/rescue_bytes.h"
+#include "host/rescue_buffer.h"
 #include "host/start_up_round.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
@@ -87,7 +87,7 @@ class TerminalDisplay final : public LoopDisplay {
   StartUpRound round_;
   std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
-  RescueBytes rescue_;
+  RescueBuffer rescue_;
   InputLoop& loop_;
   TerminalChange change_;  // told by the loop, not yet caught up with
   bool bellPending_ = false;

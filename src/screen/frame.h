@@ -1,6 +1,7 @@
 #pragma once
 // What the terminal should show, as a value: the cells with their glyph
-// and attribute, the cursor's place, whether it shows and in what shape.
+// and attribute, the cursor's place, whether it shows and in what shape,
+// and whether the last row is the function-key legend.
 // The console model makes it; the renderers compare two of them.
 
 #include <cstdint>
@@ -28,6 +29,7 @@ struct Frame {
   int cursorColumn = 1;
   bool cursorShown = false;
   CursorShape cursorShape = CursorShape::TerminalDefault;  // while shown
+  bool keyLegendShown = false;  // the last row holds the function-key legend
 
   const FrameCell& at(int row, int column) const {
     return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +

@@ -295,6 +295,7 @@ Frame TextScreen::frame() const {
   frame.cursorColumn = cursorColumn_;
   frame.cursorShown = cursorVisible_;
   if (cursorVisible_) frame.cursorShape = visibleCursorShape();
+  frame.keyLegendShown = keyLegendOn_;
   return frame;
 }
 

@@ -501,12 +501,12 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   for (int flush = 0; flush < kFlushes; ++flush) {
     const int steps = script.Uniform(1, 4);
     for (int step = 0; step < steps; ++step) script.Step();
-    const std::string out = renderer.Render(s.screen);
+    const std::string out = renderer.Render(s.screen.frame());
     emulator.Feed(out);
     ASSERT_TRUE(ShowsTheScreen(emulator, param.depth, s.screen)) << "after flush " << flush;
-    ASSERT_EQ(renderer.Render(s.screen), "") << "a second flush after flush " << flush;
+    ASSERT_EQ(renderer.Render(s.screen.frame()), "") << "a second flush after flush " << flush;
   }
-  emulator.Feed(renderer.Ending(s.screen));
+  emulator.Feed(renderer.Ending(s.screen.frame()));
   // The ending shows the cursor and resets the pen; the cells stay.
   EXPECT_TRUE(emulator.cursorVisible());
   EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -530,7 +530,7 @@ void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry, const Te
   Emulator emulator(geometry.rows, geometry.columns, depth, kind.erasesInPenColour);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     testing::LoadPicture(s.screen, screens[i]);
-    emulator.Feed(renderer.Render(s.screen));
+    emulator.Feed(renderer.Render(s.screen.frame()));
     EXPECT_TRUE(ShowsTheScreen(emulator, depth, s.screen)) << "screen " << i;
   }
 }
