@@ -217,6 +217,20 @@ void TextScreen::ScrollWindow() {
                  rowBytes * static_cast<std::size_t>(windowBottom_ - windowTop_));
   }
   BlankRows(windowBottom_, windowBottom_);
+  ++scrolledRows_;
+  if (typedLine_ && typedLine_->row <= windowBottom_) --typedLine_->row;
+}
+
+void TextScreen::BeginTypedLine() {
+  typedLine_ = TypedLine{++typedLines_, cursorRow_, cursorColumn_, {}, false};
+}
+
+void TextScreen::ShowTypedText(std::string_view shown) {
+  if (typedLine_ && !typedLine_->done) typedLine_->shown = shown;
+}
+
+void TextScreen::EndTypedLine() {
+  if (typedLine_) typedLine_->done = true;
 }
 
 void TextScreen::RefreshLegendRow() {
@@ -296,6 +310,8 @@ Frame TextScreen::frame() const {
   frame.cursorShown = cursorVisible_;
   if (cursorVisible_) frame.cursorShape = visibleCursorShape();
   frame.keyLegendShown = keyLegendOn_;
+  frame.scrolledRows = scrolledRows_;
+  frame.typedLine = typedLine_;
   return frame;
 }
 

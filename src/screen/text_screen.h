@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "screen/frame.h"
 
@@ -75,6 +76,12 @@ class TextScreen {
   void FollowLineEndElsewhere();
   void ScrollWindow();
 
+  // The line the line editor shows, for a display of plain lines: its text
+  // starts at the cursor now, shows as `shown`, and is done at EndTypedLine.
+  void BeginTypedLine();
+  void ShowTypedText(std::string_view shown);
+  void EndTypedLine();
+
   // The model's state, read by the renderer, the image loader and tests.
   std::span<const std::uint8_t> cellMemory() const;
   // What the terminal should show now: every cell, the cursor and its shape.
@@ -125,6 +132,9 @@ class TextScreen {
   bool keyLegendOn_ = false;
   bool prepared_ = false;
   bool scrollPending_ = false;
+  std::uint64_t scrolledRows_ = 0;
+  std::optional<TypedLine> typedLine_;
+  std::uint32_t typedLines_ = 0;
 };
 
 }  // namespace ostrivane

@@ -18,29 +18,38 @@ class LineModeTest : public ::testing::Test {
     s.screen.MoveCursor(row, 1);
     s.writer.WriteText(text);
   }
-  // A prompt on its row and the cursor after it, as line input shows it.
+  // A prompt on its row and the cursor after it, as line input shows it,
+  // and the line the editor tells the screen of.
   void Prompt(int row, std::string_view text) {
     Print(row, text);
     s.screen.ShowCursor(CursorShape::Underline);
+    s.screen.BeginTypedLine();
+    typed_.clear();
   }
   // A key of line input: the echo, then the cursor hidden until the next wait.
   void Echo(std::string_view typed) {
     s.screen.HideCursor();
     s.writer.WriteText(typed);
+    typed_ += typed;
+    s.screen.ShowTypedText(typed_);
   }
   void Enter() {
     s.screen.HideCursor();
+    s.screen.EndTypedLine();
     s.writer.NewLine();
   }
   // Backspace as the line echo shows it: the cell before the cursor blank.
   void TakeBack() {
     s.screen.HideCursor();
     s.screen.EraseLeft();
+    typed_.pop_back();
+    s.screen.ShowTypedText(typed_);
   }
 
   ScreenUnderTest s;
   GlyphEncoding glyphs = GlyphEncoding::Utf8();
   LineModeRenderer lines{glyphs};
+  std::string typed_;
 };
 
 TEST_F(LineModeTest, APageGoesOutOnceAsItsRowsWithTheBlankRowsBetween) {
