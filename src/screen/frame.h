@@ -45,6 +45,11 @@ struct Frame {
   bool keyLegendShown = false;  // the last row holds the function-key legend
   std::uint64_t scrolledRows = 0;  // how often the window scrolled up since start-up
   std::optional<TypedLine> typedLine;  // the line typed last, until the next one starts
+  // Row by row, when a line end last left the row, by the count of line
+  // ends since start-up (0: never): a line of text even where no cell of it
+  // changed.
+  std::vector<std::uint64_t> leftByLineEnd;
+  std::uint64_t lineEnds = 0;
 
   const FrameCell& at(int row, int column) const {
     return cells[static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(columns) +

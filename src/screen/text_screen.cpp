@@ -189,6 +189,7 @@ void TextScreen::LineEnd() {
 void TextScreen::CarriageReturn() { cursorColumn_ = 1; }
 
 void TextScreen::LineFeed() {
+  leftByLineEnd_[static_cast<std::size_t>(cursorRow_ - 1)] = ++lineEnds_;
   const bool scrolls = cursorRow_ == windowBottom_ || cursorRow_ == screenRows_;
   RowDown();
   if (scrolls) ScrollWindow();
@@ -216,6 +217,9 @@ void TextScreen::ScrollWindow() {
                  textMemory_.data() + CellOffset(windowTop_ + 1, 1),
                  rowBytes * static_cast<std::size_t>(windowBottom_ - windowTop_));
   }
+  std::copy(leftByLineEnd_.begin() + windowTop_, leftByLineEnd_.begin() + windowBottom_,
+            leftByLineEnd_.begin() + (windowTop_ - 1));
+  leftByLineEnd_[static_cast<std::size_t>(windowBottom_ - 1)] = 0;
   BlankRows(windowBottom_, windowBottom_);
   ++scrolledRows_;
   if (typedLine_ && typedLine_->row <= windowBottom_) --typedLine_->row;
@@ -312,6 +316,8 @@ Frame TextScreen::frame() const {
   frame.keyLegendShown = keyLegendOn_;
   frame.scrolledRows = scrolledRows_;
   frame.typedLine = typedLine_;
+  frame.leftByLineEnd.assign(leftByLineEnd_.begin(), leftByLineEnd_.begin() + screenRows_);
+  frame.lineEnds = lineEnds_;
   return frame;
 }
 

@@ -133,6 +133,8 @@ class TextScreen {
   bool prepared_ = false;
   bool scrollPending_ = false;
   std::uint64_t scrolledRows_ = 0;
+  std::uint64_t lineEnds_ = 0;
+  std::array<std::uint64_t, kRows> leftByLineEnd_{};
   std::optional<TypedLine> typedLine_;
   std::uint32_t typedLines_ = 0;
 };

@@ -111,6 +111,7 @@ class Step {
     WriteLineNow();
     state_.rows = rows_;
     state_.scrolledRows = frame_.scrolledRows;
+    state_.lineEnds = frame_.lineEnds;
     return {std::move(out_), std::move(state_)};
   }
 
@@ -152,6 +153,7 @@ class Step {
     }
     out_ += kLineEnd;
     lastWritten_ = open.row;
+    closedRow_ = open.row;
   }
 
   bool Excluded(int row) const { return line_ && line_->Covers(row); }
@@ -169,19 +171,51 @@ class Step {
     return changed * 2 > holdingText;
   }
 
+  // A line end left the row since the last step, though none of its cells
+  // changed: an empty line, as the program printed it.
+  bool LeftByLineEnd(int row) const {
+    const auto index = static_cast<std::size_t>(row - 1);
+    return index < frame_.leftByLineEnd.size() && frame_.leftByLineEnd[index] > state_.lineEnds && row != closedRow_;
+  }
+
+  // The row's text as far as it differs from what the terminal has there:
+  // what was written over the rest of an older row, without that rest.
+  std::string ChangedPart(int row) const {
+    const std::string now = RowBytesUpTo(frame_, row, frame_.columns);
+    const std::string& before = before_[row - 1];
+    std::size_t end = now.size();
+    while (end > 0) {
+      const char had = end - 1 < before.size() ? before[end - 1] : ' ';
+      if (now[end - 1] != had && !(IsBlank(static_cast<std::uint8_t>(now[end - 1])) && had == ' ')) break;
+      --end;
+    }
+    std::string part = now.substr(0, end);
+    while (!part.empty() && IsBlank(static_cast<std::uint8_t>(part.back()))) part.pop_back();
+    return part;
+  }
+
+  // What a row that is not the open line's gives, if anything.
+  std::optional<std::string> RowToWrite(int row, bool page) const {
+    const std::string& text = rows_[row - 1];
+    if (Excluded(row)) return std::nullopt;
+    if (page) return text.empty() ? std::nullopt : std::optional<std::string>(text);
+    if (!text.empty() && text != before_[row - 1]) return ChangedPart(row);
+    if (LeftByLineEnd(row)) return std::string();
+    return std::nullopt;
+  }
+
   // What else shows goes on lines of its own: the open line breaks for it
   // and comes again after it, its prompt and what was typed so far.
   void WriteChangedRows() {
     const bool page = IsPage();
-    std::vector<int> changed;
+    std::vector<std::pair<int, std::string>> changed;
     for (int row = 1; row <= count(); ++row) {
-      const std::string& text = rows_[row - 1];
-      if (!text.empty() && !Excluded(row) && (page || text != before_[row - 1])) changed.push_back(row);
+      if (std::optional<std::string> text = RowToWrite(row, page)) changed.emplace_back(row, std::move(*text));
     }
     if (changed.empty()) return;
     if (state_.open) out_ += kLineEnd;
-    for (const int row : changed) {
-      AppendRow(row, rows_[row - 1]);
+    for (const auto& [row, text] : changed) {
+      AppendRow(row, text);
       out_ += kLineEnd;
     }
     if (!state_.open) return;
@@ -239,6 +273,7 @@ class Step {
   bool lineDone_ = false;  // its line end went out in this step
   std::string out_;
   int lastWritten_ = 0;
+  int closedRow_ = 0;  // the open line's, whose line end went out in this step
 };
 
 }  // namespace

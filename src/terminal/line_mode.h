@@ -32,6 +32,7 @@ std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs);
 struct PlainLinesState {
   std::vector<std::string> rows;    // each screen row's bytes as it last went out
   std::uint64_t scrolledRows = 0;   // the frame's count at the last step
+  std::uint64_t lineEnds = 0;       // the same of line ends
   std::uint32_t closedSerial = 0;   // the last typed line whose line end went out
   // The line whose prompt went out without its line end: a typed line (its
   // serial), or the prompt of a key wait (serial 0).
