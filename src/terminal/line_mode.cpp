@@ -110,6 +110,7 @@ class Step {
     WriteChangedRows();
     WriteLineNow();
     state_.rows = rows_;
+    state_.awaitsLineEnd = awaitsLineEnd_;
     state_.scrolledRows = frame_.scrolledRows;
     state_.lineEnds = frame_.lineEnds;
     return {std::move(out_), std::move(state_)};
@@ -124,7 +125,11 @@ class Step {
     const std::uint64_t scrolled = known ? frame_.scrolledRows - state_.scrolledRows : 0;
     const int shift = static_cast<int>(std::min<std::uint64_t>(scrolled, rows_.size()));
     before_.assign(rows_.size(), {});
-    for (int row = 0; known && row + shift < count(); ++row) before_[row] = state_.rows[row + shift];
+    awaitsLineEnd_.assign(rows_.size(), false);
+    for (int row = 0; known && row + shift < count(); ++row) {
+      before_[row] = state_.rows[row + shift];
+      awaitsLineEnd_[row] = state_.awaitsLineEnd[static_cast<std::size_t>(row + shift)];
+    }
     if (state_.open) state_.open->row -= shift;
   }
 
@@ -154,6 +159,7 @@ class Step {
     out_ += kLineEnd;
     lastWritten_ = open.row;
     closedRow_ = open.row;
+    if (open.row >= 1 && open.row <= count()) NoteWritten(open.row);
   }
 
   bool Excluded(int row) const { return line_ && line_->Covers(row); }
@@ -171,12 +177,23 @@ class Step {
     return changed * 2 > holdingText;
   }
 
-  // A line end left the row since the last step, though none of its cells
-  // changed: an empty line, as the program printed it.
   bool LeftByLineEnd(int row) const {
     const auto index = static_cast<std::size_t>(row - 1);
-    return index < frame_.leftByLineEnd.size() && frame_.leftByLineEnd[index] > state_.lineEnds && row != closedRow_;
+    return index < frame_.leftByLineEnd.size() && frame_.leftByLineEnd[index] > state_.lineEnds;
   }
+
+  // A line end left the row since the last step and ends no text that went
+  // out: an empty line, as the program printed it.
+  bool EmptyLineEnded(int row) {
+    if (!LeftByLineEnd(row) || row == closedRow_) return false;
+    const bool endsText = awaitsLineEnd_[static_cast<std::size_t>(row - 1)];
+    awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = false;
+    return !endsText;
+  }
+
+  // The row's text went out: the line end that ends it on the screen is
+  // its own, now or to come.
+  void NoteWritten(int row) { awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = !LeftByLineEnd(row); }
 
   // The row's text as far as it differs from what the terminal has there:
   // what was written over the rest of an older row, without that rest.
@@ -195,12 +212,20 @@ class Step {
   }
 
   // What a row that is not the open line's gives, if anything.
-  std::optional<std::string> RowToWrite(int row, bool page) const {
+  std::optional<std::string> RowToWrite(int row, bool page) {
     const std::string& text = rows_[row - 1];
     if (Excluded(row)) return std::nullopt;
-    if (page) return text.empty() ? std::nullopt : std::optional<std::string>(text);
-    if (!text.empty() && text != before_[row - 1]) return ChangedPart(row);
-    if (LeftByLineEnd(row)) return std::string();
+    if (!text.empty() && page) {
+      // The page's line ends are the display's own: a line end of the
+      // program's that leaves the row later is a line of its own.
+      awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = false;
+      return text;
+    }
+    if (!text.empty() && text != before_[row - 1]) {
+      NoteWritten(row);
+      return ChangedPart(row);
+    }
+    if (!page && EmptyLineEnded(row)) return std::string();
     return std::nullopt;
   }
 
@@ -235,6 +260,7 @@ class Step {
     out_ += kLineEnd;
     state_.closedSerial = line_->serial;
     lastWritten_ = state_.open->row;
+    if (lastWritten_ >= 1 && lastWritten_ <= count()) NoteWritten(lastWritten_);
     state_.open.reset();
   }
 
@@ -268,6 +294,7 @@ class Step {
   const GlyphEncoding& glyphs_;
   std::vector<std::string> rows_;
   std::vector<std::string> before_;
+  std::vector<bool> awaitsLineEnd_;
   PlainLinesState state_;
   std::optional<LineNow> line_;
   bool lineDone_ = false;  // its line end went out in this step

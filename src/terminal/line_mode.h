@@ -31,6 +31,7 @@ std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs);
 // What the terminal has been given so far.
 struct PlainLinesState {
   std::vector<std::string> rows;    // each screen row's bytes as it last went out
+  std::vector<bool> awaitsLineEnd;  // the row's text went out, and the line end that ends it on the screen not yet
   std::uint64_t scrolledRows = 0;   // the frame's count at the last step
   std::uint64_t lineEnds = 0;       // the same of line ends
   std::uint32_t closedSerial = 0;   // the last typed line whose line end went out
