@@ -145,7 +145,7 @@ int RunOnThisHost(const CommandLine& line) {
   PosixFiles files;
 
   runDrawing.store(true);
-  Run run(facts, terminal.console(), terminal.keyboard(), terminal.standardInput(), files, terminal.session());
+  Run run(facts, terminal.console(), terminal.keyEvents(), terminal.standardInput(), files, terminal.session());
   run.keyboard.LetTerminalLineEndsFollowAnswerKeys(terminal.plainLines());
   terminal.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());

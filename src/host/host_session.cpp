@@ -19,7 +19,7 @@ void TerminalHostSession::RestoreTerminal() {
   BeginEnding();
   console_.FlushStandardOutput();
   if (screen_ != nullptr) {
-    display_.End(*screen_);
+    display_.Close(*screen_);
     StartAFreshLine();
   }
   display_.device().Restore();  // the keyboard's terminal too, when it is not the display's
@@ -34,7 +34,7 @@ namespace ostrivane {
 void TerminalHostSession::StartAFreshLine() {
   if (freshLineStarted_ || TerminationSignalSoFar() == 0 || !display_.present()) return;
   freshLineStarted_ = true;
-  if (screen_->cursorColumn() != 1) display_.EndLineAfterEnd();
+  if (screen_->cursorColumn() != 1) display_.EndLineAfterClose();
 }
 
 }  // namespace ostrivane

@@ -138,12 +138,12 @@ InputLoop::Outcome InputLoop::WaitForRoom(int fd) {
     }
     if (watched[2].revents != 0 && keyboard_ != nullptr) {
       switch (keyboard_->TakeTypedWhileOutputWaits()) {
-        case LoopKeyboard::Typed::Nothing: break;
-        case LoopKeyboard::Typed::Keys:
+        case LoopKeyEvents::Typed::Nothing: break;
+        case LoopKeyEvents::Typed::Keys:
           if (ending_) return {Verdict::GiveWay};
           break;
-        case LoopKeyboard::Typed::BreakOff: return {Verdict::BreakOff};
-        case LoopKeyboard::Typed::HungUp: return {Verdict::Terminate, SIGHUP};
+        case LoopKeyEvents::Typed::BreakOff: return {Verdict::BreakOff};
+        case LoopKeyEvents::Typed::HungUp: return {Verdict::Terminate, SIGHUP};
       }
     }
   }

@@ -36,9 +36,9 @@ struct TerminalChange {
 };
 
 // What the loop hands the keyboard.
-class LoopKeyboard {
+class LoopKeyEvents {
  public:
-  virtual ~LoopKeyboard() = default;
+  virtual ~LoopKeyEvents() = default;
   // SIGINT: queued as the Ctrl-Break event.
   virtual void Break() = 0;
   // The keyboard has bytes while a write waits: read them (queued as ever)
@@ -68,7 +68,7 @@ class InputLoop final {
   InputLoop(const InputLoop&) = delete;
   InputLoop& operator=(const InputLoop&) = delete;
 
-  void AttachKeyboard(LoopKeyboard* keyboard) { keyboard_ = keyboard; }
+  void AttachKeyEvents(LoopKeyEvents* keyboard) { keyboard_ = keyboard; }
   void AttachDisplay(LoopDisplay* display) { display_ = display; }
   // Runs after a size change or a continue taken in a wait, so that the
   // screen shows again while the wait goes on.
@@ -130,7 +130,7 @@ class InputLoop final {
   bool HandOut(const PendingSignals& pending);
 
   int keyboardFd_;
-  LoopKeyboard* keyboard_ = nullptr;
+  LoopKeyEvents* keyboard_ = nullptr;
   LoopDisplay* display_ = nullptr;
   std::function<void()> redraw_;
   int heldTermination_ = 0;

@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "host/input_loop.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 
 namespace ostrivane {
 

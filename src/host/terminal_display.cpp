@@ -39,7 +39,7 @@ void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
 }
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
-  if (!present() || ended_) return;
+  if (!present() || closed_) return;
   CatchUpWithSignals();
   const Frame frame = screen.frame();
   std::string bytes = lineMode() ? lineRenderer_.Render(frame) : renderer_.Render(frame);
@@ -63,7 +63,7 @@ void TerminalDisplay::WriteFrame(std::string bytes) {
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   const StartUpRound::Decision decision = round_.Take(reply, renderer_.profile());
   bool rescueChanged = decision.rescueChanged;
-  if (decision.pushKeyboard && present() && !ended_ && !lineMode()) {
+  if (decision.pushKeyboard && present() && !closed_ && !lineMode()) {
     Write(keyboardMode_.Push());
     rescueChanged = true;
   }
@@ -76,26 +76,26 @@ void TerminalDisplay::PublishRescueBytes() {
 }
 
 void TerminalDisplay::Bell() {
-  if (present() && !ended_) bellPending_ = true;
+  if (present() && !closed_) bellPending_ = true;
 }
 
 void TerminalDisplay::Invalidate() { renderer_.Invalidate(); }
 
-void TerminalDisplay::End(const TextScreen& screen) {
-  if (ended_) return;
+void TerminalDisplay::Close(const TextScreen& screen) {
+  if (closed_) return;
   if (!present()) {
-    ended_ = true;
+    closed_ = true;
     device_.Restore();
     return;
   }
   CatchUpWithSignals();
   const Frame frame = screen.frame();
   if (lineMode()) {
-    std::string bytes = lineRenderer_.Ending(frame);
+    std::string bytes = lineRenderer_.LastFrame(frame);
     TakeBell(bytes);
     Write(bytes);
   } else {
-    std::string bytes = renderer_.Ending(frame, {keyboardMode_.Pop()});
+    std::string bytes = renderer_.LastFrame(frame, {keyboardMode_.Pop()});
     TakeBell(bytes);
     WriteFrame(std::move(bytes));
     // What the terminal could show of the last screen was a window of it:
@@ -103,7 +103,7 @@ void TerminalDisplay::End(const TextScreen& screen) {
     // but for the line ends, where the scrollback keeps it.
     if (!renderer_.ShowedAllText(frame)) Write(WholeTextBelow(frame, renderer_.profile().glyphs));
   }
-  ended_ = true;
+  closed_ = true;
   // The last screen shows already; late answers are read here, not by the
   // shell after the run.
   if (awaitingReplies() && replyWait_) replyWait_();
@@ -124,7 +124,7 @@ void TerminalDisplay::CatchUpWithSignals() {
   renderer_.Invalidate();
 }
 
-void TerminalDisplay::EndLineAfterEnd() { Write(kLineEnd); }
+void TerminalDisplay::EndLineAfterClose() { Write(kLineEnd); }
 
 void TerminalDisplay::TakeTerminalSize() {
   std::optional<TerminalSize> size = device_.Size();

@@ -55,15 +55,15 @@ class TerminalDisplay final : public LoopDisplay {
   // shown where the screen's stands; then, if the start-up round is still
   // open, the wait for its late answers; then the terminal's own settings.
   // Idempotent; later flushes do nothing.
-  void End(const TextScreen& screen);
-  bool ended() const { return ended_; }
-  // After the end: a line end, so that the shell's prompt starts a line of
+  void Close(const TextScreen& screen);
+  bool closed() const { return closed_; }
+  // After the close: a line end, so that the shell's prompt starts a line of
   // its own.
-  void EndLineAfterEnd();
+  void EndLineAfterClose();
 
   // An answer to the start-up queries, as the keyboard found it: a kitty
   // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
-  // later flush, the cursor style before the run is what the ending gives
+  // later flush, the cursor style before the run is what the close gives
   // back.
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
@@ -91,7 +91,7 @@ class TerminalDisplay final : public LoopDisplay {
   InputLoop& loop_;
   TerminalChange change_;  // told by the loop, not yet caught up with
   bool bellPending_ = false;
-  bool ended_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace ostrivane

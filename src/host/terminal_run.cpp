@@ -21,14 +21,14 @@ TerminalRun::TerminalRun(TerminalChoice choice, int standardInputFd, int standar
       display_(device_, loop_),
       console_(display_, standardOutputFd),
       session_(display_, console_),
-      keyboard_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), [this] { session_.FlushDisplay(); }),
+      keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), [this] { session_.FlushDisplay(); }),
       input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }) {
   loop_.SetRedraw([this] { session_.FlushDisplay(); });
-  keyboard_.KeysOneAtATime(display_.lineMode());
-  keyboard_.SetReplyHandler([this](const TerminalReply& reply) { display_.TakeReply(reply); });
-  keyboard_.SetAnswersAwaited([this] { return display_.awaitingReplies(); });
+  keyEvents_.KeysOneAtATime(display_.lineMode());
+  keyEvents_.SetReplyHandler([this](const TerminalReply& reply) { display_.TakeReply(reply); });
+  keyEvents_.SetAnswersAwaited([this] { return display_.awaitingReplies(); });
   display_.SetReplyWait([this] {
-    keyboard_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
+    keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
   });
 }
 

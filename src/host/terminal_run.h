@@ -14,7 +14,7 @@
 #include "host/standard_input.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
-#include "host/terminal_keyboard.h"
+#include "host/terminal_key_events.h"
 #include "screen/text_screen.h"
 
 namespace ostrivane {
@@ -32,7 +32,7 @@ class TerminalRun {
 
   // What the run is built over.
   HostConsole& console() { return console_; }
-  TerminalKeyboard& keyboard() { return keyboard_; }
+  TerminalKeyEvents& keyEvents() { return keyEvents_; }
   StandardInput& standardInput() { return input_; }
   TerminalHostSession& session() { return session_; }
   // The run's screen, once the run exists: flushed before every wait.
@@ -50,7 +50,7 @@ class TerminalRun {
   TerminalDisplay display_;
   HostConsole console_;
   TerminalHostSession session_;
-  TerminalKeyboard keyboard_;
+  TerminalKeyEvents keyEvents_;
   StandardInput input_;
 };
 

@@ -12,7 +12,7 @@
 #include "files/channels.h"
 #include "files/host_files.h"
 #include "run/failure_location.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "screen/console_output.h"
 #include "screen/screen_writer.h"

@@ -76,12 +76,12 @@ struct LineNow {
   bool Covers(int row) const { return row >= firstRow && row <= lastRow; }
 };
 
-std::optional<LineNow> TypedLineOf(const Frame& frame, const PlainLinesState& last, bool ending) {
+std::optional<LineNow> TypedLineOf(const Frame& frame, const PlainLinesState& last, bool lastFrame) {
   if (!frame.typedLine || frame.typedLine->serial == last.closedSerial) return std::nullopt;
   const TypedLine& typed = *frame.typedLine;
   const int cells = std::max(typed.column - 1 + static_cast<int>(typed.shown.size()) - 1, 0);
   LineNow line{typed.serial, typed.row, typed.row + cells / std::max(frame.columns, 1), {}, typed.shown,
-               !typed.done && !ending};
+               !typed.done && !lastFrame};
   if (typed.row >= 1 && typed.row <= frame.rows) line.prompt = RowBytesUpTo(frame, typed.row, typed.column - 1);
   return line;
 }
@@ -89,19 +89,19 @@ std::optional<LineNow> TypedLineOf(const Frame& frame, const PlainLinesState& la
 // A key wait: the prompt is the row up to the cursor, with the blank it ends
 // in; between two keys the cursor hides but the wait goes on until the
 // cursor leaves its row.
-std::optional<LineNow> KeyWaitOf(const Frame& frame, const PlainLinesState& last, bool ending) {
+std::optional<LineNow> KeyWaitOf(const Frame& frame, const PlainLinesState& last, bool lastFrame) {
   const bool stillOpen = last.open && last.open->serial == 0 && last.open->row == frame.cursorRow;
-  if (ending || !(frame.cursorShown || stillOpen) || frame.cursorRow > frame.rows) return std::nullopt;
+  if (lastFrame || !(frame.cursorShown || stillOpen) || frame.cursorRow > frame.rows) return std::nullopt;
   return LineNow{0, frame.cursorRow, frame.cursorRow, RowBytesUpTo(frame, frame.cursorRow, frame.cursorColumn - 1), {},
                  true};
 }
 
 class Step {
  public:
-  Step(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool ending)
+  Step(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool lastFrame)
       : frame_(frame), glyphs_(glyphs), rows_(AllRows(frame)), state_(last) {
-    line_ = TypedLineOf(frame, last, ending);
-    if (!line_) line_ = KeyWaitOf(frame, last, ending);
+    line_ = TypedLineOf(frame, last, lastFrame);
+    if (!line_) line_ = KeyWaitOf(frame, last, lastFrame);
     FollowScroll();
   }
 
@@ -306,12 +306,12 @@ class Step {
 }  // namespace
 
 PlainLines PlainLinesStep(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs,
-                          bool ending) {
-  return Step(last, frame, glyphs, ending).Take();
+                          bool lastFrame) {
+  return Step(last, frame, glyphs, lastFrame).Take();
 }
 
-std::string LineModeRenderer::Step(const Frame& frame, bool ending) {
-  PlainLines step = PlainLinesStep(state_, frame, glyphs_, ending);
+std::string LineModeRenderer::Step(const Frame& frame, bool lastFrame) {
+  PlainLines step = PlainLinesStep(state_, frame, glyphs_, lastFrame);
   state_ = std::move(step.state);
   return std::move(step.bytes);
 }

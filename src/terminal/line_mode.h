@@ -51,10 +51,10 @@ struct PlainLines {
   PlainLinesState state;
 };
 
-// One step from what the terminal was given to the frame; `ending`: the
+// One step from what the terminal was given to the frame; `lastFrame`: the
 // run's last, which ends the open line too. Pure: the typed line and the
 // scrolls come with the frame, as the line editor and the screen told them.
-PlainLines PlainLinesStep(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool ending);
+PlainLines PlainLinesStep(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool lastFrame);
 
 // The step's state kept between flushes.
 class LineModeRenderer {
@@ -66,10 +66,10 @@ class LineModeRenderer {
   // The lines that what changed since the last call completes.
   std::string Render(const Frame& frame) { return Step(frame, false); }
   // The last of it: the line being typed ends too.
-  std::string Ending(const Frame& frame) { return Step(frame, true); }
+  std::string LastFrame(const Frame& frame) { return Step(frame, true); }
 
  private:
-  std::string Step(const Frame& frame, bool ending);
+  std::string Step(const Frame& frame, bool lastFrame);
 
   const GlyphEncoding& glyphs_;
   PlainLinesState state_;

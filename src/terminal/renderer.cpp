@@ -32,7 +32,7 @@ std::string TerminalRenderer::Render(const Frame& frame) {
   return std::move(rendered.bytes);
 }
 
-std::string TerminalRenderer::Ending(const Frame& frame, const RunChanges& changes) {
+std::string TerminalRenderer::LastFrame(const Frame& frame, const RunChanges& changes) {
   std::string bytes = Render(frame);
   bytes += HandBackAfter(state_, profile_, changes);
   return bytes;

@@ -25,7 +25,7 @@ class TerminalRenderer {
   std::string Render(const Frame& frame);
   // The last flush of a run: what Render gives, then the terminal handed
   // back (hand_back.h), the cursor standing at the frame's.
-  std::string Ending(const Frame& frame, const RunChanges& changes = {});
+  std::string LastFrame(const Frame& frame, const RunChanges& changes = {});
   // After a size change, a stop and continue, or a direct write: the next
   // Render redraws everything.
   void Invalidate();
@@ -38,7 +38,7 @@ class TerminalRenderer {
   bool ShowedAllText(const Frame& frame) const { return WindowHoldsAllText(frame, window_); }
 
   // The terminal told its cursor style before the run (DECRQSS): the
-  // ending and the rescue give that style back.
+  // last frame and the rescue give that style back.
   void SetCursorRestore(std::string bytes);
 
   // What the signal path writes when the run cannot end in order.

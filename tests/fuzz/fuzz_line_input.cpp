@@ -32,7 +32,7 @@
 #include "base/run_ending.h"
 #include "fuzz_check.h"
 #include "keyboard/edit_line.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
 #include "screen/screen_writer.h"

@@ -249,7 +249,7 @@ TEST_F(OnTerminal, TheBellsOfOneFlushAreOneBelByteWithItsFrame) {
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
   EXPECT_NE(drawn.find('x'), std::string::npos);
   console.RingBell();
-  display.End(screen_);
+  display.Close(screen_);
   const std::string ending = ReadAll(master_);
   EXPECT_EQ(std::count(ending.begin(), ending.end(), '\a'), 1) << "the ending rings a bell still owed";
 }
@@ -260,18 +260,18 @@ TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   TerminalDisplay display(device, displayLoop, TerminalProfile{});
   screen_.ClearScreen();
   writer_.WriteText("Bye");
-  display.End(screen_);
+  display.Close(screen_);
   std::string ending = ReadAll(master_);
   EXPECT_NE(ending.find("Bye"), std::string::npos);
   EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos);
-  EXPECT_TRUE(display.ended());
+  EXPECT_TRUE(display.closed());
   EXPECT_TRUE(device.restored());
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
   writer_.WriteText(" again");
   display.Flush(screen_);
-  display.End(screen_);
+  display.Close(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
 }
 
@@ -286,7 +286,7 @@ TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   screen_.ClearScreen();
   display.Flush(screen_);
   display.Bell();
-  display.End(screen_);
+  display.Close(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
   termios now{};
   tcgetattr(slave_, &now);

@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 using testing::EndingOf;
 using testing::InChild;
 using testing::RecordingLoopDisplay;
-using testing::RecordingLoopKeyboard;
+using testing::RecordingLoopKeyEvents;
 using Verdict = InputLoop::Verdict;
 
 class Pipe {
@@ -72,7 +72,7 @@ class InputLoopTest : public ::testing::Test {
   void SetUp() override {
     InstallSignalHandlers();
     TakePendingSignals();
-    loop_.AttachKeyboard(&keyboard_);
+    loop_.AttachKeyEvents(&keyboard_);
     loop_.AttachDisplay(&display_);
     loop_.SetRedraw([this] { ++redraws_; });
   }
@@ -81,7 +81,7 @@ class InputLoopTest : public ::testing::Test {
   Pipe keys_{O_NONBLOCK};
   Pipe input_;
   InputLoop loop_{keys_.reader()};
-  RecordingLoopKeyboard keyboard_;
+  RecordingLoopKeyEvents keyboard_;
   RecordingLoopDisplay display_;
   int redraws_ = 0;
 };
@@ -245,7 +245,7 @@ TEST_F(WaitForRoom, HandsTypedKeysToTheKeyboardAndWaitsOnUntilTheyBreakOff) {
   keys_.Write("a");
   keyboard_.onTyped = [this] {
     keys_.Drain();
-    if (keyboard_.typedWakes == 2) keyboard_.typed = LoopKeyboard::Typed::BreakOff;
+    if (keyboard_.typedWakes == 2) keyboard_.typed = LoopKeyEvents::Typed::BreakOff;
     if (keyboard_.typedWakes < 2) keys_.Write("\x03");
   };
   EXPECT_EQ(loop_.WaitForRoom(output_.writer()).verdict, Verdict::BreakOff);
@@ -254,7 +254,7 @@ TEST_F(WaitForRoom, HandsTypedKeysToTheKeyboardAndWaitsOnUntilTheyBreakOff) {
 
 TEST_F(WaitForRoom, AHungUpKeyboardEndsTheRunAsAHangUp) {
   keys_.CloseWriter();
-  keyboard_.typed = LoopKeyboard::Typed::HungUp;
+  keyboard_.typed = LoopKeyEvents::Typed::HungUp;
   const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   EXPECT_EQ(outcome.verdict, Verdict::Terminate);
   EXPECT_EQ(outcome.signal, SIGHUP);
@@ -301,16 +301,16 @@ TEST(InputLoopInChild, AWriteThatWaitsInTheLoopIsGivenUpOnCtrlCAndTheNextWaitBre
     Pipe output(O_NONBLOCK);
     Pipe input;
     output.Fill();
-    RecordingLoopKeyboard keyboard;
-    keyboard.typed = LoopKeyboard::Typed::BreakOff;
+    RecordingLoopKeyEvents keyboard;
+    keyboard.typed = LoopKeyEvents::Typed::BreakOff;
     InputLoop loop(keys.reader());
-    loop.AttachKeyboard(&keyboard);
+    loop.AttachKeyEvents(&keyboard);
     keys.Write("\x03");
     const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
     const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
     const bool broke = EndingOf([&] { loop.WaitForInput(input.reader(), 1s); }) == RunEnding::Break();
     const bool once = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); }) != RunEnding::Break();
-    loop.AttachKeyboard(nullptr);
+    loop.AttachKeyEvents(nullptr);
     return givenUp && laterDropped && keyboard.typedWakes == 1 && broke && once;
   }));
 }
@@ -319,7 +319,7 @@ TEST(InputLoopInChild, AWriteThatWaitsInTheLoopIsGivenUpOnCtrlCAndTheNextWaitBre
 // key, Ctrl-C, a hang-up, a termination. Nothing then ends the run again.
 struct GivingWay {
   const char* name;
-  LoopKeyboard::Typed typed;  // what the keyboard says of the bytes
+  LoopKeyEvents::Typed typed;  // what the keyboard says of the bytes
   int signal;                 // else raised
 };
 
@@ -332,11 +332,11 @@ TEST_P(EndingWrite, GivesWayAndEndsNoLaterWait) {
     Pipe output(O_NONBLOCK);
     Pipe input;
     output.Fill();
-    RecordingLoopKeyboard keyboard;
+    RecordingLoopKeyEvents keyboard;
     keyboard.typed = way.typed;
     keyboard.onTyped = [&] { keys.Drain(); };
     InputLoop loop(keys.reader());
-    loop.AttachKeyboard(&keyboard);
+    loop.AttachKeyEvents(&keyboard);
     loop.BeginEnding();
     if (way.signal != 0) {
       raise(way.signal);
@@ -346,7 +346,7 @@ TEST_P(EndingWrite, GivesWayAndEndsNoLaterWait) {
     const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
     const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
     const std::optional<RunEnding> next = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); });
-    loop.AttachKeyboard(nullptr);
+    loop.AttachKeyEvents(nullptr);
     const bool endsNoWait = way.signal == SIGTERM ? next == RunEnding::Termination(SIGTERM) : !next.has_value();
     const bool breakQueuedForThePrompt = way.signal != SIGINT || keyboard.breaks == 1;
     return givenUp && laterDropped && endsNoWait && breakQueuedForThePrompt;
@@ -355,11 +355,11 @@ TEST_P(EndingWrite, GivesWayAndEndsNoLaterWait) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, EndingWrite,
-    ::testing::Values(GivingWay{"AKey", LoopKeyboard::Typed::Keys, 0},
-                      GivingWay{"CtrlC", LoopKeyboard::Typed::BreakOff, 0},
-                      GivingWay{"HangUp", LoopKeyboard::Typed::HungUp, 0},
-                      GivingWay{"Sigint", LoopKeyboard::Typed::Keys, SIGINT},
-                      GivingWay{"Termination", LoopKeyboard::Typed::Keys, SIGTERM}),
+    ::testing::Values(GivingWay{"AKey", LoopKeyEvents::Typed::Keys, 0},
+                      GivingWay{"CtrlC", LoopKeyEvents::Typed::BreakOff, 0},
+                      GivingWay{"HangUp", LoopKeyEvents::Typed::HungUp, 0},
+                      GivingWay{"Sigint", LoopKeyEvents::Typed::Keys, SIGINT},
+                      GivingWay{"Termination", LoopKeyEvents::Typed::Keys, SIGTERM}),
     [](const ::testing::TestParamInfo<GivingWay>& info) { return info.param.name; });
 
 // Outside the ending a key typed while a write waits is queued and the

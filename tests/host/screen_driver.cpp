@@ -91,7 +91,7 @@ class Driver {
       Acknowledge("ack " + std::to_string(++commands_));
     }
     screen_.RestoreScreen();
-    display_.End(screen_);
+    display_.Close(screen_);
   }
 
  private:

@@ -105,7 +105,7 @@ TEST(HandBackThroughTheRenderer, TheEndingSendsTheCursorShapeAndItsShowingOnce) 
     screen.ScreenStartUp();
     screen.ShowCursor(CursorShape::TerminalDefault);
     TerminalRenderer renderer(WithRestore(restore));
-    const std::string out = renderer.Ending(screen.frame());
+    const std::string out = renderer.LastFrame(screen.frame());
     EXPECT_EQ(Count(out, restore), 1u) << restore;
     EXPECT_EQ(Count(out, kShown), 1u) << restore;
   }

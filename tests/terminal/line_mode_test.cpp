@@ -93,7 +93,7 @@ TEST_F(LineModeTest, ATypedLineShowsItsPromptAtOnceAndEachCharacterAsItIsTyped) 
   Prompt(4, "City? ");
   EXPECT_EQ(lines.Render(s.screen.frame()), "\r\nCity? ");
   Enter();
-  EXPECT_EQ(lines.Ending(s.screen.frame()), "\r\n") << "an empty answer ends the prompt's line";
+  EXPECT_EQ(lines.LastFrame(s.screen.frame()), "\r\n") << "an empty answer ends the prompt's line";
 }
 
 TEST_F(LineModeTest, ALineClearedBeforeAnyLookAfterItsEnterKeepsWhatWasTyped) {
@@ -104,7 +104,7 @@ TEST_F(LineModeTest, ALineClearedBeforeAnyLookAfterItsEnterKeepsWhatWasTyped) {
   Enter();
   s.screen.ClearScreen();
   Print(1, "Thanks");
-  EXPECT_EQ(lines.Ending(s.screen.frame()), "\r\nThanks\r\n");
+  EXPECT_EQ(lines.LastFrame(s.screen.frame()), "\r\nThanks\r\n");
 }
 
 TEST_F(LineModeTest, AMaskedAnswerGoesOutMasked) {
@@ -112,7 +112,7 @@ TEST_F(LineModeTest, AMaskedAnswerGoesOutMasked) {
   lines.Render(s.screen.frame());
   Echo("******");
   Enter();
-  EXPECT_EQ(lines.Ending(s.screen.frame()), "******\r\n");
+  EXPECT_EQ(lines.LastFrame(s.screen.frame()), "******\r\n");
 }
 
 TEST_F(LineModeTest, ScrollingRepeatsNothing) {

@@ -506,7 +506,7 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
     ASSERT_TRUE(ShowsTheScreen(emulator, param.depth, s.screen)) << "after flush " << flush;
     ASSERT_EQ(renderer.Render(s.screen.frame()), "") << "a second flush after flush " << flush;
   }
-  emulator.Feed(renderer.Ending(s.screen.frame()));
+  emulator.Feed(renderer.LastFrame(s.screen.frame()));
   // The ending shows the cursor and resets the pen; the cells stay.
   EXPECT_TRUE(emulator.cursorVisible());
   EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);

@@ -388,7 +388,7 @@ TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
   renderer.Render(screen.frame());
   screen.MoveCursor(5, 7);
   s.writer.WriteText("Z");
-  const std::string out = renderer.Ending(screen.frame());
+  const std::string out = renderer.LastFrame(screen.frame());
   EXPECT_EQ(TextOf(out), "Z");
   const std::string tail = "\x1b[?7h\x1b[0m\x1b[2 q\x1b[?25h";
   ASSERT_GE(out.size(), tail.size());
@@ -399,7 +399,7 @@ TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
 TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
   TerminalRenderer renderer({});
   renderer.Render(screen.frame());
-  renderer.Ending(screen.frame());
+  renderer.LastFrame(screen.frame());
   s.writer.WriteText("q");
   const std::string out = renderer.Render(screen.frame());
   EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0U) << out;
@@ -417,7 +417,7 @@ TEST(RendererRescue, WithoutAKnownShapeBeforeTheCursorIsLeftAlone) {
   ScreenUnderTest s;
   s.screen.ShowCursor(CursorShape::Underline);
   renderer.Render(s.screen.frame());
-  EXPECT_EQ(renderer.Ending(s.screen.frame()).find(" q"), std::string::npos) << "no DECSCUSR 0 on its own";
+  EXPECT_EQ(renderer.LastFrame(s.screen.frame()).find(" q"), std::string::npos) << "no DECSCUSR 0 on its own";
 }
 
 TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
@@ -426,7 +426,7 @@ TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
   s.screen.ShowCursor(CursorShape::Underline);
   renderer.Render(s.screen.frame());
   renderer.SetCursorRestore("\x1b[5 q");
-  const std::string out = renderer.Ending(s.screen.frame());
+  const std::string out = renderer.LastFrame(s.screen.frame());
   EXPECT_NE(out.find("\x1b[5 q"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
   EXPECT_NE(renderer.RescueBytes().find("\x1b[5 q"), std::string::npos);
@@ -492,7 +492,7 @@ TEST_F(RendererTest, LineDrawingIsOffAfterTheEndingAndInTheRescue) {
   renderer.Render(screen.frame());
   screen.MoveCursor(25, 80);
   s.writer.WriteText("\xC4");  // the last change draws a line
-  const std::string out = renderer.Ending(screen.frame());
+  const std::string out = renderer.LastFrame(screen.frame());
   const std::size_t line = out.rfind("\x0eq");
   ASSERT_NE(line, std::string::npos) << out;
   EXPECT_NE(out.find('\x0f', line), std::string::npos) << "shifted in after the last line";

@@ -1,4 +1,4 @@
-#include "host/terminal_keyboard.h"
+#include "host/terminal_key_events.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -37,19 +37,19 @@ int BitsPerSecond(speed_t speed) {
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
+TerminalKeyEvents::TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
                                    std::function<void()> flushDisplay)
     : device_(device), loop_(loop), decoder_(options), flushDisplay_(std::move(flushDisplay)) {
-  loop_.AttachKeyboard(this);
+  loop_.AttachKeyEvents(this);
   termios settings{};
   if (device_.keyboardFd() >= 0 && tcgetattr(device_.keyboardFd(), &settings) == 0) {
     escWait_.SetLineSpeed(BitsPerSecond(cfgetispeed(&settings)));
   }
 }
 
-TerminalKeyboard::~TerminalKeyboard() { loop_.AttachKeyboard(nullptr); }
+TerminalKeyEvents::~TerminalKeyEvents() { loop_.AttachKeyEvents(nullptr); }
 
-std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
+std::optional<KeyEvent> TerminalKeyEvents::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
   // the Esc key: a program busy elsewhere must not join it to later keys.
   if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) Queue(decoder_.Timeout());
@@ -57,7 +57,7 @@ std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
   return PopEvent();
 }
 
-std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
+std::optional<KeyEvent> TerminalKeyEvents::WaitForActivity() {
   if (!queue_.empty()) return PopEvent();
   if (flushDisplay_) flushDisplay_();
   std::optional<std::chrono::milliseconds> limit;
@@ -75,7 +75,7 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
   return PopEvent();
 }
 
-void TerminalKeyboard::DiscardTypeAhead() {
+void TerminalKeyEvents::DiscardTypeAhead() {
   queue_.clear();
   decoder_.Reset();
   if (device_.keyboardFd() < 0) return;
@@ -98,9 +98,9 @@ void TerminalKeyboard::DiscardTypeAhead() {
   decoder_.Reset();
 }
 
-void TerminalKeyboard::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
+void TerminalKeyEvents::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
 
-bool TerminalKeyboard::ReadTypedBytes() {
+bool TerminalKeyEvents::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
   bool typed = false;
   for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
@@ -118,32 +118,32 @@ bool TerminalKeyboard::ReadTypedBytes() {
   return typed;
 }
 
-bool TerminalKeyboard::PartialMatchTimedOut() const {
+bool TerminalKeyEvents::PartialMatchTimedOut() const {
   return decoder_.AwaitsTimeout() && WaitLeft() <= std::chrono::milliseconds::zero();
 }
 
-bool TerminalKeyboard::AnswersAwaited() const {
+bool TerminalKeyEvents::AnswersAwaited() const {
   return answersAwaited_ && Clock::now() - made_ < kAnswerWaitBound && answersAwaited_();
 }
 
-std::chrono::milliseconds TerminalKeyboard::WaitLeft() const {
+std::chrono::milliseconds TerminalKeyEvents::WaitLeft() const {
   const Clock::time_point now = Clock::now();
   const Clock::time_point until = AnswersAwaited() ? made_ + kAnswerWaitBound : lastByteTime_ + escWait_.Current();
   return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - now), std::chrono::milliseconds::zero());
 }
 
-void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
+void TerminalKeyEvents::Queue(const std::vector<KeyEvent>& events) {
   queue_.insert(queue_.end(), events.begin(), events.end());
   HandOverReplies();
 }
 
-void TerminalKeyboard::HandOverReplies() {
+void TerminalKeyEvents::HandOverReplies() {
   for (const TerminalReply& reply : decoder_.TakeReplies()) {
     if (replyHandler_) replyHandler_(reply);
   }
 }
 
-void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+void TerminalKeyEvents::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   for (;;) {
     ReadTypedBytes();
@@ -154,9 +154,9 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
   }
 }
 
-void TerminalKeyboard::Break() { queue_.push_back(kBreakEvent); }
+void TerminalKeyEvents::Break() { queue_.push_back(kBreakEvent); }
 
-LoopKeyboard::Typed TerminalKeyboard::TakeTypedWhileOutputWaits() {
+LoopKeyEvents::Typed TerminalKeyEvents::TakeTypedWhileOutputWaits() {
   const std::size_t queued = queue_.size();
   if (!ReadTypedBytes() && HungUp()) return Typed::HungUp;
   const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
@@ -168,14 +168,14 @@ LoopKeyboard::Typed TerminalKeyboard::TakeTypedWhileOutputWaits() {
 
 // A hung-up terminal stays readable with nothing to read; waiting on it
 // again would spin.
-bool TerminalKeyboard::HungUp() const {
+bool TerminalKeyEvents::HungUp() const {
   pollfd keyboard{device_.keyboardFd(), POLLIN, 0};
   return poll(&keyboard, 1, 0) > 0 && (keyboard.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void TerminalKeyboard::HangUp() const { throw RunEnding::Termination(SIGHUP); }
+void TerminalKeyEvents::HangUp() const { throw RunEnding::Termination(SIGHUP); }
 
-std::optional<KeyEvent> TerminalKeyboard::PopEvent() {
+std::optional<KeyEvent> TerminalKeyEvents::PopEvent() {
   if (queue_.empty()) return std::nullopt;
   if (keysOneAtATime_ && flushDisplay_) flushDisplay_();
   const KeyEvent event = queue_.front();

@@ -1,4 +1,4 @@
-#include "host/terminal_keyboard.h"
+#include "host/terminal_key_events.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ constexpr int kMostWakes = 20;
 
 // The keyboard on the slave side of a pseudo-terminal; the test types on
 // the master side as the terminal emulator would.
-class TerminalKeyboardTest : public ::testing::Test {
+class TerminalKeyEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallSignalHandlers();
@@ -81,7 +81,7 @@ class TerminalKeyboardTest : public ::testing::Test {
   int slave_ = -1;
   std::optional<TerminalDevice> device_;
   std::optional<InputLoop> loop_;
-  std::optional<TerminalKeyboard> keyboard_;
+  std::optional<TerminalKeyEvents> keyboard_;
   int flushes_ = 0;
   int redraws_ = 0;
   std::vector<TerminalReply> replies_;
@@ -97,7 +97,7 @@ const std::vector<TerminalReply>& StartUpReplies() {
   return replies;
 }
 
-TEST_F(TerminalKeyboardTest, TypedSequencesArriveAsPcKeyEvents) {
+TEST_F(TerminalKeyEventsTest, TypedSequencesArriveAsPcKeyEvents) {
   Type("\x1b[1;5D");
   EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x73}));
   Type("\xc3\xa9");
@@ -108,7 +108,7 @@ TEST_F(TerminalKeyboardTest, TypedSequencesArriveAsPcKeyEvents) {
   EXPECT_EQ(NextEvent(), (KeyEvent{0x03, 0x2E})) << "raw mode: Ctrl-C is a byte, not a signal";
 }
 
-TEST_F(TerminalKeyboardTest, TypeAheadIsTakenWithoutSleeping) {
+TEST_F(TerminalKeyEventsTest, TypeAheadIsTakenWithoutSleeping) {
   Type("ab");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{'a', 0x1E}));
@@ -117,36 +117,36 @@ TEST_F(TerminalKeyboardTest, TypeAheadIsTakenWithoutSleeping) {
   EXPECT_EQ(flushes_, 0);
 }
 
-TEST_F(TerminalKeyboardTest, TheDisplayIsFlushedBeforeTheSleep) {
+TEST_F(TerminalKeyEventsTest, TheDisplayIsFlushedBeforeTheSleep) {
   Type("q");
   EXPECT_EQ(keyboard_->WaitForActivity(), (KeyEvent{'q', 0x10}));
   EXPECT_EQ(flushes_, 1);
 }
 
-TEST_F(TerminalKeyboardTest, ALoneEscIsTheEscKeyAfterThePause) {
+TEST_F(TerminalKeyEventsTest, ALoneEscIsTheEscKeyAfterThePause) {
   Type("\x1b");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), std::nullopt) << "a sequence may still follow";
   EXPECT_EQ(NextEvent(), (KeyEvent{0x1B, 0x01}));
 }
 
-TEST_F(TerminalKeyboardTest, SigintIsQueuedAsTheBreakEvent) {
+TEST_F(TerminalKeyEventsTest, SigintIsQueuedAsTheBreakEvent) {
   raise(SIGINT);
   EXPECT_EQ(keyboard_->WaitForActivity(), kBreakEvent);
 }
 
-TEST_F(TerminalKeyboardTest, ASizeChangeRedrawsAndWakesWithoutAKey) {
+TEST_F(TerminalKeyEventsTest, ASizeChangeRedrawsAndWakesWithoutAKey) {
   raise(SIGWINCH);
   EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
   EXPECT_EQ(redraws_, 1);
 }
 
-TEST_F(TerminalKeyboardTest, ATerminationSignalEndsTheWait) {
+TEST_F(TerminalKeyEventsTest, ATerminationSignalEndsTheWait) {
   raise(SIGTERM);
   EXPECT_EQ(EndingOf([&] { keyboard_->WaitForActivity(); }), RunEnding::Termination(SIGTERM)) << "the wait went on";
 }
 
-TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
+TEST_F(TerminalKeyEventsTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
   CloseTerminal();
   EXPECT_EQ(EndingOf([&] {
               for (int wake = 0; wake < kMostWakes; ++wake) keyboard_->WaitForActivity();
@@ -155,7 +155,7 @@ TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
       << "the wait kept waking with nothing";
 }
 
-TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
+TEST_F(TerminalKeyEventsTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   Type("abc");
   AwaitTypedBytes();
   ASSERT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{'a', 0x1E}));  // b and c are queued now
@@ -166,7 +166,7 @@ TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D}));
 }
 
-TEST_F(TerminalKeyboardTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
+TEST_F(TerminalKeyEventsTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
   Type(kStartUpAnswers);
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
@@ -176,7 +176,7 @@ TEST_F(TerminalKeyboardTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
   EXPECT_EQ(replies_.size(), StartUpReplies().size()) << "a key is no reply";
 }
 
-TEST_F(TerminalKeyboardTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler) {
+TEST_F(TerminalKeyEventsTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler) {
   Type("ab" + std::string(kStartUpAnswers) + "c\x1bP1$r");
   AwaitTypedBytes();
   keyboard_->DiscardTypeAhead();
@@ -187,13 +187,13 @@ TEST_F(TerminalKeyboardTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler
   EXPECT_EQ(replies_.back(), (TerminalReply{TerminalReply::Kind::CursorStyle, 4, 0}));
 }
 
-TEST_F(TerminalKeyboardTest, AKittyEscArrivesWithoutThePause) {
+TEST_F(TerminalKeyEventsTest, AKittyEscArrivesWithoutThePause) {
   Type("\x1b[27u");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{0x1B, 0x01}));
 }
 
-TEST_F(TerminalKeyboardTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
+TEST_F(TerminalKeyEventsTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
   testing::ScriptedInput unused;
   const ConsoleFacts facts;
   Keyboard keyboard(*keyboard_, unused, facts);
