@@ -292,14 +292,6 @@ std::span<const std::uint8_t> TextScreen::cellMemory() const {
 
 std::span<std::uint8_t> TextScreen::textMemory() { return textMemory_; }
 
-std::uint8_t TextScreen::charAt(int row, int column) const {
-  return textMemory_[CellOffset(row, column)];
-}
-
-std::uint8_t TextScreen::attributeAt(int row, int column) const {
-  return textMemory_[CellOffset(row, column) + 1];
-}
-
 Frame TextScreen::frame() const {
   Frame frame;
   frame.rows = screenRows_;

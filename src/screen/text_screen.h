@@ -87,8 +87,6 @@ class TextScreen {
   // What the terminal should show now: every cell, the cursor and its shape.
   Frame frame() const;
   std::span<std::uint8_t> textMemory();  // all 16,384 bytes, for LoadScreenImage
-  std::uint8_t charAt(int row, int column) const;
-  std::uint8_t attributeAt(int row, int column) const;
   int screenColumns() const { return screenColumns_; }
   int screenRows() const { return screenRows_; }
   int windowTop() const { return windowTop_; }
@@ -99,7 +97,6 @@ class TextScreen {
   int background() const { return background_; }
   int border() const { return border_; }
   std::uint8_t attribute() const { return attribute_; }
-  bool cursorVisible() const { return cursorVisible_; }
   bool insertShape() const { return insertShape_; }
   CursorShape startCursorShape() const { return startCursorShape_; }
   CursorShape visibleCursorShape() const;  // the shape to show while cursorVisible

@@ -90,7 +90,7 @@ void CheckScreenCursor(const TextScreen& screen) {
   FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= screen.screenRows());
   FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= screen.screenColumns() + 1);
   // A shown cursor stands on a cell: past the edge it shows on the next row.
-  if (screen.cursorVisible()) FUZZ_CHECK(screen.cursorColumn() <= screen.screenColumns());
+  if (screen.frame().cursorShown) FUZZ_CHECK(screen.cursorColumn() <= screen.screenColumns());
 }
 
 // The keyboard: what was typed before a pause can be had without waiting,
@@ -219,7 +219,7 @@ Session AskUntilTheEnd(ScreenWriter& writer, Keyboard& keyboard, const Setting& 
     }
   }
   CheckScreenCursor(screen);
-  FUZZ_CHECK(!writer.echoMode() && !screen.cursorVisible());
+  FUZZ_CHECK(!writer.echoMode() && !screen.frame().cursorShown);
   return session;
 }
 

@@ -236,16 +236,16 @@ struct Window {
   int column = 1;
 };
 
-const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const TextScreen& screen,
+const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Frame& screen,
                          int row, int column, Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
   row += window.row - 1;
   column += window.column - 1;
-  const std::uint8_t attribute = screen.attributeAt(row, column);
+  const std::uint8_t attribute = screen.at(row, column).attribute;
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  if (glyph != Cp437ToUnicode(screen.charAt(row, column))) return "glyph";
+  if (glyph != Cp437ToUnicode(screen.at(row, column).glyph)) return "glyph";
   if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
   if (ColourMismatch(emulator, depth, cell.bg, background) != nullptr) return "background";
   if (cell.attrs.blink != ((attribute & 0x80) != 0)) return "blink";
@@ -257,14 +257,14 @@ const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Text
   return nullptr;
 }
 
-std::string Describe(const Emulator& emulator, const TextScreen& screen, int row, int column,
+std::string Describe(const Emulator& emulator, const Frame& screen, int row, int column,
                      Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
   row += window.row - 1;
   column += window.column - 1;
   std::ostringstream out;
-  out << std::hex << "model " << int{screen.charAt(row, column)} << "/"
-      << int{screen.attributeAt(row, column)} << ", terminal U+"
+  out << std::hex << "model " << int{screen.at(row, column).glyph} << "/"
+      << int{screen.at(row, column).attribute} << ", terminal U+"
       << static_cast<std::uint32_t>(cell.chars[0]) << " fg " << emulator.ToRgb(cell.fg) << " bg "
       << emulator.ToRgb(cell.bg) << " blink " << cell.attrs.blink << " bold " << cell.attrs.bold;
   return out.str();
@@ -295,12 +295,13 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
                                          << emulator.cursorColumn() << ") is off the model's ("
                                          << screen.cursorRow() << ", " << screen.cursorColumn() << ")";
   }
+  const Frame frame = screen.frame();
   for (int row = 1; row <= emulator.rows(); ++row) {
     for (int column = 1; column <= emulator.columns(); ++column) {
       const bool onScreen = row <= rows && column <= columns;
       const char* why = nullptr;
       if (onScreen) {
-        why = CellMismatch(emulator, depth, screen, row, column, window);
+        why = CellMismatch(emulator, depth, frame, row, column, window);
       } else if (const auto cell = emulator.CellAt(row, column);
                  cell.chars[0] != 0 && cell.chars[0] != U' ') {
         why = "outside the screen but not blank";
@@ -308,7 +309,7 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
       if (why != nullptr && ++failed <= 5) {
         failures << " (" << row << ", " << column << "): " << why;
         if (onScreen) {
-          failures << " [" << Describe(emulator, screen, row, column, window) << "]";
+          failures << " [" << Describe(emulator, frame, row, column, window) << "]";
         }
         failures << ";";
       }
@@ -321,10 +322,10 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
     failures << " cursor at (" << emulator.cursorRow() << ", " << emulator.cursorColumn()
              << "), not (" << cursorRow << ", " << cursorColumn << ");";
   }
-  if (emulator.cursorVisible() != screen.cursorVisible()) {
+  if (emulator.cursorVisible() != screen.frame().cursorShown) {
     ++failed;
     failures << " cursor visible " << emulator.cursorVisible() << ";";
-  } else if (screen.cursorVisible() && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
+  } else if (screen.frame().cursorShown && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
     const int shape = screen.visibleCursorShape() == CursorShape::Underline
                           ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                           : VTERM_PROP_CURSORSHAPE_BLOCK;
