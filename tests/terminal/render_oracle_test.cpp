@@ -27,32 +27,17 @@ namespace {
 
 using testing::ScreenUnderTest;
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using testing::Rgb;
+using testing::PcColourOfAnsi;
+constexpr const std::array<Rgb, 16>& kVga = testing::kVgaPalette;
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "rgb(" << c.red << "," << c.green << "," << c.blue << ")";
+  return out << "rgb(" << int{c.r} << "," << int{c.g} << "," << int{c.b} << ")";
 }
-
-constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 // The nearest xterm colours (16-255) to the VGA ones, worked out by hand.
 constexpr std::array<int, 16> kExpected256 = {16,  19,  34,  37,  124, 127, 130, 248,
                                               240, 63,  83,  87,  203, 207, 227, 231};
-
-// ANSI colour bits are red, green, blue from bit 0; the PC's blue, green, red.
-int PcColourOfAnsi(int ansi) {
-  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
-}
 
 struct Geometry {
   const char* name;
@@ -108,100 +93,13 @@ void PrintTo(ColourDepth depth, std::ostream* out) { *out << DepthName(depth); }
 
 namespace {
 
-class Emulator {
+// A terminal that shows bold as bright, with the VGA colours in its
+// 16-colour palette: what the 16 and 8 colour outputs count on.
+class Emulator : public testing::VtermEmulator {
  public:
   Emulator(int rows, int columns, ColourDepth depth, bool erasesInPenColour = true)
-      : rows_(rows), columns_(columns), erasesInPenColour_(erasesInPenColour) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    state_ = vterm_obtain_state(vt_);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = &Emulator::OnTermProp;
-    callbacks_.sb_pushline = &Emulator::OnPushLine;
-    callbacks_.bell = &Emulator::OnBell;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-    // A terminal that shows bold as bright, with the VGA colours in its
-    // 16-colour palette: what the 16 and 8 colour outputs count on.
-    vterm_state_set_bold_highbright(state_, 1);
-    if (depth == ColourDepth::Colours16 || depth == ColourDepth::Colours8) {
-      for (int ansi = 0; ansi < 16; ++ansi) {
-        const Rgb rgb = kVga[PcColourOfAnsi(ansi)];
-        VTermColor colour;
-        vterm_color_rgb(&colour, rgb.red, rgb.green, rgb.blue);
-        vterm_state_set_palette_color(state_, ansi, &colour);
-      }
-    }
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(std::string_view bytes) {
-    if (!erasesInPenColour_) {
-      const std::string erasing = testing::EraseInTerminalColours(bytes);
-      vterm_input_write(vt_, erasing.data(), erasing.size());
-      vterm_screen_flush_damage(screen_);
-      return;
-    }
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-
-  VTermScreenCell CellAt(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-
-  Rgb ToRgb(VTermColor colour) const {
-    vterm_screen_convert_color_to_rgb(screen_, &colour);
-    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
-  }
-
-  int cursorRow() const { return CursorPosition().row + 1; }
-  int cursorColumn() const { return CursorPosition().col + 1; }
-  bool cursorVisible() const { return cursorVisible_; }
-  int cursorShape() const { return cursorShape_; }
-  int linesScrolledOff() const { return linesScrolledOff_; }
-  int bells() const { return bells_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  VTermState* state() const { return state_; }
-
- private:
-  VTermPos CursorPosition() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(state_, &position);
-    return position;
-  }
-
-  static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto& self = *static_cast<Emulator*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self.cursorShape_ = value->number;
-    return 1;
-  }
-  static int OnPushLine(int, const VTermScreenCell*, void* user) {
-    ++static_cast<Emulator*>(user)->linesScrolledOff_;
-    return 1;
-  }
-  static int OnBell(void* user) {
-    ++static_cast<Emulator*>(user)->bells_;
-    return 1;
-  }
-
-  int rows_;
-  int columns_;
-  bool erasesInPenColour_;
-  VTerm* vt_ = nullptr;
-  VTermState* state_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
-  int linesScrolledOff_ = 0;
-  int bells_ = 0;
+      : VtermEmulator(rows, columns,
+                      {depth == ColourDepth::Colours16 || depth == ColourDepth::Colours8, true, !erasesInPenColour}) {}
 };
 
 bool IsPlainColour(const VTermColor& colour) {
