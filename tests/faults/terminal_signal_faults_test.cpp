@@ -278,6 +278,27 @@ bool Exited(pid_t pid) {
   return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
 }
 
+// From here nothing is read: each size change (the signal alone, as the
+// harness's resize reads) redraws the whole screen until the terminal holds
+// no more, and the frame waits for room.
+::testing::AssertionResult StallWithRedraws(TerminalSession& session) {
+  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
+    session.SendSignal(SIGWINCH);
+    usleep(5000);
+  }
+  if (WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the frame never waited for room outside write(2)";
+}
+
+// The run ends by itself, with status 0 and the terminal's settings back.
+void ExpectEndedInOrder(TerminalSession& session, const RunDirectory& directory, const char* otherwise) {
+  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << otherwise;
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
 // The terminal's reader stalls (a frozen emulator, a stopped ssh): what is
 // typed and every signal are still seen while a frame waits for room.
 struct StalledCase {
@@ -292,15 +313,7 @@ TEST_P(StalledTerminal, EndsTheRunInOrderWhileAFrameWaitsForRoom) {
   TerminalRun run;
   TerminalSession& session = run.session();
   ASSERT_TRUE(run.AtKeyWait());
-  // From here nothing is read: each size change (the signal alone, as the
-  // harness's resize reads) redraws the whole screen until the terminal
-  // holds no more.
-  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
-    session.SendSignal(SIGWINCH);
-    usleep(5000);
-  }
-  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s))
-      << "the frame never waited for room outside write(2)";
+  ASSERT_TRUE(StallWithRedraws(session));
   if (GetParam().typed.empty()) {
     session.SendSignal(GetParam().signal);
   } else {
@@ -310,11 +323,7 @@ TEST_P(StalledTerminal, EndsTheRunInOrderWhileAFrameWaitsForRoom) {
         << "the break was not seen while the frame waited";
     session.Type("x");
   }
-  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the run waited for the terminal to read";
-  const std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << ErrorOutputOf(run.directory());
-  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+  ExpectEndedInOrder(session, run.directory(), "the run waited for the terminal to read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StalledTerminal,
@@ -351,11 +360,7 @@ TEST(FullStandardOutput, CtrlCAndThenAKeyEndTheRunAndTheTerminalComesBack) {
   ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 10s))
       << "the ending's write to standard output did not wait for room in the loop";
   session.Type("x");
-  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the key did not end the ending's wait";
-  const std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
-  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+  ExpectEndedInOrder(session, directory, "the key did not end the ending's wait");
 }
 
 // Run as another user on a terminal left to root (as under su), the
@@ -371,21 +376,12 @@ TEST(StalledTerminalOfAnotherUser, StillHearsCtrlC) {
   TerminalSession session({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", OSTRIVANE_PROGRAM},
                           options);
   ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait" << ErrorOutputOf(directory);
-  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
-    session.SendSignal(SIGWINCH);
-    usleep(5000);
-  }
-  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s))
-      << "the frame never waited for room outside write(2)";
+  ASSERT_TRUE(StallWithRedraws(session));
   session.Type("\x03");
   ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s))
       << "Ctrl-C was not heard while the frame waited";
   session.Type("x");
-  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the run waited for the terminal to read";
-  const std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
-  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+  ExpectEndedInOrder(session, directory, "the run waited for the terminal to read");
 }
 
 // Without a shell to watch it the stop never comes; the run goes on in raw

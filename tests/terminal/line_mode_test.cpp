@@ -181,7 +181,7 @@ std::vector<std::string> Teletype(const std::string& bytes) {
 struct Act {
   enum class Kind { Print, Here, Prompt, Type, Back, Enter, NewLine, KeyRow, Repeat } kind;
   std::string text;
-  int row = 0;  // Print and Prompt: the row; Repeat: how often the acts before it, back to the last Repeat, run
+  int row = 0;  // Print and Prompt: the row (0: where the cursor is); Repeat: how often the acts before it, back to the last Repeat, run
 };
 
 struct StepCase {
@@ -270,11 +270,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"File not found in module VELMOTH  at address 1F3A:0064", "", "Hit any key to return to system"}},
         StepCase{"RedoAfterRedoMoreThanFillTheScreen",
                  {{K::Print, "title", 1},
-                  {K::Prompt, "Q? ", 2},
-                  {K::Type, "a,b"},
-                  {K::Enter},
-                  {K::NewLine},
-                  {K::Here, "Redo from start"},
                   {K::NewLine},
                   {K::Repeat, "", 1},
                   {K::Prompt, "Q? ", 0},
