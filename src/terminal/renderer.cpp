@@ -19,6 +19,7 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
 
 Frame TerminalRenderer::Shown(const Frame& whole) {
   Cropped cropped = CropToTerminal(whole, window_, size_.rows, size_.columns);
+  // A move of the window redraws everything.
   if (cropped.window.rows.first != window_.rows.first || cropped.window.columns.first != window_.columns.first) {
     Invalidate();
   }

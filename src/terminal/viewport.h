@@ -9,6 +9,7 @@ namespace ostrivane {
 struct ViewportSpan {
   int first = 1;  // the PC row or column shown first
   int shown = 0;  // how many the terminal shows
+  friend bool operator==(const ViewportSpan&, const ViewportSpan&) = default;
 };
 
 // The span along one axis after the cursor moved to `cursor` (1-based; a
