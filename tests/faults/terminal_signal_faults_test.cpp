@@ -352,7 +352,7 @@ TEST(FullStandardOutput, CtrlCAndThenAKeyEndTheRunAndTheTerminalComesBack) {
   TerminalSession session({OSTRIVANE_PROGRAM}, options);
   // The first picture's key, the Y/N answer, then Ctrl-C in the first
   // question's line input; each typed once the program waits for it.
-  for (const std::string keys : {"x", "y", "\x03"}) {
+  for (const char* keys : {"x", "y", "\x03"}) {
     ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait before " << keys;
     usleep(200000);
     session.Type(keys);

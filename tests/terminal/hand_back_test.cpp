@@ -100,7 +100,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
 // The last frame shows the cursor in the terminal's own shape, as the
 // ending's screen does: the shape and the cursor's showing go out once.
 TEST(HandBackThroughTheRenderer, TheEndingSendsTheCursorShapeAndItsShowingOnce) {
-  for (const std::string restore : {std::string("\x1b[2 q"), std::string("\x1b[?0c")}) {
+  for (const std::string& restore : {std::string("\x1b[2 q"), std::string("\x1b[?0c")}) {
     TextScreen screen;
     screen.ScreenStartUp();
     screen.ShowCursor(CursorShape::TerminalDefault);

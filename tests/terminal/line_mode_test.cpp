@@ -180,7 +180,7 @@ std::vector<std::string> Teletype(const std::string& bytes) {
 // One thing the program or the line editor does between two flushes.
 struct Act {
   enum class Kind { Print, Here, Prompt, Type, Back, Enter, NewLine, KeyRow, Repeat } kind;
-  std::string text;
+  std::string text = {};
   int row = 0;  // Print and Prompt: the row (0: where the cursor is); Repeat: how often the acts before it, back to the last Repeat, run
 };
 
