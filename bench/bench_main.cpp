@@ -77,7 +77,7 @@ std::string MakeScratch() {
 
 void WriteAnswers(const std::string& path) {
   std::ofstream out(path, std::ios::binary);
-  out << "xy";
+  out << "xy\n";
   for (const char* answer : kAnswers) out << answer << '\n';
 }
 

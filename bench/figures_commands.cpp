@@ -71,7 +71,7 @@ void CompareWithPeer(const BenchSetup& setup, Report& report) {
 // The number of Redo lines it holds.
 std::size_t WriteStream(const std::string& path, std::string_view redoLine) {
   std::ofstream out(path, std::ios::binary);
-  out << "xy";
+  out << "xy\n";
   std::size_t lines = 0;
   for (std::size_t written = 0; written + redoLine.size() <= kStreamBytes; written += redoLine.size(), ++lines) {
     out << redoLine;

@@ -17,6 +17,8 @@ read -r -n 1 _
 printf 'Are you outside the United States? (Y/N) \r\n'
 # Only y, Y, n or N answers; any other key is passed over.
 while IFS= read -r -n 1 outside && [[ $outside != [yYnN] ]]; do :; done
+# The rest of the letter's line is the letter's.
+IFS= read -r _
 {
   printf 'Ostrivane Number Application. Created using Ostrivane!\r\n'
   printf 'Are you outside the US? %s\r\n' "${outside^^}"

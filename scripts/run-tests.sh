@@ -55,6 +55,14 @@ count_results() {
        END { printf "%d passed, %d failed, %d skipped\n", passed, failed, skipped }' "$1"
 }
 
+# The failed tests by name, so the summary's last lines say which ones
+# without a search through the output above.
+show_failed() {
+  awk '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / && $0 !~ /\*\*\*Skipped/ && $0 !~ / Passed / {
+         sub(/^.*#[0-9]+: /, ""); sub(/ .*/, ""); print "    " $0
+       }' "$1" | sort | sed '1i failed:'
+}
+
 run_suite() {
   local dir="$1"; shift
   echo "== $dir"
@@ -69,7 +77,8 @@ run_suite() {
     counts="$counts (no test ran: a build without the tests?)"
     status=1
   fi
-  summaries+=("== $dir" "$counts" "$(show_skipped "$top/$dir/ctest.out" "$top/$dir")")
+  summaries+=("== $dir" "$counts" "$(show_skipped "$top/$dir/ctest.out" "$top/$dir")"
+              "$(show_failed "$top/$dir/ctest.out")")
   return "$status"
 }
 

@@ -19,6 +19,7 @@
 #include "base/run_ending.h"
 #include "build_facts.h"
 #include "run/command_line.h"
+#include "run/ending.h"
 #include "run/run.h"
 #include "run/startup.h"
 #include "host/mailer_files.h"
@@ -27,6 +28,7 @@
 #include "host/signals.h"
 #include "host/standard_handles.h"
 #include "host/terminal_device.h"
+#include "host/terminal_facts_reader.h"
 #include "host/terminal_run.h"
 #include "questionnaire/after_run_hand_over.h"
 #include "questionnaire/failed_open_note.h"
@@ -74,7 +76,7 @@ void ReportCannotStart(std::string_view reason) {
   RescueTerminalsNow();
   if (!runDrawing.load()) {
     ReportCannotStart("out of memory");
-    _exit(0);
+    _exit(kFailedRunStatus);
   }
   WriteToStandardError("ostrivane: internal fault: the C++ run-time failed\n");
   std::abort();
@@ -141,7 +143,7 @@ int HandOver(const RunState& state, HostFiles& files, const std::string& outboun
 
 int RunOnThisHost(const CommandLine& line) {
   const ConsoleFacts facts = ProcessConsoleFacts();
-  TerminalRun terminal;
+  TerminalRun terminal(facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
   PosixFiles files;
 
   runDrawing.store(true);
@@ -151,6 +153,7 @@ int RunOnThisHost(const CommandLine& line) {
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);
+  if (run.state.answersRanOut) WriteToStandardError(kAnswersRanOutNote);
   if (line.outbound) return std::max(status, HandOver(run.state, files, *line.outbound));
   return status;
 }
@@ -166,15 +169,15 @@ int main(int argc, char** argv) {
     InstallSignalHandlers();
     return RunOnThisHost(line);
   } catch (const HostSetUpFailure& failure) {
-    // Nothing to end, and no ending of the run has a status other than 0.
+    // Nothing to end, and no application written.
     std::fflush(stdout);
     ReportCannotStart(failure.what());
-    return 0;
+    return kFailedRunStatus;
   } catch (const std::bad_alloc&) {
     if (!runDrawing.load()) {
       std::fflush(stdout);
       ReportCannotStart("out of memory");
-      return 0;
+      return kFailedRunStatus;
     }
     std::fputs("ostrivane: internal fault: out of memory\n", stderr);
   } catch (const std::exception& fault) {

@@ -35,6 +35,7 @@ bool PathNotFound(const HostFailure& f) { return f.kind == Kind::PathNotFound; }
 bool AccessDenied(const HostFailure& f) { return f.kind == Kind::AccessDenied; }
 bool AccessDeniedSharing(const HostFailure& f) { return AccessDenied(f) && f.sharingViolation; }
 bool NoDirectoryEntry(const HostFailure& f) { return f.kind == Kind::NoDirectoryEntry; }
+bool TooManyOpenFiles(const HostFailure& f) { return f.kind == Kind::TooManyOpenFiles; }
 
 template <int code>
 bool DeviceCode(const HostFailure& f) {
@@ -61,10 +62,13 @@ constexpr std::array<Row, 9> kDeviceFailureTable{{
     {Any, kDeviceIoError},
 }};
 
-// The host's own name-length limit is a bad name whatever the step.
-constexpr std::array<Row, 5> kReadOpenTable{{
+// The host's own name-length limit is a bad name whatever the step. A
+// process out of descriptors says so: "File not found" would send the sysop
+// looking for a picture that is there.
+constexpr std::array<Row, 6> kReadOpenTable{{
     {BadName, kBadFileName},
     {PathNotFound, kPathNotFound},
+    {TooManyOpenFiles, kTooManyFiles},
     {AccessDeniedSharing, kPermissionDenied},
     {AccessDenied, kPathFileAccessError},
     {Any, kFileNotFound},

@@ -242,14 +242,36 @@ HostFiles::Handle PosixFiles::OpenForReading(const std::string& path) {
   return fd;
 }
 
-HostFiles::Handle PosixFiles::OpenOrCreateForWriting(const std::string& path) {
-  int fd = -1;
+namespace {
+
+struct OpenedForWriting {
+  int fd;
+  bool created;
+};
+
+// A new file is made only where none is, so that a file already there is
+// known for one: a new file's mode comes from the umask, an old one's from
+// its owner.
+OpenedForWriting OpenNewOrExisting(const std::string& path) {
   try {
-    fd = OpenPath(path, O_WRONLY | O_CREAT | O_NOFOLLOW, S_IRUSR | S_IWUSR);
+    return {OpenPath(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, S_IRUSR | S_IWUSR), true};
+  } catch (const HostFailureError& failure) {
+    if (failure.failure().hostErrno != EEXIST) throw;
+  }
+  return {OpenPath(path, O_WRONLY | O_NOFOLLOW), false};
+}
+
+}  // namespace
+
+HostFiles::Handle PosixFiles::OpenOrCreateForWriting(const std::string& path) {
+  OpenedForWriting opened{-1, false};
+  try {
+    opened = OpenNewOrExisting(path);
   } catch (const HostFailureError& failure) {
     if (failure.failure().hostErrno == ENXIO) RefuseAccess(-1, ENXIO);
     throw;
   }
+  const int fd = opened.fd;
   struct stat status {};
   if (::fstat(fd, &status) != 0) RefuseAccess(fd, errno);
   if (!S_ISREG(status.st_mode) || status.st_nlink != 1) RefuseAccess(fd, 0);
@@ -257,6 +279,9 @@ HostFiles::Handle PosixFiles::OpenOrCreateForWriting(const std::string& path) {
   // may be reading it already): refused. The sysop's own is made private on
   // the descriptor itself, before a byte is written.
   if (status.st_uid != ::geteuid()) RefuseAccess(fd, EPERM);
+  // A file its owner may not write is read-only, as the DOS attribute was:
+  // root, who may write it anyway, leaves it too.
+  if (!opened.created && (status.st_mode & S_IWUSR) == 0) RefuseAccess(fd, EACCES);
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) RefuseAccess(fd, errno);
   BlockAgain(fd);
   LockWholeFile(fd, F_WRLCK);

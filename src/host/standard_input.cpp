@@ -5,24 +5,35 @@
 
 namespace ostrivane {
 
-StandardInput::StandardInput(InputLoop& loop, int fd, std::function<void()> beforeRead, ReadCall read)
-    : loop_(loop), fd_(fd), beforeRead_(std::move(beforeRead)), read_(std::move(read)) {}
-
-std::optional<std::uint8_t> StandardInput::ReadByte() {
-  if (next_ == end_ && !Refill()) return std::nullopt;
-  return buffer_[next_++];
+StandardInput::StandardInput(InputLoop& loop, int fd, std::function<void()> beforeRead, AnswersCharset charset,
+                             ReadCall read)
+    : loop_(loop),
+      fd_(fd),
+      beforeRead_(std::move(beforeRead)),
+      charset_(std::move(charset)),
+      read_(std::move(read)) {
+  converted_.reserve(kBufferSize);
 }
 
-// The end stays the end: a pipe whose writer is gone gives nothing more.
+std::span<const std::uint8_t> StandardInput::Pending() {
+  while (next_ == converted_.size()) {
+    if (!Refill()) return {};
+  }
+  return std::span<const std::uint8_t>(converted_).subspan(next_);
+}
+
+// The end stays the end: a pipe whose writer is gone gives nothing more. A
+// read may bring only the start of a character, and so nothing yet.
 bool StandardInput::Refill() {
   if (exhausted_) return false;
   if (beforeRead_) beforeRead_();
   WaitUntilReadable();
+  next_ = 0;
+  converted_.clear();
   for (;;) {
     const ssize_t count = read_(fd_, buffer_.data(), buffer_.size());
     if (count > 0) {
-      next_ = 0;
-      end_ = static_cast<std::size_t>(count);
+      charset_.Convert(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(count)), converted_);
       return true;
     }
     if (count < 0 && errno == EINTR) {
@@ -31,7 +42,8 @@ bool StandardInput::Refill() {
       WaitUntilReadable();  // a descriptor left non-blocking by whoever shares it
     } else {
       exhausted_ = true;
-      return false;
+      charset_.Finish(converted_);
+      return !converted_.empty();
     }
   }
 }

@@ -12,9 +12,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "host/input_loop.h"
 #include "keyboard/host_input.h"
+#include "terminal/answers_charset.h"
 
 namespace ostrivane {
 
@@ -27,12 +30,14 @@ class StandardInput final : public StandardInputSource {
   // beforeRead runs before each read that may block (to flush buffered
   // standard output and the display, so a prompt shows before its answer
   // is read); then the read waits in the loop until the input is there.
+  // The bytes read are taken in charset.
   explicit StandardInput(InputLoop& loop, int fd = STDIN_FILENO, std::function<void()> beforeRead = {},
-                         ReadCall read = ::read);
+                         AnswersCharset charset = {}, ReadCall read = ::read);
 
   // Throws RunEnding::Termination when a termination signal ends the wait
   // or cuts a read short. A read error counts as the end of the input.
-  std::optional<std::uint8_t> ReadByte() override;
+  std::span<const std::uint8_t> Pending() override;
+  void Take(std::size_t count) override { next_ = std::min(next_ + count, converted_.size()); }
 
  private:
   bool Refill();
@@ -42,10 +47,11 @@ class StandardInput final : public StandardInputSource {
   InputLoop& loop_;
   int fd_;
   std::function<void()> beforeRead_;
+  AnswersCharset charset_;
   ReadCall read_;
   std::array<std::uint8_t, kBufferSize> buffer_{};
+  std::vector<std::uint8_t> converted_;  // the last read's bytes in code page 437
   std::size_t next_ = 0;
-  std::size_t end_ = 0;
   bool exhausted_ = false;
 };
 

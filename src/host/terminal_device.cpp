@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <system_error>
+#include <utility>
 
 #include "host/signals.h"
 
@@ -185,7 +186,23 @@ void TerminalDevice::TakeTerminal(int fd, bool keyboard) {
   terminals_.push_back(terminal);
 }
 
-void TerminalDevice::ApplyRaw(const Terminal& terminal) const {
+namespace {
+
+// What the tty holds in cooked mode was read with its CR turned into LF:
+// the keyboard counts those bytes to give them back their Enter.
+std::size_t CookedBytesWaiting(int fd) {
+  termios now{};
+  if (tcgetattr(fd, &now) < 0) return 0;
+  if ((now.c_iflag & ICRNL) == 0 || (now.c_iflag & (INLCR | IGNCR)) != 0) return 0;
+  int waiting = 0;
+  if (ioctl(fd, FIONREAD, &waiting) < 0 || waiting < 0) return 0;
+  return static_cast<std::size_t>(waiting);
+}
+
+}  // namespace
+
+void TerminalDevice::ApplyRaw(const Terminal& terminal) {
+  if (terminal.keyboard) cookedTypeAhead_ += CookedBytesWaiting(terminal.fd);
   termios raw = terminal.keyboard ? RawFrom(terminal.saved) : DrawingFrom(terminal.saved);
   while (tcsetattr(terminal.fd, TCSANOW, &raw) < 0 && errno == EINTR) {
   }
@@ -213,6 +230,8 @@ std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
     if (errno != EINTR || TerminationSignalSoFar() != 0) return 0;
   }
 }
+
+std::size_t TerminalDevice::TakeCookedTypeAhead() { return std::exchange(cookedTypeAhead_, 0); }
 
 void TerminalDevice::ReapplyRawMode() {
   if (restored_) return;

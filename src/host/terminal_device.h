@@ -93,6 +93,10 @@ class TerminalDevice {
   // The keyboard bytes already typed, up to into.size(); 0 when there are
   // none or there is no keyboard. Never blocks.
   std::size_t ReadAvailable(std::span<std::uint8_t> into);
+  // How many of the bytes still to read were typed while the keyboard's
+  // terminal was cooked, before raw mode was taken (at start, or again
+  // after a continue), since the last call: the tty turned their CR into LF.
+  std::size_t TakeCookedTypeAhead();
 
   // After a stop and continue the shell may have taken the terminal back
   // into its own settings.
@@ -110,7 +114,7 @@ class TerminalDevice {
   struct Terminal;
 
   void TakeTerminal(int fd, bool keyboard);
-  void ApplyRaw(const Terminal& terminal) const;
+  void ApplyRaw(const Terminal& terminal);
 
   int displayFd_ = -1;
   int keyboardFd_ = -1;
@@ -118,6 +122,7 @@ class TerminalDevice {
   OutputTarget output_;
   bool closeDisplay_ = false;
   bool restored_ = false;
+  std::size_t cookedTypeAhead_ = 0;
   std::vector<Terminal> terminals_;  // each distinct terminal once, with its saved settings
 };
 

@@ -23,6 +23,7 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, Termin
   PublishRescueBytes();
   TakeTerminalSize();
   if (!round_.Questions().empty()) Write(round_.Questions());
+  questionsSent_ = std::chrono::steady_clock::now();
 }
 
 TerminalDisplay::~TerminalDisplay() { loop_.AttachDisplay(nullptr); }

@@ -3,6 +3,7 @@
 // and writes the bytes in one go. Without a display every call does nothing
 // and the screen lives in memory only.
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -68,6 +69,8 @@ class TerminalDisplay final : public LoopDisplay {
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
   bool awaitingReplies() const { return round_.awaitingAnswers(); }
+  // When the questions went out; the answers' wait counts from then.
+  std::chrono::steady_clock::time_point questionsSent() const { return questionsSent_; }
   // Called by End while the round is still open, so that late answers are
   // read here and not by the shell after the run.
   void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
@@ -85,6 +88,7 @@ class TerminalDisplay final : public LoopDisplay {
   TerminalRenderer renderer_;
   LineModeRenderer lineRenderer_;
   StartUpRound round_;
+  std::chrono::steady_clock::time_point questionsSent_{};
   std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
   RescueBuffer rescue_;

@@ -69,6 +69,13 @@ TerminalFacts ReadTerminalFacts(int displayFd) {
   return facts;
 }
 
+AnswersCharset AnswersCharsetOfLocale() {
+  TerminalFacts locale;  // no TERM: a PC-ANSI terminal's charset is not the file's
+  locale.codeset = LocaleCodeset();
+  if (!IsUtf8Codeset(locale.codeset) && !IsCp437Codeset(locale.codeset)) ReadCodesetGlyphs(locale.codeset, locale);
+  return AnswersCharset::Of(GlyphsFromFacts(locale));
+}
+
 }  // namespace ostrivane
 
 #include <term.h>
@@ -117,6 +124,7 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.eraseCharacters = StringCapability("ech") == "\x1b[%p1%dX";
   facts.columnAddress = StringCapability("hpa") == "\x1b[%i%p1%dG";
   facts.rowAddress = StringCapability("vpa") == "\x1b[%i%p1%dd";
+  facts.backspaceKey = StringCapability("kbs");
   for (const std::string_view name : KeyCapabilityNames()) {
     std::string bytes = StringCapability(std::string(name).c_str());
     if (!bytes.empty()) facts.keyStrings.emplace_back(name, std::move(bytes));

@@ -52,7 +52,7 @@ TerminalKeyEvents::~TerminalKeyEvents() { loop_.AttachKeyEvents(nullptr); }
 std::optional<KeyEvent> TerminalKeyEvents::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
   // the Esc key: a program busy elsewhere must not join it to later keys.
-  if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) Queue(decoder_.Timeout());
+  if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) TimeOut();
   if (keysOneAtATime_) return std::nullopt;  // kept for the next wait
   return PopEvent();
 }
@@ -70,7 +70,7 @@ std::optional<KeyEvent> TerminalKeyEvents::WaitForActivity() {
       if (!ReadTypedBytes()) HangUp();
       break;
     case Wake::Signal: break;  // the loop queued a break, if that was it
-    case Wake::Timeout: Queue(decoder_.Timeout()); break;
+    case Wake::Timeout: TimeOut(); break;
   }
   return PopEvent();
 }
@@ -85,8 +85,9 @@ void TerminalKeyEvents::DiscardTypeAhead() {
   std::array<std::uint8_t, kReadChunk> buffer;
   bool flood = true;
   for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
-    const std::size_t count = device_.ReadAvailable(buffer);
+    const std::size_t count = ReadFromDevice(buffer);
     if (count > 0) lastByteTime_ = Clock::now();
+    FollowAnswerRound();
     decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count));
     HandOverReplies();
     if (count < buffer.size()) {
@@ -104,13 +105,14 @@ bool TerminalKeyEvents::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
   bool typed = false;
   for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
-    const std::size_t count = device_.ReadAvailable(buffer);
+    const std::size_t count = ReadFromDevice(buffer);
     if (count == 0) break;
     if (!typed && decoder_.HoldsSequenceStart()) {
       escWait_.NoteGapInsideSequence(
           std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastByteTime_));
     }
     typed = true;
+    FollowAnswerRound();
     Queue(decoder_.Feed(std::span<const std::uint8_t>(buffer.data(), count)));
     if (count < buffer.size()) break;
   }
@@ -122,14 +124,42 @@ bool TerminalKeyEvents::PartialMatchTimedOut() const {
   return decoder_.AwaitsTimeout() && WaitLeft() <= std::chrono::milliseconds::zero();
 }
 
+void TerminalKeyEvents::AwaitAnswers(Clock::time_point questionsSent, std::function<bool()> roundOpen) {
+  answerWait_.emplace(questionsSent);
+  roundOpen_ = std::move(roundOpen);
+}
+
 bool TerminalKeyEvents::AnswersAwaited() const {
-  return answersAwaited_ && Clock::now() - made_ < kAnswerWaitBound && answersAwaited_();
+  return answerWait_ && answerWait_->Open(Clock::now()) && roundOpen_ && roundOpen_();
+}
+
+void TerminalKeyEvents::FollowAnswerRound() { decoder_.AwaitAnswerStrings(AnswersAwaited()); }
+
+void TerminalKeyEvents::TimeOut() {
+  FollowAnswerRound();
+  Queue(decoder_.Timeout());
 }
 
 std::chrono::milliseconds TerminalKeyEvents::WaitLeft() const {
-  const Clock::time_point now = Clock::now();
-  const Clock::time_point until = AnswersAwaited() ? made_ + kAnswerWaitBound : lastByteTime_ + escWait_.Current();
-  return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - now), std::chrono::milliseconds::zero());
+  Clock::time_point until = lastByteTime_ + escWait_.Current();
+  if (AnswersAwaited()) until = std::max(until, answerWait_->HeldUntil(lastByteTime_));
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()), std::chrono::milliseconds::zero());
+}
+
+std::size_t TerminalKeyEvents::ReadFromDevice(std::span<std::uint8_t> into) {
+  cookedLeft_ += device_.TakeCookedTypeAhead();
+  const std::size_t count = device_.ReadAvailable(into);
+  UndoCookedLineEnds(into.first(count));
+  return count;
+}
+
+// The tty turned each CR typed before raw mode into LF; a typed LF
+// (Ctrl-Enter) is the rarer key by far.
+void TerminalKeyEvents::UndoCookedLineEnds(std::span<std::uint8_t> bytes) {
+  const std::size_t cooked = std::min(bytes.size(), cookedLeft_);
+  std::replace(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cooked), std::uint8_t{'\n'},
+               std::uint8_t{'\r'});
+  cookedLeft_ -= cooked;
 }
 
 void TerminalKeyEvents::Queue(const std::vector<KeyEvent>& events) {
@@ -144,10 +174,11 @@ void TerminalKeyEvents::HandOverReplies() {
 }
 
 void TerminalKeyEvents::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
+  const auto atLeast = Clock::now() + limit;
   for (;;) {
     ReadTypedBytes();
     if (answered()) return;
+    const auto deadline = AnswersAwaited() ? std::max(atLeast, answerWait_->HeldUntil(lastByteTime_)) : atLeast;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds::zero()) return;
     if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;

@@ -9,11 +9,13 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/input_loop.h"
 #include "host/terminal_device.h"
 #include "keyboard/host_input.h"
+#include "terminal/answer_wait.h"
 #include "terminal/esc_wait.h"
 #include "terminal/key_decoder.h"
 #include "terminal/terminal_reply.h"
@@ -45,15 +47,17 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   // key goes on after it. The handler may write to the terminal but must
   // not use the keyboard. Without a handler the replies are dropped.
   void SetReplyHandler(ReplyHandler handler);
-  // Whether answers to the start-up queries are still to come. Meanwhile a
-  // lone Esc or a sequence's start waits for what follows, up to
-  // kAnswerWaitBound after the keyboard was made, instead of the Esc wait:
-  // on a slow link the answers' bytes come far apart, and none may be read
-  // as a key.
-  void SetAnswersAwaited(std::function<bool()> awaited) { answersAwaited_ = std::move(awaited); }
-  static constexpr std::chrono::milliseconds kAnswerWaitBound{2000};
+  // The start-up questions went out at questionsSent, and roundOpen tells
+  // whether their closing answer is still to come. Meanwhile a lone Esc or a
+  // sequence's start waits for what follows as AnswerWait says, instead of
+  // the Esc wait: on a slow link the answers' bytes come late and far
+  // apart, and none may be read as a key. A DCS is taken as the answer
+  // string only then.
+  void AwaitAnswers(std::chrono::steady_clock::time_point questionsSent, std::function<bool()> roundOpen);
   // Reads what the terminal sends until answered() holds, the limit passes
-  // or a signal comes; keys typed meanwhile are queued as ever.
+  // or a signal comes; keys typed meanwhile are queued as ever. While the
+  // answers are awaited the limit stretches to what AnswerWait allows, so
+  // that a slow link's late answers are read here and not by the shell.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
   // Keys handed out one a wait, the display flushed before each, however
   // fast they came: a display of whole lines must see each line as typed
@@ -74,10 +78,16 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   bool ReadTypedBytes();
   // The held start of a sequence got no following byte in time.
   bool PartialMatchTimedOut() const;
-  // How long the held start may wait for its next byte from now; nothing
-  // while a start-up answer may still be coming and the bound is far.
+  // How long the held start may wait for its next byte from now.
   std::chrono::milliseconds WaitLeft() const;
   bool AnswersAwaited() const;
+  // The Esc wait, or the answers' wait, passed without a byte.
+  void TimeOut();
+  // The decoder told whether the answer string may come now.
+  void FollowAnswerRound();
+  // Bytes the tty cooked before raw mode: its LF was the Enter typed.
+  void UndoCookedLineEnds(std::span<std::uint8_t> bytes);
+  std::size_t ReadFromDevice(std::span<std::uint8_t> into);
   // Queues the events the decoder gave and hands its replies over.
   void Queue(const std::vector<KeyEvent>& events);
   void HandOverReplies();
@@ -93,9 +103,10 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   std::deque<KeyEvent> queue_;
   bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};
-  Clock::time_point made_ = Clock::now();
-  std::function<bool()> answersAwaited_;
+  std::optional<AnswerWait> answerWait_;
+  std::function<bool()> roundOpen_;
   EscWait escWait_;
+  std::size_t cookedLeft_ = 0;  // bytes still to read that the tty cooked
 };
 
 }  // namespace ostrivane

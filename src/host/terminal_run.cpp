@@ -1,5 +1,7 @@
 #include "host/terminal_run.h"
 
+#include <utility>
+
 #include "host/terminal_facts_reader.h"
 
 namespace ostrivane {
@@ -15,18 +17,19 @@ KeyDecoderOptions KeysSpeltAsTheDisplayWrites(const TerminalDevice& device, cons
 
 }  // namespace
 
-TerminalRun::TerminalRun(TerminalChoice choice, int standardInputFd, int standardOutputFd)
+TerminalRun::TerminalRun(AnswersCharset answersCharset, TerminalChoice choice, int standardInputFd,
+                         int standardOutputFd)
     : device_(choice),
       loop_(device_.keyboardFd()),
       display_(device_, loop_),
       console_(display_, standardOutputFd),
       session_(display_, console_),
       keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), [this] { session_.FlushDisplay(); }),
-      input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }) {
+      input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }, std::move(answersCharset)) {
   loop_.SetRedraw([this] { session_.FlushDisplay(); });
   keyEvents_.KeysOneAtATime(display_.lineMode());
   keyEvents_.SetReplyHandler([this](const TerminalReply& reply) { display_.TakeReply(reply); });
-  keyEvents_.SetAnswersAwaited([this] { return display_.awaitingReplies(); });
+  keyEvents_.AwaitAnswers(display_.questionsSent(), [this] { return display_.awaitingReplies(); });
   display_.SetReplyWait([this] {
     keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
   });

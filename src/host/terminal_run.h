@@ -25,8 +25,9 @@ class TerminalRun {
   // not come yet, so that the shell does not read them as typed text.
   static constexpr std::chrono::milliseconds kLateReplyWait{100};
 
-  explicit TerminalRun(TerminalChoice choice = ChooseProcessTerminals(), int standardInputFd = STDIN_FILENO,
-                       int standardOutputFd = STDOUT_FILENO);
+  // answersCharset: what redirected standard input is read in.
+  explicit TerminalRun(AnswersCharset answersCharset = {}, TerminalChoice choice = ChooseProcessTerminals(),
+                       int standardInputFd = STDIN_FILENO, int standardOutputFd = STDOUT_FILENO);
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
 

@@ -122,11 +122,23 @@ EditStep EditLine::Act(const Key& key) {
   return EditStep::Editing;
 }
 
+void EditLine::TypeText(std::span<const std::uint8_t> characters) {
+  while (!characters.empty()) {
+    if (batchLength_ == kBatchCapacity) PutBatch();
+    const std::size_t room = std::min(characters.size(), kBatchCapacity - batchLength_);
+    std::copy_n(characters.begin(), room, pendingBatch_.begin() + static_cast<std::ptrdiff_t>(batchLength_));
+    batchLength_ += room;
+    characters = characters.subspan(room);
+  }
+}
+
 void EditLine::PutIn(std::string_view characters) {
+  if (refusing_) return;
   const std::size_t grownLength =
       insertMode_ ? text_.size() + characters.size() : std::max(text_.size(), cursor_ + characters.size());
   if (grownLength > kMaxLineLength) {
     Ring();
+    refusing_ = true;
     return;
   }
   if (cursor_ == text_.size()) {

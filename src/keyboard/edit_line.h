@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -65,6 +66,12 @@ class EditLine {
   // further key is waiting).
   void PutBatch();
   EditStep Act(const Key& key);
+  // Characters that came together, each as Act would take it: 20h and up.
+  void TypeText(std::span<const std::uint8_t> characters);
+  // What came in one go has all come (a paste, or keys typed ahead): once
+  // one of its batches was refused at the limit, the rest of it was too,
+  // so that the line keeps its beginning whole; the next arrival may fit.
+  void EndArrival() { refusing_ = false; }
   // What the screen has yet to catch up with: read, then cleared.
   const EditChanges& changes() const { return changes_; }
   void ClearChanges() { changes_ = EditChanges{}; }
@@ -83,7 +90,8 @@ class EditLine {
     pendingBatch_[batchLength_++] = static_cast<char>(character);
   }
   // Inserts or overwrites at the cursor; refused whole, with a bell, when
-  // the text would grow past its limit.
+  // the text would grow past its limit, and without one for the rest of
+  // the arrival.
   void PutIn(std::string_view characters);
   void Perform(EditAction action);
   void RemoveAt(std::size_t index);
@@ -97,6 +105,7 @@ class EditLine {
   std::array<char, kBatchCapacity> pendingBatch_{};
   std::size_t batchLength_ = 0;
   bool done_ = false;
+  bool refusing_ = false;  // a batch of this arrival was refused at the limit
   EditChanges changes_;
 };
 

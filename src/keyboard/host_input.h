@@ -24,12 +24,24 @@ class KeyEventSource {
   virtual void DiscardTypeAhead() = 0;
 };
 
+// Redirected standard input as code page 437 bytes, read through a buffer.
 class StandardInputSource {
  public:
   virtual ~StandardInputSource() = default;
-  // The next byte of standard input, waiting for it if need be; nothing at
-  // its end. Reads through a buffer. May throw RunEnding::Termination.
-  virtual std::optional<std::uint8_t> ReadByte() = 0;
+  // The bytes read in and not yet taken, waiting for more when none are
+  // left; empty at the end of the input. May throw RunEnding::Termination.
+  virtual std::span<const std::uint8_t> Pending() = 0;
+  // The first count bytes of Pending() are used up.
+  virtual void Take(std::size_t count) = 0;
+
+  // The next byte, waiting for it if need be; nothing at the end.
+  std::optional<std::uint8_t> ReadByte() {
+    const std::span<const std::uint8_t> pending = Pending();
+    if (pending.empty()) return std::nullopt;
+    const std::uint8_t byte = pending.front();
+    Take(1);
+    return byte;
+  }
 };
 
 }  // namespace ostrivane

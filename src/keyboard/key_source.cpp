@@ -1,5 +1,6 @@
 #include "keyboard/key_source.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/control_bytes.h"
@@ -102,6 +103,7 @@ std::optional<Key> TypedKeys::ReadKey() {
   }
 }
 
+
 std::optional<Key> TypedKeys::ReadLineKey() {
   std::optional<Key> key = ReadKey();
   const bool held = afterAnswerKey_;
@@ -131,7 +133,37 @@ std::optional<Key> RedirectedKeys::ReadKey() {
   return Key{Key::Kind::Character, *byte};
 }
 
+namespace {
+
+bool IsLineEndByte(std::uint8_t byte) { return byte == kCarriageReturn || byte == kLineFeed; }
+
+}  // namespace
+
+// The line end itself is left to come as that key's.
+void RedirectedKeys::SkipAnswerKeysLineRest() {
+  while (held_ == HeldLineEnd::AfterAnswerKey) {
+    const std::span<const std::uint8_t> pending = input_.Pending();
+    if (pending.empty()) return;
+    const auto lineEnd = std::find_if(pending.begin(), pending.end(), IsLineEndByte);
+    input_.Take(static_cast<std::size_t>(lineEnd - pending.begin()));
+    if (lineEnd != pending.end()) return;
+  }
+}
+
+std::span<const std::uint8_t> RedirectedKeys::ReadLineText() {
+  SkipAnswerKeysLineRest();
+  const std::span<const std::uint8_t> pending = input_.Pending();
+  const auto control = std::find_if(pending.begin(), pending.end(),
+                                    [](std::uint8_t byte) { return byte < kFirstGlyphByte; });
+  const auto length = static_cast<std::size_t>(control - pending.begin());
+  if (length == 0) return {};
+  held_ = HeldLineEnd::None;
+  input_.Take(length);
+  return pending.first(length);
+}
+
 std::optional<Key> RedirectedKeys::ReadLineKey() {
+  SkipAnswerKeysLineRest();
   std::optional<Key> key = ReadKey();
   if (!key) return key;
   const std::uint8_t byte = key->code;

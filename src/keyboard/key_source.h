@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "base/byte_string.h"
 #include "base/key_event.h"
@@ -35,6 +36,10 @@ class KeySource {
   virtual std::optional<Key> ReadKey() = 0;
   // A key of a line being edited: ReadKey with the source's line-end rules.
   virtual std::optional<Key> ReadLineKey() = 0;
+  // The characters of a line being edited that can be taken in one go, up
+  // to the next control byte; empty when a key is next. Valid until the
+  // source is read again.
+  virtual std::span<const std::uint8_t> ReadLineText() = 0;
   virtual void DiscardTypeAhead() = 0;
   // The key just polled answered a question: a line end coming next is
   // that answer's, not the next line's.
@@ -52,6 +57,8 @@ class TypedKeys final : public KeySource {
   // An Enter right after a key that answered a question, from a terminal
   // that sends whole lines, is that answer's: the LF key, which does nothing.
   std::optional<Key> ReadLineKey() override;
+  // Typed keys come one at a time, each echoed as it comes.
+  std::span<const std::uint8_t> ReadLineText() override { return {}; }
   void DiscardTypeAhead() override;
   void LetLineEndFollowAnswerKey() override { afterAnswerKey_ = lineEndsFollowAnswerKeys_; }
   // The terminal sends whole lines (plain lines, as an Emacs shell buffer
@@ -79,11 +86,17 @@ class RedirectedKeys final : public KeySource {
   // editor as the LF key, which leaves an empty line as it is. NUL comes as
   // FEh.
   std::optional<Key> ReadLineKey() override;
+  // The bytes from 20h on that are there, up to a control byte.
+  std::span<const std::uint8_t> ReadLineText() override;
   void DiscardTypeAhead() override {}
-  // An answers file may end its line there, one item a line.
+  // The rest of the line that holds the answer key is that key's: an
+  // answers file may end its line there, one item a line, or spell the
+  // answer out ("yes").
   void LetLineEndFollowAnswerKey() override { held_ = HeldLineEnd::AfterAnswerKey; }
 
  private:
+  void SkipAnswerKeysLineRest();
+
   // What came just before: a line that ended with a CR, so an LF coming
   // next is the rest of that CR LF; or a key that answered a question, so a
   // line end coming next (CR LF, LF or CR) is that answer's.

@@ -4,6 +4,7 @@
 // standard input, as the console facts say by then).
 
 #include <optional>
+#include <span>
 
 #include "base/byte_string.h"
 #include "base/console_facts.h"
@@ -23,6 +24,9 @@ class Keyboard {
   std::optional<Key> ReadKey() { return Source().ReadKey(); }
   // A key of a line being edited, with the source's line-end rules.
   std::optional<Key> ReadLineKey() { return Source().ReadLineKey(); }
+  // The characters of a line being edited that come in one go; empty when a
+  // key is next.
+  std::span<const std::uint8_t> ReadLineText() { return Source().ReadLineText(); }
   void DiscardTypeAhead() { Source().DiscardTypeAhead(); }
   // The key just polled answered a question: an answers file may end its
   // line there, one item a line, and a terminal that sends whole lines ends

@@ -24,6 +24,8 @@ class LineKeys {
 
   // Nothing at the end of redirected standard input.
   std::optional<Key> Next() { return keyboard_.ReadLineKey(); }
+  // Redirected input's characters up to the next control byte, in one go.
+  std::span<const std::uint8_t> Text() { return keyboard_.ReadLineText(); }
 
  private:
   Keyboard& keyboard_;
@@ -58,10 +60,18 @@ ByteString EditOneLine(ScreenWriter& writer, LineKeys& keys, bool shown, bool ma
   EditLine line;
   for (;;) {
     if (keys.BatchGoesInFirst()) {
+      // What was typed so far has all come: the next keys are a new arrival.
       line.PutBatch();
+      line.EndArrival();
       CatchUp(writer, echo, line);
     }
     echo.ShowCursor(line.insertMode());
+    if (const std::span<const std::uint8_t> text = keys.Text(); !text.empty()) {
+      echo.HideCursor();
+      line.TypeText(text);
+      CatchUp(writer, echo, line);
+      continue;
+    }
     const std::optional<Key> key = keys.Next();
     echo.HideCursor();
     if (!key) {

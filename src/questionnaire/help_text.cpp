@@ -23,14 +23,19 @@ std::string HelpText(const ProgramFacts& facts) {
   text += facts.picturesDirectory;
   text +=
       ").\n"
-      "With standard input redirected from an answers file: one byte for the title\n"
-      "picture, Y or N, then one answer a line.\n"
+      "With standard input redirected from an answers file (in the locale's\n"
+      "charset; bytes that are not are taken as code page 437): one byte for the\n"
+      "title picture, Y or N on a line of its own, then one answer a line.\n"
       "\n"
       "  --outbound DIR after a normal ending, also write the renamed copy and hand\n"
       "                 it with a netmail message to the board's mailer: a packet\n"
       "                 and a flow file for the coordinator in the outbound DIR\n"
       "  -h, --help     show this help and exit\n"
       "  -V, --version  show the version and the built-in addresses, and exit\n"
+      "\n"
+      "Exit status: 0 for a whole run and for Ctrl-C; 1 for an error report, for\n"
+      "answers that end before the last question and for a failed hand-over;\n"
+      "2 for a wrong argument.\n"
       "\n"
       "See ostrivane(1).\n";
   return text;

@@ -1,6 +1,9 @@
 #include "run/ending.h"
 
+#include <algorithm>
+
 #include "base/control_bytes.h"
+#include "base/error_numbers.h"
 #include "base/messages.h"
 #include "run/error_report.h"
 
@@ -53,11 +56,32 @@ int TerminateProgram(Run& run, int status) {
   return status;
 }
 
+bool AnswersRanOut(const RunEnding& ending) {
+  return ending.kind() == RunEnding::Kind::InputExhausted ||
+         ending.code() == error_number::kInputPastEndOfFile;
+}
+
+// The screen and the transcript are the DOS program's; the status tells a
+// script whether the application is whole.
+int StatusOf(const RunEnding& ending) {
+  switch (ending.kind()) {
+    case RunEnding::Kind::NormalEnd:
+    case RunEnding::Kind::Break:
+    case RunEnding::Kind::Termination:
+      return kWholeRunStatus;
+    case RunEnding::Kind::Error:
+    case RunEnding::Kind::InputExhausted:
+      break;
+  }
+  return kFailedRunStatus;
+}
+
 // The steps of one ending, as ending.h lists them.
 int TakeEnding(Run& run, const RunEnding& ending) {
   run.state.ending = true;
   run.host.BeginEnding();
   run.state.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
+  if (AnswersRanOut(ending)) run.state.answersRanOut = true;
   switch (ending.kind()) {
     case RunEnding::Kind::NormalEnd:
       run.state.pendingErrorCode = 0;
@@ -85,15 +109,19 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       break;
   }
   run.channels.CloseAllChannels();
-  return TerminateProgram(run, 0);
+  return TerminateProgram(run, StatusOf(ending));
 }
 
 }  // namespace
 
+// A failure met on the way out of a run keeps the run failed, whatever
+// ending comes after it.
 int EndRun(Run& run, RunEnding ending) {
+  int status = kWholeRunStatus;
   for (;;) {
+    status = std::max(status, StatusOf(ending));
     try {
-      return TakeEnding(run, ending);
+      return std::max(status, TakeEnding(run, ending));
     } catch (const RunEnding& next) {
       ending = next;
     }

@@ -15,7 +15,10 @@
 //   termination       the key prompt withheld; the print or line input in
 //                     progress abandoned
 //
-// then, in every ending, CloseAllChannels and TerminateProgram with status 0:
+// then, in every ending, CloseAllChannels and TerminateProgram with the
+// ending's status (0 for the normal end, a break and a termination; 1 for an
+// error and for input exhausted, and for every run that met either on its
+// way out):
 //   if PendingErrorCode is below the start-up class (9800h): CloseAllChannels
 //   again; the key prompt when an error or a break is pending, both standard
 //   handles are the console and it is not withheld; RestoreScreen;
@@ -27,10 +30,21 @@
 // whose close failed is released, so each new ending has fewer channels to
 // close and the run always comes to its end.
 
+#include <string_view>
+
 #include "base/run_ending.h"
 #include "run/run.h"
 
 namespace ostrivane {
+
+// The exit statuses of a run: the application written whole, or the sysop's
+// own break; an error report, or answers that ran out before the last
+// question.
+inline constexpr int kWholeRunStatus = 0;
+inline constexpr int kFailedRunStatus = 1;
+// For standard error once the terminal is back, after answers that ran out.
+inline constexpr std::string_view kAnswersRanOutNote =
+    "ostrivane: standard input ended before the last question was answered; BBSAPP.TXT is not whole\n";
 
 // Takes the ending and each ending that a failing step starts; gives the
 // exit status.

@@ -43,6 +43,7 @@ struct RunState {
   bool promptWithheld = false;                 // a termination signal came: nobody waits at the terminal
   std::string_view moduleName;                 // the program's, for the error report
   bool endedNormally = false;                  // the last ending taken was the normal end
+  bool answersRanOut = false;                  // redirected input ended before the last question
 };
 
 struct Run {

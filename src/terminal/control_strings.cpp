@@ -13,20 +13,6 @@ using Bytes = std::span<const std::uint8_t>;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kStringTerminator = 0x9C;  // ST as a C1 control
 
-// A control string runs to ST (ESC \, or in UTF-8 the C1 control U+009C) or
-// BEL. No key looks like one; a terminal sends them as answers (a DCS to the
-// display's cursor-style question, OSC colour reports to other programs'
-// questions). They are taken whole and never typed, within a bound, so that
-// a string start without its end (left by another program, or noise)
-// cannot swallow the keyboard: a pause ends it, an Esc ends it unfinished,
-// and after 512 bytes of it the bytes that follow count as keys again.
-// 512 holds every answer a terminal gives to ordinary questions (colour
-// reports, a few terminfo strings in hex, all within a few hundred bytes);
-// only a clipboard read, which this program never asks for, runs longer,
-// and keys typed without a pause behind a stray start come through after
-// at most that many bytes.
-constexpr std::size_t kMaxStringLength = 512;
-
 bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
 }  // namespace
@@ -35,13 +21,16 @@ bool IntroducesString(std::uint8_t escFinal) {
   return escFinal == ']' || escFinal == kDcs || escFinal == '_' || escFinal == '^';
 }
 
-bool IsC1StringIntroducer(char32_t codePoint) {
-  return codePoint == 0x9D || codePoint == kC1Dcs || codePoint == 0x9F || codePoint == 0x9E;
-}
-
-ControlStringScan ScanControlString(Bytes bytes, std::size_t contentStart, bool utf8) {
+// A control string runs to ST (ESC \, or in UTF-8 the C1 control U+009C) or
+// BEL. No key looks like one; a terminal sends one only as the answer to a
+// question (a DCS to the display's cursor-style question). It is taken whole
+// and never typed, within a bound, so that a string start without its end
+// (noise, or a late piece) cannot swallow the keyboard: a pause ends it, an
+// Esc ends it unfinished, and after the bound the bytes that follow count as
+// keys again.
+ControlStringScan ScanControlString(Bytes bytes, std::size_t contentStart, bool utf8, std::size_t maxLength) {
   using State = ControlStringScan::State;
-  const std::size_t bound = contentStart + kMaxStringLength;
+  const std::size_t bound = contentStart + maxLength;
   const std::size_t limit = std::min(bytes.size(), bound);
   for (std::size_t i = contentStart; i < limit; ++i) {
     const std::uint8_t b = bytes[i];
@@ -49,7 +38,7 @@ ControlStringScan ScanControlString(Bytes bytes, std::size_t contentStart, bool 
     const bool escape = b == kEsc;
     if (!escape && !(utf8 && b == kUtf8C1Lead)) continue;
     // What follows decides; the start of an ST that got no further waits.
-    if (i + 1 == bytes.size()) return {State::Partial, bytes.size()};
+    if (i + 1 == bytes.size()) return {State::Partial, i};
     const std::uint8_t next = bytes[i + 1];
     if ((escape && next == '\\') || (!escape && next == kStringTerminator)) return {State::Complete, i + 2, i};
     if (escape) return {State::EndedByEscape, i};

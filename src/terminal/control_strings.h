@@ -20,13 +20,11 @@ inline constexpr std::uint8_t kC1Dcs = 0x90;
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM).
 bool IntroducesString(std::uint8_t escFinal);
-// The same as C1 controls: 9Dh, 90h, 9Fh, 9Eh.
-bool IsC1StringIntroducer(char32_t codePoint);
 
 struct ControlStringScan {
   enum class State : std::uint8_t {
     Complete,        // ended by ST or BEL
-    Partial,         // no end yet
+    Partial,         // no end yet; length: the bytes that cannot begin its end
     EndedByEscape,   // an Esc that is no ST ends it unfinished; length stops before that Esc
     Bounded,         // too long to be an answer; length is the bound
   };
@@ -35,9 +33,17 @@ struct ControlStringScan {
   std::size_t contentEnd = 0;  // Complete: where its terminator begins
 };
 
-// The string whose content begins at contentStart, after its introducer.
-// utf8: U+009C ends it too.
-ControlStringScan ScanControlString(std::span<const std::uint8_t> bytes, std::size_t contentStart, bool utf8);
+// A string's bound: every answer a terminal gives to ordinary questions
+// fits (colour reports, a few terminfo strings in hex, all within a few
+// hundred bytes); only a clipboard read, never asked for here, runs longer.
+inline constexpr std::size_t kMaxControlStringLength = 512;
+
+// The string whose content begins at contentStart, after its introducer,
+// and runs at most maxLength bytes. utf8: U+009C ends it too. Partial: its
+// length stops before an Esc (or C1 lead) at the very end, which may begin
+// the ST.
+ControlStringScan ScanControlString(std::span<const std::uint8_t> bytes, std::size_t contentStart, bool utf8,
+                                    std::size_t maxLength);
 
 // A DCS's content as the answer to the cursor-style question.
 std::optional<TerminalReply> CursorStyleReply(std::span<const std::uint8_t> content);

@@ -41,26 +41,24 @@ Step KeyStep(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
 Step PartialAtEnd(std::size_t length, bool endOfInput) { return endOfInput ? Dropped(length) : NeedMore(); }
 Step ReplyStep(TerminalReply reply, std::size_t length) { return {Outcome::Reply, length, {}, {}, false, reply}; }
 
+// The one string the display asks for, a DCS, after its introducer.
 struct ControlString {
   std::size_t contentStart;  // after the introducer
-  bool dcs;
   bool utf8;       // U+009C ends it too
   Step loneAtEnd;  // a pause right after the introducer: what it was instead
 };
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
-  if (string.dcs) {
-    if (const std::optional<TerminalReply> reply =
-            CursorStyleReply(bytes.subspan(string.contentStart, contentEnd - string.contentStart))) {
-      return ReplyStep(*reply, length);
-    }
+  if (const std::optional<TerminalReply> reply =
+          CursorStyleReply(bytes.subspan(string.contentStart, contentEnd - string.contentStart))) {
+    return ReplyStep(*reply, length);
   }
   return Dropped(length);
 }
 
 // At a pause, a string without its end is dropped as far as it came.
 Step DecodeControlString(Bytes bytes, const ControlString& string, bool endOfInput) {
-  const ControlStringScan scan = ScanControlString(bytes, string.contentStart, string.utf8);
+  const ControlStringScan scan = ScanControlString(bytes, string.contentStart, string.utf8, kMaxControlStringLength);
   switch (scan.state) {
     case ControlStringScan::State::Complete: return FinishString(bytes, string, scan.contentEnd, scan.length);
     case ControlStringScan::State::EndedByEscape:
@@ -201,9 +199,8 @@ Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool en
     case Utf8Char::State::Broken: return Dropped(typed.length);
     case Utf8Char::State::Complete: break;
   }
-  if (IsC1StringIntroducer(typed.codePoint)) {
-    const ControlString string{typed.length, typed.codePoint == kC1Dcs, true, Dropped(typed.length)};
-    return DecodeControlString(bytes, string, endOfInput);
+  if (typed.codePoint == kC1Dcs && options.answerStringAwaited) {
+    return DecodeControlString(bytes, {typed.length, true, Dropped(typed.length)}, endOfInput);
   }
   return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
 }
@@ -232,10 +229,9 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
-  if (IntroducesString(next)) {
+  if (next == kDcs && options.answerStringAwaited) {
     // Nothing came after it in time: Alt with that key.
-    const ControlString string{2, next == kDcs, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)};
-    return DecodeControlString(bytes, string, endOfInput);
+    return DecodeControlString(bytes, {2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)}, endOfInput);
   }
   if (options.escJoinedByMultiplexer && next >= 0x20 && next < 0x7F) {
     return KeyStep(ControlByteForms(kEsc), kNoModifiers, 1);
@@ -247,6 +243,16 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   typed.length += 1;
   typed.modifiers = kAlt;
   return typed;
+}
+
+// NUL and the scan code; a NUL that nothing followed in time is Ctrl-2,
+// which the PC gives as NUL and 03h itself. A code past the PC keyboard's
+// last (A6h, Alt with the keypad's Enter) is no key.
+Step DecodeDoorwayKey(Bytes bytes, bool endOfInput) {
+  constexpr std::uint8_t kLastScanCode = 0xA6;
+  if (bytes.size() == 1) return endOfInput ? KeyStep(ControlByteForms(0), kNoModifiers, 1) : NeedMore();
+  if (bytes[1] > kLastScanCode) return Dropped(2);
+  return KeyStep(SameForms({0, bytes[1]}), kNoModifiers, 2);
 }
 
 std::string_view AsText(Bytes bytes) { return {reinterpret_cast<const char*>(bytes.data()), bytes.size()}; }
@@ -278,6 +284,7 @@ Step DecodeAt(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
     if (const std::optional<Step> spelled = DecodeSpelling(bytes, *options.spellings, endOfInput)) return *spelled;
   }
   if (first == kEsc) return DecodeEscape(bytes, options, endOfInput);
+  if (first == 0 && options.doorwayKeys) return DecodeDoorwayKey(bytes, endOfInput);
   if (first < 0x80) return KeyStep(CodePointForms(first), kNoModifiers, 1);
   return DecodeTypedCharacter(bytes, options, endOfInput);
 }
@@ -296,22 +303,15 @@ bool HoldsReplySequenceStart(Bytes held) {
   return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && held[2] == '?';
 }
 
+// Only the awaited DCS is ever held past its introducer.
 bool HoldsStringStart(Bytes held, KeyDecoderOptions options) {
   if (held.size() < 3) return false;
-  if (held[0] == kEsc) return IntroducesString(held[1]);
-  return !options.cp437Input && held[0] == kUtf8C1Lead && IsC1StringIntroducer(held[1]);
+  if (held[0] == kEsc) return held[1] == kDcs;
+  return !options.cp437Input && held[0] == kUtf8C1Lead && held[1] == kC1Dcs;
 }
 
 bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
   return HoldsReplySequenceStart(held) || HoldsStringStart(held, options);
-}
-
-// The one string the display asks for is a DCS; a stray OSC, APC or PM
-// (another program's, or noise) ends at a pause, so that it cannot take the
-// keys typed after it.
-bool HoldsAnswerStringStart(Bytes held, KeyDecoderOptions options) {
-  if (!HoldsStringStart(held, options)) return false;
-  return held[0] == kEsc ? held[1] == kDcs : held[1] == kC1Dcs;
 }
 
 constexpr KeyEvent kCtrlEnter{0x0A, 0x1C};
@@ -345,8 +345,7 @@ std::vector<KeyEvent> KeyDecoder::Timeout() {
     }
     return {};
   }
-  const bool answerString = HoldsAnswerStringStart(pending_, options_);
-  if (mode_ == Mode::Keys && (HoldsReplySequenceStart(pending_) || answerString)) {
+  if (mode_ == Mode::Keys && HoldsReplyStart(pending_, options_)) {
     mode_ = HoldsReplySequenceStart(pending_) ? Mode::AnswerSequenceRest : Mode::AnswerStringRest;
     answerRestSkipped_ = 0;
     pending_.clear();
@@ -364,6 +363,14 @@ bool KeyDecoder::AwaitsTimeout() const {
 bool KeyDecoder::HoldsSequenceStart() const {
   return mode_ != Mode::Keys || (pending_.size() >= 2 && pending_[0] == kEsc) ||
          (pending_.size() >= 2 && pending_[0] == kUtf8C1Lead && !options_.cp437Input);
+}
+
+void KeyDecoder::AwaitAnswerStrings(bool awaited) {
+  options_.answerStringAwaited = awaited;
+  if (!awaited && mode_ == Mode::AnswerStringRest) {
+    mode_ = Mode::Keys;
+    pending_.clear();  // at most the Esc that might have begun its ST
+  }
 }
 
 std::vector<TerminalReply> KeyDecoder::TakeReplies() { return std::exchange(replies_, {}); }
@@ -429,24 +436,14 @@ void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
 
 // Up to the answer's ST or BEL, which go with it; an Esc that is no ST ends
 // it, and so does the bound (well past the cursor-style answer), so that
-// keys come through again.
+// keys come through again. An Esc or C1 lead at the end waits for the byte
+// that tells whether it begins the ST.
 std::size_t KeyDecoder::SkipAnswerStringRest(std::span<const std::uint8_t> bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const std::uint8_t b = bytes[i];
-    if (b == kBell || ++answerRestSkipped_ > kMaxAnswerStringRest) {
-      mode_ = Mode::Keys;
-      return b == kBell ? i + 1 : i;
-    }
-    const bool escape = b == kEsc;
-    if (!escape && !(b == kUtf8C1Lead && !options_.cp437Input)) continue;
-    if (i + 1 == bytes.size()) return i;  // its next byte decides
-    const bool terminator = escape ? bytes[i + 1] == '\\' : bytes[i + 1] == 0x9C;
-    if (terminator || escape) {
-      mode_ = Mode::Keys;
-      return terminator ? i + 2 : i;
-    }
-  }
-  return bytes.size();
+  const ControlStringScan scan =
+      ScanControlString(bytes, 0, !options_.cp437Input, kMaxAnswerStringRest - answerRestSkipped_);
+  answerRestSkipped_ += scan.length;
+  if (scan.state != ControlStringScan::State::Partial) mode_ = Mode::Keys;
+  return scan.length;
 }
 
 }  // namespace ostrivane

@@ -32,6 +32,13 @@ struct KeyDecoderOptions {
   bool lineFeedIsEnter = false;
   // The terminal's own key spellings, tried before the built-in forms.
   std::shared_ptr<const std::vector<KeySpelling>> spellings = nullptr;
+  // A PC-ANSI client's doorway mode: NUL and a byte are the PC extended key
+  // with that scan code, as the DOS keyboard gave it.
+  bool doorwayKeys = false;
+  // The terminal's answer string (a DCS) is awaited: ESC P opens a string
+  // taken whole. Otherwise ESC P, ESC ], ESC _ and ESC ^ are Alt keys, since
+  // a terminal sends control strings only when asked.
+  bool answerStringAwaited = false;
 };
 
 struct DecodedKey {
@@ -76,6 +83,9 @@ class KeyDecoder {
   bool HoldsSequenceStart() const;
   // The replies decoded since the last call, in the order they came.
   std::vector<TerminalReply> TakeReplies();
+  // Whether the terminal's answer string may come now; when it may not, the
+  // rest of one cut off by a pause is no longer dropped.
+  void AwaitAnswerStrings(bool awaited);
   // Forgets the start of a key held (type-ahead discarded). The start of
   // what can only be a reply is kept, and so is the dropping of a cut-off
   // answer's rest, so that its rest is not typed.

@@ -44,6 +44,7 @@ struct TerminalFacts {
   bool eraseCharacters = false;  // ech: CSI n X
   bool columnAddress = false;    // hpa: CSI n G
   bool rowAddress = false;       // vpa: CSI n d
+  std::string backspaceKey;  // kbs
   // The entry's key strings that name a PC key: (capability, bytes).
   std::vector<std::pair<std::string, std::string>> keyStrings;
 };

@@ -29,6 +29,11 @@ bool IsPcAnsiTerminal(std::string_view term) {
   return term == "syncterm" || term == "ansi-bbs" || term.starts_with("pcansi");
 }
 
+// ansi.sys and its relatives in terminfo: DOS's own console driver.
+bool IsAnsiSysTerminal(std::string_view term) {
+  return term.starts_with("ansi.sys") || term.starts_with("nansi.sys");
+}
+
 bool InsideGnuScreen(const TerminalFacts& facts) {
   return facts.sty || (facts.term.starts_with("screen") && !facts.tmux);
 }
@@ -95,14 +100,40 @@ KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs) {
   return options;
 }
 
+namespace {
+
+constexpr std::string_view kDel = "\x7f";
+constexpr std::string_view kBs = "\b";
+
+// A key string that no typed character and no answer begins: a sequence
+// after ESC, or in UTF-8 one after FFh, which starts no character there
+// (qnx's keys).
+bool KeyStringStandsApart(std::string_view bytes, const TerminalFacts& facts) {
+  if (bytes.size() < 2) return false;
+  if (bytes[0] == '\xff') return IsUtf8Codeset(facts.codeset);
+  const bool escaped = bytes[0] == '\x1b' && bytes[1] != '\x1b';
+  const bool answerLike = bytes.starts_with("\x1b[?") || (escaped && IntroducesString(bytes[1]));
+  return escaped && !answerLike;
+}
+
+// Where the entry says Delete is DEL and Backspace BS, DEL is Delete.
+bool DeleteIsDel(const TerminalFacts& facts) {
+  const auto named = [&](std::string_view capability, std::string_view bytes) {
+    return std::find(facts.keyStrings.begin(), facts.keyStrings.end(),
+                     std::pair<std::string, std::string>(capability, bytes)) != facts.keyStrings.end();
+  };
+  return named("kdch1", kDel) && facts.backspaceKey == kBs;
+}
+
+}  // namespace
+
 std::vector<KeySpelling> SpellingsFromFacts(const TerminalFacts& facts) {
   std::vector<KeySpelling> spellings;
   for (const auto& [name, bytes] : facts.keyStrings) {
     const std::optional<NamedKey> key = KeyOfCapability(name);
-    const bool escaped = bytes.size() >= 2 && bytes[0] == '\x1b' && bytes[1] != '\x1b';
-    const bool answerLike = bytes.starts_with("\x1b[?") || (escaped && IntroducesString(bytes[1]));
-    if (key && escaped && !answerLike) spellings.push_back({bytes, *key});
+    if (key && KeyStringStandsApart(bytes, facts)) spellings.push_back({bytes, *key});
   }
+  if (DeleteIsDel(facts)) spellings.push_back({std::string(kDel), NamedKey::Delete});
   if (IsPcAnsiTerminal(facts.term)) {
     const std::vector<KeySpelling>& pcAnsi = PcAnsiSpellings();
     spellings.insert(spellings.end(), pcAnsi.begin(), pcAnsi.end());
@@ -114,6 +145,7 @@ KeyDecoderOptions KeyDecoderOptionsFor(const TerminalFacts& facts, const GlyphEn
   KeyDecoderOptions options = KeyDecoderOptionsFor(glyphs);
   options.escJoinedByMultiplexer = facts.tmux || facts.sty;
   options.lineFeedIsEnter = lineMode;
+  options.doorwayKeys = IsPcAnsiTerminal(facts.term) || IsAnsiSysTerminal(facts.term);
   std::vector<KeySpelling> spellings = SpellingsFromFacts(facts);
   if (!spellings.empty()) options.spellings = std::make_shared<const std::vector<KeySpelling>>(std::move(spellings));
   return options;

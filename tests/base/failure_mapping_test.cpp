@@ -94,7 +94,7 @@ std::vector<Case> ReadOpenCases() {
       {"sharing violation", Sharing(), 70},
       {"access denied", Plain(Kind::AccessDenied), 75},
       {"file not found", Plain(Kind::FileNotFound), 53},
-      {"too many open files", Plain(Kind::TooManyOpenFiles), 53},
+      {"too many open files", Plain(Kind::TooManyOpenFiles), 67},
       {"no directory entry", Plain(Kind::NoDirectoryEntry), 53},
       {"anything else", Plain(Kind::Other), 53},
       {"name too long for the host", Plain(Kind::BadName), 64},

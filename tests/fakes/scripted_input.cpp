@@ -12,13 +12,13 @@ bool ScriptedInput::Refill() {
   return true;
 }
 
-std::optional<std::uint8_t> ScriptedInput::ReadByte() {
+std::span<const std::uint8_t> ScriptedInput::Pending() {
   if (onRead) onRead();
   if (next_ == end_ && !Refill()) {
     if (signalAtEnd) throw RunEnding::Termination(*signalAtEnd);
-    return std::nullopt;
+    return {};
   }
-  return static_cast<std::uint8_t>(bytes[next_++]);
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()) + next_, end_ - next_};
 }
 
 }  // namespace ostrivane::testing

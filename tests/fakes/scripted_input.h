@@ -2,6 +2,7 @@
 // Redirected standard input from bytes a test gives, read a given number of
 // bytes at a time through a buffer, as a file is, or byte by byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,7 +18,8 @@ class ScriptedInput final : public StandardInputSource {
  public:
   explicit ScriptedInput(std::string text = {}) : bytes(std::move(text)) {}
 
-  std::optional<std::uint8_t> ReadByte() override;
+  std::span<const std::uint8_t> Pending() override;
+  void Take(std::size_t count) override { next_ = std::min(next_ + count, end_); }
 
   std::string bytes;
   // Bytes a read brings into the buffer; 0: no buffer, one byte a read.
@@ -25,7 +27,7 @@ class ScriptedInput final : public StandardInputSource {
   // The read after the last byte ends by this termination signal instead of
   // giving the end of the input.
   std::optional<int> signalAtEnd;
-  // Called at every byte asked for.
+  // Called every time the pending bytes are asked for.
   std::function<void()> onRead;
 
  private:

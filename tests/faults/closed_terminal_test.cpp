@@ -52,7 +52,7 @@ TEST_P(ClosedTerminal, ClosedBeforeTheStartEndsTheRunAndLeavesTheOldFile) {
   Child child(directory, SetupFor(terminal, transcript));
   const std::optional<ExitStatus> status = child.WaitForExit();
   ASSERT_TRUE(status) << "the program hangs on a closed terminal";
-  EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+  EXPECT_TRUE(status->exitedWith(1)) << status->Describe() << ErrorOutputOf(directory);
   EXPECT_EQ(directory.Application(), OldApplication());
 }
 
@@ -66,7 +66,7 @@ TEST_P(ClosedTerminal, ClosedWhileWaitingEndsTheRunAndKeepsTheLinesPrinted) {
     Descriptor transcript = CreateForWriting(directory / "transcript.txt");
     Child child(directory, SetupFor(terminal, transcript));
     // Enter on a terminal in raw mode is CR.
-    const std::string typed = Keystrokes(std::max(point.answered, 0), "\r");
+    const std::string typed = TypedKeys(std::max(point.answered, 0));
     const std::size_t keys = point.answered == Progress::kFirstKey ? 0 : point.answered == Progress::kYesNo ? 1
                                                                                                           : typed.size();
     ASSERT_TRUE(child.WaitUntilWaitingForInput(terminal.slave.get())) << "the first key wait never came";

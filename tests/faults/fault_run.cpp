@@ -86,11 +86,19 @@ const std::array<std::string, kQuestionCount>& Answers() {
   return answers;
 }
 
-std::string Keystrokes(int lines, const std::string& lineEnd) {
-  std::string keys = "xy";
+namespace {
+
+std::string AnswerLines(int lines, const std::string& lineEnd) {
+  std::string keys;
   for (int index = 0; index < lines; ++index) keys += Answers()[static_cast<std::size_t>(index)] + lineEnd;
   return keys;
 }
+
+}  // namespace
+
+std::string Keystrokes(int lines, const std::string& lineEnd) { return "xy" + lineEnd + AnswerLines(lines, lineEnd); }
+
+std::string TypedKeys(int lines) { return "xy" + AnswerLines(lines, "\r"); }
 
 std::string Prompt(int index) { return std::string(QuestionTable[static_cast<std::size_t>(index)].prompt); }
 
@@ -182,7 +190,8 @@ ChildSetup WithHandles(int standardInput, int standardOutput) {
   return setup;
 }
 
-bool ExitStatus::exitedWithZero() const { return WIFEXITED(raw) && WEXITSTATUS(raw) == 0; }
+bool ExitStatus::exitedWithZero() const { return exitedWith(0); }
+bool ExitStatus::exitedWith(int code) const { return WIFEXITED(raw) && WEXITSTATUS(raw) == code; }
 bool ExitStatus::killedBy(int signal) const { return WIFSIGNALED(raw) && WTERMSIG(raw) == signal; }
 
 std::string ExitStatus::Describe() const {

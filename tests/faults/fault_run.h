@@ -29,10 +29,13 @@ inline constexpr std::size_t kBlock = 512;
 // The thirteen answers, 100 bytes each, so the application passes three
 // 512-byte blocks and is written out while the questions are still asked.
 const std::array<std::string, kQuestionCount>& Answers();
-// What the terminal or a pipe gives the program: a key for the first
-// picture, the Y/N answer, then the first `lines` answers, each ended by
-// `lineEnd`.
+// What a pipe or a file gives the program: a key for the first picture,
+// the Y/N answer on a line of its own, then the first `lines` answers, each
+// ended by `lineEnd`.
 std::string Keystrokes(int lines = kQuestionCount, const std::string& lineEnd = "\n");
+// What is typed at a terminal for the same: the Y/N letter alone, each
+// answer ended by Enter.
+std::string TypedKeys(int lines);
 
 // The screen prompt of question `index` (0-based), as standard output shows it.
 std::string Prompt(int index);
@@ -117,6 +120,7 @@ ChildSetup WithHandles(int standardInput, int standardOutput);
 struct ExitStatus {
   int raw = 0;
   bool exitedWithZero() const;
+  bool exitedWith(int code) const;
   bool killedBy(int signal) const;
   std::string Describe() const;
 };

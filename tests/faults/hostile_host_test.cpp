@@ -21,6 +21,7 @@
 
 #include "fault_run.h"
 #include "files/screen_image.h"
+#include "run/ending.h"
 
 namespace ostrivane::faults {
 namespace {
@@ -80,7 +81,7 @@ TEST_P(ApplicationFileImpostor, IsRefusedWithAReportBeforeAnyQuestion) {
   const mode_t planted = ModeOf(run.directory / "BBSAPP.TXT");
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   EXPECT_EQ(run.Transcript().find(Prompt(0)), std::string::npos) << "a question was asked";
   EXPECT_EQ(ReadWholeFile(run.directory / "VICTIM.TXT"), OldApplication());
@@ -104,7 +105,7 @@ TEST(ApplicationFileFifo, WithAReaderGetsNothing) {
   Descriptor reader(::open((run.directory / "BBSAPP.TXT").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   char byte = 0;
   EXPECT_LE(::read(reader.get(), &byte, 1), 0) << "a byte went into the FIFO";
@@ -123,7 +124,7 @@ TEST(ApplicationFileOwner, AnotherUsersFileIsRefusedAndLeftAsItWas) {
   fs::permissions(file, fs::perms(0666));
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   EXPECT_EQ(run.Transcript().find(Prompt(0)), std::string::npos) << "a question was asked";
   EXPECT_EQ(ReadWholeFile(file), OldApplication());
@@ -224,7 +225,7 @@ TEST_P(PictureFifo, IsReportedAtOnceAsAnAccessError) {
   ASSERT_EQ(::mkfifo((run.directory / GetParam()).c_str(), 0600), 0);
   run.Start();
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   EXPECT_NE(run.Transcript().find(kAccessError), std::string::npos) << run.Describe();
   EXPECT_EQ(run.directory.Application(), std::nullopt);
 }
@@ -246,7 +247,8 @@ void PrintTo(const ClosedHandles& c, std::ostream* out) { *out << c.name; }
 class ClosedStandardHandles : public ::testing::TestWithParam<ClosedHandles> {};
 
 // A closed standard input is empty input: the first key poll finds its end
-// and the run ends in order, before the application file is opened.
+// and the run ends in order, before the application file is opened, with
+// the line that says the answers ran out.
 TEST_P(ClosedStandardHandles, EndTheRunAtOnceWithoutAFile) {
   RunDirectory directory;
   Descriptor transcript = CreateForWriting(directory / "transcript.txt");
@@ -254,9 +256,9 @@ TEST_P(ClosedStandardHandles, EndTheRunAtOnceWithoutAFile) {
   Child child(directory, setup);
   const std::optional<ExitStatus> status = child.WaitForExit(kAMoment);
   ASSERT_TRUE(status) << "the run waits on a closed standard input";
-  EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+  EXPECT_TRUE(status->exitedWith(1)) << status->Describe() << ErrorOutputOf(directory);
   EXPECT_EQ(directory.Application(), std::nullopt);
-  EXPECT_EQ(ErrorOutputOf(directory), "");
+  EXPECT_EQ(ReadWholeFile(directory / "stderr.txt"), kAnswersRanOutNote);
 }
 
 INSTANTIATE_TEST_SUITE_P(Handles, ClosedStandardHandles,
@@ -285,7 +287,7 @@ TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
   setup.openFileLimit = 4;
   run.Start(setup);
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   const std::string errors = ReadWholeFile(run.directory / "stderr.txt");
   EXPECT_TRUE(errors.starts_with("ostrivane: ") && errors.find('\n') == errors.size() - 1)
       << "not one line of message: " << errors;
@@ -299,7 +301,8 @@ TEST(ResourceLimits, FourOpenFilesEndWithAMessageNotAnAbort) {
 }
 
 // One descriptor more than the start needs: the first picture cannot be
-// opened, and that is reported as the run's error.
+// opened, and that is reported as the run's error: as too many files, not
+// as a picture that is not there.
 TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' run-time needs descriptors of its own for its checks";
   FileRun run;
@@ -307,8 +310,10 @@ TEST(ResourceLimits, NoDescriptorForAPictureIsReported) {
   setup.openFileLimit = 5;
   run.Start(setup);
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
-  EXPECT_NE(run.Transcript().find("File not found"), std::string::npos) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
+  EXPECT_NE(run.Transcript().find("Too many files in module VELMOTH  at address 1F3A:0046"), std::string::npos)
+      << run.Describe();
+  EXPECT_EQ(run.Transcript().find("File not found"), std::string::npos) << run.Describe();
 }
 
 // The least address space, in steps of 64 KB, in which a plain run starts,
@@ -338,7 +343,7 @@ LimitedRun RunWithAddressSpace(rlim_t limit) {
 std::optional<rlim_t> LeastAddressSpaceToStart() {
   for (rlim_t limit = 2 << 20; limit <= 64 << 20; limit += 64 << 10) {
     const LimitedRun run = RunWithAddressSpace(limit);
-    if (run.status && run.status->exitedWithZero() && run.errors.empty()) return limit;
+    if (run.status && run.status->exitedWith(1) && run.errors == kAnswersRanOutNote) return limit;
   }
   return std::nullopt;
 }
@@ -357,7 +362,7 @@ TEST(ResourceLimits, ASmallAddressSpaceAndALargeHeaderGiveAReport) {
   setup.addressSpaceLimit = *least + (16 << 10);  // a little room, but none for 64 KB more
   run.Start(setup);
   ASSERT_TRUE(run.status) << "still running " << kAMoment.count() << " s on";
-  EXPECT_TRUE(run.status->exitedWithZero()) << run.Describe();
+  EXPECT_TRUE(run.status->exitedWith(1)) << run.Describe();
   EXPECT_NE(run.Transcript().find("Bad file mode"), std::string::npos) << run.Describe();
   // Only the note that names the picture, no fault.
   const std::string errors = ReadWholeFile(run.directory / "stderr.txt");
@@ -381,7 +386,7 @@ TEST(ResourceLimits, TooLittleAddressSpaceToStartGivesTheCannotStartLine) {
     if (!run.errors.starts_with("ostrivane: ")) continue;  // the loader's own words: the program never ran
     EXPECT_EQ(run.errors, "ostrivane: cannot start: out of memory\n");
     EXPECT_EQ(run.transcript, "\r\nout of memory\r\n");
-    EXPECT_TRUE(run.status->exitedWithZero()) << run.status->Describe();
+    EXPECT_TRUE(run.status->exitedWith(1)) << run.status->Describe();
     ++cannotStart;
   }
   EXPECT_GT(cannotStart, 0) << "no limit reached the program's own start; the test shows nothing";

@@ -89,7 +89,7 @@ TEST(FileSizeLimit, AtEachOfTheFirstThreeWriteOutsReportsDiskFullAndKeepsWhatFit
       const std::string transcript = ReadUntilEnd(output.read.get());
       const std::optional<ExitStatus> status = child.WaitForExit();
       ASSERT_TRUE(status) << "still running after 10 s";
-      EXPECT_TRUE(status->exitedWithZero()) << status->Describe() << ErrorOutputOf(directory);
+      EXPECT_TRUE(status->exitedWith(1)) << status->Describe() << ErrorOutputOf(directory);
       EXPECT_NE(transcript.find("Disk full"), std::string::npos) << transcript;
       EXPECT_EQ(directory.Application(), full.substr(0, limit));
     }

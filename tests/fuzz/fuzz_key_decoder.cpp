@@ -1,8 +1,10 @@
 // Any byte stream as terminal input. The first byte picks the character set
 // (bit 0: code page 437; else bit 1: ISO 8859-1; else UTF-8) and the
 // terminal's ways (bit 2: a multiplexer that joins Esc with the next key;
-// bit 3: plain lines, LF as Enter; bit 4: a PC-ANSI client's spellings), and
-// seeds how the stream is cut into reads; the rest is what the terminal sent.
+// bit 3: plain lines, LF as Enter; bit 4: a PC-ANSI client's spellings;
+// bit 5: its doorway keys; bit 6: the start-up round awaiting its answer
+// string), and seeds how the stream is cut into reads; the rest is what the
+// terminal sent.
 //
 // What must hold: every event is one a PC keyboard can queue; each decoding
 // step takes at least one byte and never more than it was given; how the
@@ -200,6 +202,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.escJoinedByMultiplexer = (data[0] & 4) != 0;
   options.lineFeedIsEnter = (data[0] & 8) != 0;
   if ((data[0] & 16) != 0) options.spellings = std::make_shared<const std::vector<KeySpelling>>(PcAnsiSpellings());
+  options.doorwayKeys = (data[0] & 32) != 0;
+  options.answerStringAwaited = (data[0] & 64) != 0;
   const Bytes stream(data + 1, size - 1);
   const Cuts cuts(data[0] >> 1);
 

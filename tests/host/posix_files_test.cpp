@@ -196,6 +196,41 @@ TEST_F(PosixFilesTest, AnExistingFileOfTheUsersOwnIsMadePrivateOnOpening) {
   }
 }
 
+// Without its owner's write bit a file is read-only, as the DOS attribute
+// was, for whoever runs the program, root included; it is left as it was.
+TEST_F(PosixFilesTest, AFileItsOwnerMayNotWriteIsRefusedForEveryUser) {
+  for (const mode_t mode : {0444u, 0400u, 0500u, 0466u}) {
+    SCOPED_TRACE(mode);
+    WriteWholeFile(scratch / "BBSAPP.TXT", "kept");
+    std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(mode));
+    const HostFailure failure = FailureOf([&] { files.OpenOrCreateForWriting(In("BBSAPP.TXT")); });
+    EXPECT_EQ(failure.kind, Kind::AccessDenied);
+    EXPECT_FALSE(failure.sharingViolation);
+    EXPECT_EQ(ReadWholeFile(scratch / "BBSAPP.TXT"), "kept");
+    EXPECT_EQ(testing::PermissionBits(scratch / "BBSAPP.TXT"), mode);
+    std::filesystem::permissions(scratch / "BBSAPP.TXT", std::filesystem::perms(0600));
+  }
+}
+
+// A file the program makes itself is written though the umask left it no
+// write bit: the mode is the umask's, not the owner's choice.
+TEST_F(PosixFilesTest, ANewFileIsWrittenWhateverTheUmaskLeavesOfItsMode) {
+  const mode_t before = ::umask(0277);
+  std::optional<HostFailure> failed;
+  try {
+    const auto handle = files.OpenOrCreateForWriting(In("NEW.TXT"));
+    const std::uint8_t byte = 'x';
+    files.Write(handle, std::span<const std::uint8_t>(&byte, 1));
+    files.Close(handle);
+  } catch (const HostFailureError& error) {
+    failed = error.failure();
+  }
+  ::umask(before);
+  EXPECT_FALSE(failed.has_value()) << "refused with errno " << failed->hostErrno;
+  EXPECT_EQ(ReadWholeFile(scratch / "NEW.TXT"), "x");
+  EXPECT_EQ(testing::PermissionBits(scratch / "NEW.TXT"), 0400u);
+}
+
 // Its owner could read the password; refused before a byte is written, and
 // left as it was, mode included.
 TEST_F(PosixFilesTest, AnotherUsersFileIsRefusedForWriting) {

@@ -110,7 +110,7 @@ class Driver {
   bool TakeReplies() {
     while (!typed_.empty()) {
       const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(typed_.data()), typed_.size());
-      const DecodedKey decoded = DecodeKey(bytes, {}, false);
+      const DecodedKey decoded = DecodeKey(bytes, {.answerStringAwaited = display_.awaitingReplies()}, false);
       if (decoded.outcome == DecodedKey::Outcome::NeedMore) return true;
       if (decoded.outcome == DecodedKey::Outcome::Event || decoded.length == 0) return false;
       if (decoded.outcome == DecodedKey::Outcome::Reply) display_.TakeReply(decoded.reply);

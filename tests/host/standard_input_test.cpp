@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -89,7 +90,7 @@ TEST_F(StandardInputTest, TenThousandBytesTakeAFewReadsAndComeOutInOrder) {
   pipe.CloseWriter();
   ReadCounter reads;
   int flushes = 0;
-  StandardInput input(loop_, pipe.reader(), [&] { ++flushes; }, reads.Call());
+  StandardInput input(loop_, pipe.reader(), [&] { ++flushes; }, {}, reads.Call());
 
   EXPECT_EQ(ReadToEnd(input), bytes);
   EXPECT_LE(reads.calls, 10000 / static_cast<int>(StandardInput::kBufferSize) + 2);
@@ -101,12 +102,28 @@ TEST_F(StandardInputTest, TheEndStaysTheEndWithoutReadingAgain) {
   pipe.Write("x");
   pipe.CloseWriter();
   ReadCounter reads;
-  StandardInput input(loop_, pipe.reader(), {}, reads.Call());
+  StandardInput input(loop_, pipe.reader(), {}, {}, reads.Call());
   EXPECT_EQ(input.ReadByte(), std::uint8_t{'x'});
   EXPECT_EQ(input.ReadByte(), std::nullopt);
   const int callsAtEnd = reads.calls;
   EXPECT_EQ(input.ReadByte(), std::nullopt);
   EXPECT_EQ(reads.calls, callsAtEnd);
+}
+
+// Reads that cut a UTF-8 character give it whole once its last byte is
+// there, and one cut off by the end gives its bytes as they are.
+TEST_F(StandardInputTest, TakesTheBytesInTheCharsetItIsGiven) {
+  for (const std::size_t readSize : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+    SCOPED_TRACE(readSize);
+    InputPipe pipe;
+    pipe.Write("Stra\xC3\x9F" "e Caf\xC3\xA9\r\n\xE2\x94");
+    pipe.CloseWriter();
+    StandardInput input(loop_, pipe.reader(), {}, AnswersCharset::Of(GlyphEncoding::Utf8()),
+                        [readSize](int fd, void* buffer, std::size_t size) {
+                          return ::read(fd, buffer, std::min(size, readSize));
+                        });
+    EXPECT_EQ(ReadToEnd(input), "Stra\xE1" "e Caf\x82\r\n\xE2\x94");
+  }
 }
 
 TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
@@ -125,7 +142,7 @@ TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
 TEST_F(StandardInputTest, ATerminationSignalCuttingAReadShortEndsTheRun) {
   InputPipe pipe;
   pipe.Write("k");  // the wait before the read ends at once
-  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
     raise(SIGTERM);
     errno = EINTR;
     return -1;
@@ -139,7 +156,7 @@ TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRet
   bool interrupted = false;
   testing::RecordingLoopKeyEvents keyboard;
   loop_.AttachKeyEvents(&keyboard);
-  StandardInput input(loop_, pipe.reader(), {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
     if (!interrupted) {
       interrupted = true;
       raise(SIGINT);
@@ -163,7 +180,7 @@ TEST_F(StandardInputTest, ATerminationSignalWhileTheReadWaitsEndsTheRun) {
 TEST_F(StandardInputTest, AReadErrorCountsAsTheEnd) {
   InputPipe pipe;
   pipe.Write("k");
-  StandardInput input(loop_, pipe.reader(), {}, [](int, void*, std::size_t) -> ssize_t {
+  StandardInput input(loop_, pipe.reader(), {}, {}, [](int, void*, std::size_t) -> ssize_t {
     errno = EIO;
     return -1;
   });

@@ -5,7 +5,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <optional>
 #include <string>
@@ -16,6 +21,7 @@
 #include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
+#include "terminal/answer_wait.h"
 #include "keyboard/keyboard.h"
 #include "run_ending_of.h"
 #include "scripted_input.h"
@@ -166,27 +172,6 @@ TEST_F(TerminalKeyEventsTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D}));
 }
 
-TEST_F(TerminalKeyEventsTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
-  Type(kStartUpAnswers);
-  AwaitTypedBytes();
-  EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
-  EXPECT_EQ(replies_, StartUpReplies());
-  Type("q");
-  EXPECT_EQ(NextEvent(), (KeyEvent{'q', 0x10}));
-  EXPECT_EQ(replies_.size(), StartUpReplies().size()) << "a key is no reply";
-}
-
-TEST_F(TerminalKeyEventsTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler) {
-  Type("ab" + std::string(kStartUpAnswers) + "c\x1bP1$r");
-  AwaitTypedBytes();
-  keyboard_->DiscardTypeAhead();
-  EXPECT_EQ(replies_, StartUpReplies());
-  Type("4 q\x1b\\x");
-  EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D})) << "the rest of a reply cut by the discard is not typed";
-  ASSERT_EQ(replies_.size(), StartUpReplies().size() + 1);
-  EXPECT_EQ(replies_.back(), (TerminalReply{TerminalReply::Kind::CursorStyle, 4, 0}));
-}
-
 TEST_F(TerminalKeyEventsTest, AKittyEscArrivesWithoutThePause) {
   Type("\x1b[27u");
   AwaitTypedBytes();
@@ -205,6 +190,147 @@ TEST_F(TerminalKeyEventsTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
   ByteString key;
   for (int poll = 0; poll < kMostWakes && key.empty(); ++poll) key = keyboard.PollKey();
   EXPECT_EQ(key, (ByteString{'\0', '\x86'}));
+}
+
+// ---- The start-up round's answers, however late ----------------------------
+
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
+
+class AnswerRoundTest : public TerminalKeyEventsTest {
+ protected:
+  // The questions went out `ago`; the round stays open until the device
+  // attributes come.
+  void QuestionsSent(milliseconds ago) {
+    keyboard_->AwaitAnswers(Clock::now() - ago, [this] {
+      for (const TerminalReply& reply : replies_) {
+        if (reply.kind == TerminalReply::Kind::DeviceAttributes) return false;
+      }
+      return true;
+    });
+  }
+
+  // Types the bytes one at a time, `gap` apart, as a slow link brings them;
+  // no key may come out meanwhile.
+  void TypeSlowly(std::string_view bytes, milliseconds gap) {
+    for (const char byte : bytes) {
+      std::this_thread::sleep_for(gap);
+      Type(std::string_view(&byte, 1));
+      AwaitTypedBytes();
+      EXPECT_EQ(keyboard_->TakeQueuedEvent(), std::nullopt) << "a key out of an answer, at byte " << byte;
+    }
+  }
+};
+
+TEST_F(AnswerRoundTest, RepliesGoToTheHandlerAndWakeWithoutAKey) {
+  QuestionsSent(milliseconds(0));
+  Type(kStartUpAnswers);
+  AwaitTypedBytes();
+  EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
+  EXPECT_EQ(replies_, StartUpReplies());
+  Type("q");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'q', 0x10}));
+  EXPECT_EQ(replies_.size(), StartUpReplies().size()) << "a key is no reply";
+}
+
+TEST_F(AnswerRoundTest, AReplyAmongDiscardedTypeAheadStillReachesTheHandler) {
+  QuestionsSent(milliseconds(0));
+  Type("ab\x1b[?0u\x1b[?2026;2$yc\x1bP1$r");
+  AwaitTypedBytes();
+  keyboard_->DiscardTypeAhead();
+  EXPECT_EQ(replies_, (std::vector<TerminalReply>{StartUpReplies()[0], StartUpReplies()[1]}));
+  Type("4 q\x1b\\\x1b[?62;22cx");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D})) << "the rest of a reply cut by the discard is not typed";
+  ASSERT_EQ(replies_.size(), 4U);
+  EXPECT_EQ(replies_[2], (TerminalReply{TerminalReply::Kind::CursorStyle, 4, 0}));
+  EXPECT_EQ(replies_[3], StartUpReplies()[3]);
+}
+
+TEST_F(AnswerRoundTest, AnAnswersEscWaitsForItsRestWhileTheRoundIsOpen) {
+  QuestionsSent(milliseconds(0));
+  Type("\x1b");
+  AwaitTypedBytes();
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(keyboard_->TakeQueuedEvent(), std::nullopt) << "the Esc wait ended the answer's Esc";
+  Type("[?62;22cq");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'q', 0x10}));
+  EXPECT_EQ(replies_, (std::vector<TerminalReply>{{TerminalReply::Kind::DeviceAttributes, 62, 0}}));
+}
+
+TEST_F(AnswerRoundTest, AnswersThreeSecondsLateAByteEvery100MsAreNoKeys) {
+  QuestionsSent(milliseconds(3000));
+  TypeSlowly("\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b[?62;22c", milliseconds(100));
+  Type("y");
+  EXPECT_EQ(NextEvent(), (KeyEvent{'y', 0x15}));
+  const std::vector<TerminalReply> expected = {{TerminalReply::Kind::ModeReport, 2026, 2},
+                                               {TerminalReply::Kind::CursorStyle, 2, 0},
+                                               {TerminalReply::Kind::DeviceAttributes, 62, 0}};
+  EXPECT_EQ(replies_, expected);
+}
+
+TEST_F(AnswerRoundTest, OnceTheRoundHasClosedEscPIsAnAltKeyAndWhatFollowsIsTyped) {
+  QuestionsSent(milliseconds(0));
+  Type("\x1b[?62;22c");
+  AwaitTypedBytes();
+  EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
+  ASSERT_EQ(replies_.size(), 1U);
+  Type("\x1bPd");
+  EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x19})) << "Alt-P";
+  EXPECT_EQ(NextEvent(), (KeyEvent{'d', 0x20}));
+}
+
+TEST_F(AnswerRoundTest, AnEscIsTheKeyAgainOnceTheAnswersAreGivenUp) {
+  QuestionsSent(AnswerWait::kGivenUp + milliseconds(1));
+  Type("\x1b");
+  EXPECT_EQ(NextEvent(), (KeyEvent{0x1B, 0x01}));
+  Type("\x1bPd");
+  EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x19})) << "no answer string is awaited any more";
+  EXPECT_EQ(NextEvent(), (KeyEvent{'d', 0x20}));
+}
+
+// The ending reads late answers for as long as the round still waits for
+// them, not only for its own short limit; once they are given up, the limit.
+TEST_F(AnswerRoundTest, TheEndingsReadOfLateAnswersLastsAsLongAsTheRoundWaits) {
+  for (const bool givenUp : {false, true}) {
+    SCOPED_TRACE(givenUp ? "given up" : "still awaited");
+    replies_.clear();
+    QuestionsSent(givenUp ? AnswerWait::kGivenUp : milliseconds(0));
+    std::thread terminal([this] {
+      std::this_thread::sleep_for(milliseconds(600));
+      Type("\x1b[?62;22c");
+    });
+    keyboard_->ReadRepliesUntil([this] { return !replies_.empty(); }, milliseconds(100));
+    terminal.join();
+    EXPECT_EQ(replies_.size(), givenUp ? 0U : 1U);
+    keyboard_->DiscardTypeAhead();
+  }
+}
+
+// ---- Keys typed before raw mode ----------------------------------------------
+
+TEST_F(TerminalKeyEventsTest, KeysTypedWhileTheTerminalWasCookedKeepTheirEnter) {
+  keyboard_.reset();
+  loop_.reset();
+  device_.reset();  // the terminal cooked again, as before the program
+  termios cooked{};
+  ASSERT_EQ(tcgetattr(slave_, &cooked), 0);
+  ASSERT_NE(cooked.c_iflag & ICRNL, 0U) << "the tty turns CR into LF";
+  Type("ab\rc\r");
+  int waiting = 0;
+  for (int look = 0; look < 200 && waiting < 5; ++look) {
+    std::this_thread::sleep_for(milliseconds(5));
+    ASSERT_EQ(ioctl(slave_, FIONREAD, &waiting), 0);
+  }
+  ASSERT_EQ(waiting, 5) << "both typed lines reached the tty, each ended by LF";
+  device_.emplace(TerminalChoice{-1, slave_, false});
+  loop_.emplace(slave_);
+  keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, [] {});
+  constexpr KeyEvent kEnter{0x0D, 0x1C};
+  for (const KeyEvent expected : {KeyEvent{'a', 0x1E}, KeyEvent{'b', 0x30}, kEnter, KeyEvent{'c', 0x2E}, kEnter}) {
+    EXPECT_EQ(NextEvent(), expected);
+  }
+  Type("\n");
+  EXPECT_EQ(NextEvent(), (KeyEvent{0x0A, 0x1C})) << "in raw mode an LF is Ctrl-Enter as ever";
 }
 
 }  // namespace

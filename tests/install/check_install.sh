@@ -48,10 +48,10 @@ DESTDIR="$stage" cmake --install "$build" >/dev/null
 [ -f "$stage$configured/bin/ostrivane" ] || { echo "DESTDIR install: no $configured/bin/ostrivane under the stage"; failed=1; }
 sed "s|^|$stage|" "$build/install_manifest.txt" | xargs -d '\n' rm -f
 (cd "$stage$configured/share" &&
- rmdir --ignore-fail-on-non-empty ostrivane doc/ostrivane man/man1 lintian/overrides lintian)
+ rmdir --ignore-fail-on-non-empty ostrivane doc/ostrivane doc man/man1 lintian/overrides lintian)
 left="$(find "$stage" -type f)"
 [ -z "$left" ] || { echo "left after the uninstall:"; echo "$left"; failed=1; }
-for folder in ostrivane doc/ostrivane man/man1 lintian; do
+for folder in ostrivane doc/ostrivane doc man/man1 lintian; do
   [ ! -e "$stage$configured/share/$folder" ] || { echo "uninstall left share/$folder"; failed=1; }
 done
 

@@ -104,6 +104,8 @@ TEST_F(ConsoleKeyboardTest, TheEnterAfterAnAnswerKeyIsItsOnlyFromATerminalThatSe
     board.LetLineEndFollowAnswerKey();
     EXPECT_EQ(board.ReadLineKey(), Character(wholeLines ? 0x0A : 0x0D));
     EXPECT_EQ(board.ReadLineKey(), Character(0x0D));
+    // On a terminal the keys after it are typed in answer to what it shows
+    // next: the next question.
     board.LetLineEndFollowAnswerKey();
     EXPECT_EQ(board.ReadLineKey(), Character('a')) << "another key parts the answer from its line end";
     EXPECT_EQ(board.ReadLineKey(), Character(0x0D));

@@ -174,5 +174,23 @@ TEST_F(LineInputOnTerminal, ACharacterCp437LacksRingsTheBellAndTypesNothing) {
   EXPECT_EQ(session_->bellCount(), bellsBefore + 1);
 }
 
+// A paste past the 255-character limit: the groups of 16 that fit go in,
+// the one that would pass it rings, and the rest of the paste is dropped
+// with it rather than glued on behind; keys typed after it fit again.
+TEST_F(LineInputOnTerminal, APastePastTheLimitKeepsItsBeginningAndRingsOnce) {
+  std::string pasted;
+  for (int at = 0; at < 300; ++at) pasted += static_cast<char>('a' + at % 26);
+  const int bellsBefore = session_->bellCount();
+  session_->Type(pasted);
+  ASSERT_TRUE(session_->WaitUntil([&](const TerminalSession& s) { return s.bellCount() == bellsBefore + 1; }));
+  // The prompt and 240 characters end at column 17 of the fourth row.
+  const std::string fourthRow = pasted.substr(3 * 80 - Prompt(1).size(), 240 - (3 * 80 - Prompt(1).size()));
+  ASSERT_TRUE(WaitForRowPrefix(10, fourthRow + " ")) << session_->RowText(10);
+  EXPECT_TRUE(WaitForCursor(10, static_cast<int>(fourthRow.size()) + 1)) << Where();
+  session_->Type("!");
+  ASSERT_TRUE(WaitForRowPrefix(10, fourthRow + "! ")) << session_->RowText(10);
+  EXPECT_EQ(session_->bellCount(), bellsBefore + 1);
+}
+
 }  // namespace
 }  // namespace ostrivane::testing

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -75,12 +77,18 @@ Edited Press(EditLine& line, const std::vector<Key>& keys, bool typedAhead = fal
     result.bells += changes.bells;
     result.legendToggles += changes.toggleKeyLegend ? 1 : 0;
   };
+  // As the line input does: the batch goes in when no key waits, and that
+  // ends what came together.
+  auto settleBatch = [&] {
+    line.PutBatch();
+    line.EndArrival();
+  };
   for (const Key& key : keys) {
-    if (!typedAhead) line.PutBatch();
+    if (!typedAhead) settleBatch();
     result.lastStep = line.Act(key);
     take();
   }
-  if (settle) line.PutBatch();
+  if (settle) settleBatch();
   take();
   return result;
 }
@@ -416,13 +424,62 @@ TEST(EditorBatch, ABatchThatWouldPassTheLimitIsRefusedWithOneBell) {
   EXPECT_EQ(edited.bells, 1);
 }
 
-TEST(EditorBatch, EachBatchIsJudgedOnItsOwn) {
+// A paste must not be stored spliced from its first part and its end.
+TEST(EditorBatch, ABatchRefusedAtTheLimitRefusesTheRestOfWhatCameWithIt) {
   EditLine line;
   Press(line, Typed(std::string(250, 'a')));
-  // The first sixteen would pass the limit; the four after them fit.
+  // The first sixteen would pass the limit; the four after them would fit.
   const Edited edited = Press(line, Typed(std::string(16, 'b') + "cccc"), true);
-  EXPECT_EQ(line.text(), std::string(250, 'a') + "cccc");
+  EXPECT_EQ(line.text(), std::string(250, 'a'));
   EXPECT_EQ(edited.bells, 1);
+  // What comes after is judged afresh.
+  const Edited later = Press(line, Typed("cccc"), true);
+  EXPECT_EQ(line.text(), std::string(250, 'a') + "cccc");
+  EXPECT_EQ(later.bells, 0);
+}
+
+TEST(EditorBatch, KeysTypedOneByOneAtTheLimitEachRingAndLaterOnesStillFit) {
+  EditLine line;
+  Press(line, Typed(std::string(254, 'a')));
+  const Edited edited = Press(line, Seq({Typed("bc"), {Ch(kBackspace)}, Typed("d")}));
+  EXPECT_EQ(line.text(), std::string(254, 'a') + "d");
+  EXPECT_EQ(edited.bells, 1);
+  const Edited full = Press(line, Typed("ef"));
+  EXPECT_EQ(full.bells, 2);
+  EXPECT_EQ(line.text().size(), 255u);
+}
+
+// Text handed over in one go goes in as the same characters one key at a
+// time would: the same batches, the same refusals.
+TEST(EditorBatch, TextInOneGoEndsAsTheSameKeysOneAtATime) {
+  const struct {
+    const char* what;
+    std::string before;
+    std::string text;
+  } cases[] = {
+      {"short", "", "abc"},
+      {"one batch exactly", "", std::string(16, 'x')},
+      {"a batch and one", "", std::string(17, 'x')},
+      {"past the limit from the start", "", std::string(300, 'x')},
+      {"past the limit after some text", std::string(250, 'a'), std::string(20, 'b')},
+      {"into a pending batch", "pq", std::string(40, 'z')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EditLine byKeys;
+    EditLine inOneGo;
+    Press(byKeys, Typed(c.before), true, false);
+    Press(inOneGo, Typed(c.before), true, false);
+    const Edited keysEdited = Press(byKeys, Typed(c.text), true, false);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.text.data()), c.text.size());
+    inOneGo.TypeText(bytes);
+    EXPECT_EQ(inOneGo.pendingBatch(), byKeys.pendingBatch());
+    EXPECT_EQ(TakeChanges(inOneGo).bells, keysEdited.bells);
+    Press(byKeys, {Ch(kEnter)}, true);
+    Press(inOneGo, {Ch(kEnter)}, true);
+    EXPECT_EQ(inOneGo.text(), byKeys.text());
+    EXPECT_EQ(inOneGo.cursor(), byKeys.cursor());
+  }
 }
 
 // --- what a change asks the screen to redraw ---

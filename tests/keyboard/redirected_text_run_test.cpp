@@ -96,19 +96,24 @@ TEST_P(RedirectedTextRun, GivesWhatByteByByteInputGives) {
 INSTANTIATE_TEST_SUITE_P(ReadSizes, RedirectedTextRun, ::testing::Values(1, 3, 16, 17, 4096),
                          [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
-TEST(RedirectedTextRunLimit, A300ByteLineKeepsTheBatchesThatFit) {
-  // Fifteen batches of 16 fit in 255 bytes; the rest come in batches that
-  // are refused whole, but for the last, short one at the line end.
+TEST(RedirectedTextRunLimit, A300ByteLineKeepsItsBeginningWhole) {
+  // Fifteen batches of 16 fit in 255 bytes; once the sixteenth is refused
+  // the rest of the line is too, though its last, short batch would fit.
   const std::string line = std::string(240, 'a') + std::string(48, 'b') + std::string(12, 'c');
-  const Outcome outcome = AskUntilTheInputEnds(line + "\n", 4096, true);
-  ASSERT_FALSE(outcome.answers.empty());
-  EXPECT_EQ(outcome.answers[0], std::string(240, 'a') + std::string(12, 'c'));
-  EXPECT_EQ(outcome.bells, 3);
+  for (const std::size_t readSize : {0, 7, 4096}) {
+    SCOPED_TRACE(readSize);
+    const Outcome outcome = AskUntilTheInputEnds(line + "\nnext\n", readSize, true);
+    ASSERT_EQ(outcome.answers.size(), 2u);
+    EXPECT_EQ(outcome.answers[0], std::string(240, 'a'));
+    EXPECT_EQ(outcome.answers[1], "next") << "the next line is judged afresh";
+    EXPECT_EQ(outcome.bells, 1);
+  }
 }
 
-// An answers file may put the Y/N letter on a line of its own: the one line
-// end right after it (CR LF, LF or CR) is the letter's, whatever reads
-// the input brought at once; a second is an empty answer.
+// An answers file may put the Y/N letter on a line of its own, or spell it
+// out: the rest of its line and the one line end after it (CR LF, LF or
+// CR) are the letter's, whatever reads the input brought at once; a second
+// line end is an empty answer.
 TEST(RedirectedTextRunAfterTheAnswerKey, TheLineEndRightAfterItIsTheKeys) {
   const struct {
     const char* what;
@@ -118,12 +123,14 @@ TEST(RedirectedTextRunAfterTheAnswerKey, TheLineEndRightAfterItIsTheKeys) {
       {"LF", "\nabc\ndef\n", {"abc", "def"}},
       {"CR LF", "\r\nabc\r\ndef\r\n", {"abc", "def"}},
       {"CR", "\rabc\rdef\r", {"abc", "def"}},
-      {"no line end: the old form", "abc\ndef\n", {"abc", "def"}},
+      {"spelt out", "o\nabc\ndef\n", {"abc", "def"}},
+      {"spelt out, CR LF", "es \t\x08 \r\nabc\r\ndef\r\n", {"abc", "def"}},
+      {"the rest of the line is no answer", "abc\ndef\n", {"def"}},
       {"LF, then an empty line", "\n\nabc\n", {"", "abc"}},
       {"CR, then an empty line ended by CR LF", "\r\r\nabc\n", {"", "abc"}},
       {"LF, then an empty line ended by CR LF", "\n\r\nabc\n", {"", "abc"}},
       {"CR LF, then a lone LF as an empty line", "\r\n\nabc\n", {"", "abc"}},
-      {"a blank is an answer's, not a line end", " \nabc\n", {"", "abc"}},
+      {"a blank after it is the rest of its line", " \nabc\n", {"abc"}},
   };
   for (const auto& c : cases) {
     for (const std::size_t readSize : {0, 1, 2, 4096}) {

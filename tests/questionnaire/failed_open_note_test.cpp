@@ -11,6 +11,7 @@
 #include "command_run.h"
 #include "key_prompt.h"
 #include "program_fixture.h"
+#include "run/ending.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -53,28 +54,34 @@ TEST(FailedOpenNote, NamesTheFileTheDirectoryAndWhereThePicturesAreInstalled) {
     if (c.missing) std::filesystem::remove(dir / c.missing);
     if (c.linkedApplication) std::filesystem::create_symlink(dir / "elsewhere.txt", dir / "BBSAPP.TXT");
     const CommandRun run = RunFromFile(dir, c.answers);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, c.report);
     EXPECT_EQ(run.err, "ostrivane: " + c.note + " in " + Directory(dir) + c.noteEnd);
     EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
   }
 }
 
-TEST(FailedOpenNote, OtherEndingsAddNothingToStandardError) {
+// Answers that run out say so in a line of their own, and fail the run;
+// a whole run says nothing.
+TEST(FailedOpenNote, OtherEndingsAddNoNoteOfAFile) {
+  const std::string ranOut(kAnswersRanOutNote);
   const struct {
     const char* what;
     std::string answers;
+    int status;
+    std::string err;
   } cases[] = {
-      {"a whole run", "x\nN\n" + std::string(13, '\n')},
-      {"input past its end in a question", "x\nN\nhalf"},
-      {"input past its end at the Y/N question", "x"},
+      {"a whole run", "x\nN\n" + std::string(13, '\n'), 0, ""},
+      {"input past its end in a question", "x\nN\nhalf", 1, ranOut},
+      {"input past its end at the Y/N question", "x", 1, ranOut},
+      {"no input at all", "", 1, ranOut},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ProgramDirectory dir;
     const CommandRun run = RunFromFile(dir, c.answers);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 
@@ -84,7 +91,7 @@ TEST(FailedOpenNote, ComesOnTheTerminalAfterTheKeyPromptAndTheRestoredSettings) 
   auto session = dir.Start();
   ASSERT_TRUE(session->WaitForText(4, "Hit any key to return to system"));
   EXPECT_EQ(session->RowText(5).find("ostrivane:"), std::string::npos) << "not before the key";
-  ASSERT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  ASSERT_EQ(AnswerKeyPrompt(*session, "q"), 1);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
   const std::string expected = "ostrivane: could not read the picture introjvq.bsv in " + Directory(dir);
   EXPECT_EQ(session->RowText(5).substr(0, expected.size()), expected) << session->RowText(5);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "another_user.h"
 #include "command_run.h"
 #include "key_prompt.h"
 #include "mailer_peers.h"
@@ -53,7 +54,13 @@ CommandRun RunWithOutbound(const ProgramDirectory& dir, const std::string& answe
   WriteWholeFile(dir / "answers.txt", answers);
   CommandSetup setup;
   setup.argv = prefix;
-  setup.argv.push_back(ProgramPath());
+  if (prefix.empty()) {
+    setup.argv.push_back(ProgramPath());
+  } else {
+    // As another user: a copy that user can reach.
+    fs::create_directory(dir / "bin");
+    setup.argv.push_back(CopyForAnotherUser(ProgramPath(), dir / "bin").string());
+  }
   if (!outbound.empty()) setup.argv.insert(setup.argv.end(), {"--outbound", outbound});
   setup.directory = dir.path();
   setup.standardInput = dir / "answers.txt";
@@ -224,7 +231,7 @@ TEST(SendingTheApplication, ARunThatDoesNotComeToItsEndHandsNothingOver) {
     ProgramDirectory dir;
     fs::create_directory(dir / "out");
     const CommandRun run = RunWithOutbound(dir, c.answers, "out");
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find(c.ending), std::string::npos) << run.out;
     EXPECT_EQ(run.out, without.out);
     EXPECT_EQ(run.err, without.err + "ostrivane: nothing was handed to the mailer in out: the questionnaire did not come to its end\n");
@@ -286,13 +293,17 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItFailsWithStatusOneAndStays
        },
        "is there and differs from the application; it was not replaced (move it away and run again)\n", {}, false},
   };
+  std::optional<std::string> unreachable;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const bool nobody = c.asNobody && geteuid() == 0;  // root writes anywhere
+    if (nobody) {
+      if ((unreachable = UnreachableByOthers(fs::temp_directory_path()))) continue;
+    }
     ProgramDirectory plain;
     const CommandRun without = RunWithOutbound(plain, kReadmeAnswers, "");
     ProgramDirectory dir;
     c.arrange(dir);
-    const bool nobody = c.asNobody && geteuid() == 0;  // root writes anywhere
     const CommandRun run = RunWithOutbound(dir, kReadmeAnswers, "out", nobody ? kAsNobody : std::vector<std::string>{});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, without.out) << "the questionnaire's own output is as without the option";
@@ -302,6 +313,7 @@ TEST(SendingTheApplication, AnOutboundThatCannotTakeItFailsWithStatusOneAndStays
       EXPECT_EQ(NamesIn(dir / "out"), c.left);
     }
   }
+  if (unreachable) GTEST_SKIP() << "the case of an outbound the user may not write: " << *unreachable;
 }
 
 // A write refused halfway through the outbound (here the file size limit,

@@ -142,6 +142,27 @@ bool ShowsFirstPicture(const TerminalSession& session) {
   return AnswerYesToReachTheFirstQuestion(session);
 }
 
+::testing::AssertionResult ReachFirstQuestionByItsRows(TerminalSession& session) {
+  // The first picture is a screenful: the program has begun to draw it.
+  constexpr std::size_t kPictureDrawing = 2000;
+  if (!session.WaitUntil([](const TerminalSession& s) { return s.received().size() > kPictureDrawing; })) {
+    return ::testing::AssertionFailure() << "the first picture never came";
+  }
+  if (auto atYesNo = PassTheFirstKeyWait(session); !atYesNo) return atYesNo;
+  return AnswerYesToReachTheFirstQuestion(session);
+}
+
+std::unique_ptr<TerminalSession> StartAtFirstQuestionOn(const ProgramDirectory& dir, const std::string& term) {
+  TerminalOptions options;
+  options.term = term;
+  auto session = dir.Start(options);
+  if (const auto atFirst = ReachFirstQuestionByItsRows(*session); !atFirst) {
+    ADD_FAILURE() << "TERM " << term << ": " << atFirst.message();
+    return nullptr;
+  }
+  return session;
+}
+
 std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
 std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options) {

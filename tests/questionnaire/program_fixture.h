@@ -80,6 +80,12 @@ bool ShowsFirstPicture(const TerminalSession& session);  // every cell, glyph an
 ::testing::AssertionResult AnswerYesToReachTheFirstQuestion(TerminalSession& session);
 ::testing::AssertionResult ReachYesNoQuestion(TerminalSession& session);  // from the start of the run
 ::testing::AssertionResult ReachFirstQuestion(TerminalSession& session);  // from the start of the run
+// The same way where the first picture cannot be compared cell by cell (a
+// code page 437 terminal, fewer colours): by the rows of the questions alone.
+::testing::AssertionResult ReachFirstQuestionByItsRows(TerminalSession& session);
+// Started with that TERM and taken there so; nothing (a failure added) when
+// the way failed.
+std::unique_ptr<TerminalSession> StartAtFirstQuestionOn(const ProgramDirectory& dir, const std::string& term);
 
 // Plain lines (TERM dumb): what the terminal received, not its cells.
 std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options = {});

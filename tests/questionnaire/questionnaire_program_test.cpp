@@ -256,7 +256,7 @@ TEST(QuestionnaireOnTerminal, MissingSecondPictureReportsAt0064AndLeavesTheFileA
     EXPECT_NE(session->RowText(*row).find("1F3A:0064"), std::string::npos) << session->RowText(*row);
     ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
     EXPECT_FALSE(session->WaitForExit(300ms).has_value()) << "the prompt waits for a key";
-    EXPECT_EQ(AnswerKeyPrompt(*session, " "), 0);
+    EXPECT_EQ(AnswerKeyPrompt(*session, " "), 1);
     if (olderFile) {
       EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "an older application\r\n");
     } else {
@@ -274,20 +274,16 @@ TEST(QuestionnaireOnTerminal, MissingFirstPictureReportsAt0046) {
   ASSERT_TRUE(row.has_value());
   EXPECT_NE(session->RowText(*row).find("1F3A:0046"), std::string::npos);
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 1);
   EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "an older application\r\n");
 }
 
 TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingAnything) {
   ProgramDirectory dir;
-  dir.OpenToEveryone();
   WriteWholeFile(dir / "BBSAPP.TXT", "kept\r\n");
   chmod((dir / "BBSAPP.TXT").c_str(), 0444);
-  chmod((dir / "introjvq.bsv").c_str(), 0444);
-  chmod((dir / "page2.bsv").c_str(), 0444);
-  // As root the refusal would not happen: run as nobody then.
-  const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  auto session = dir.Start({}, geteuid() == 0 ? asNobody : std::vector<std::string>{});
+  // As whoever runs the tests, root too: read-only is read-only for everyone.
+  auto session = dir.Start();
   ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
   session->Type("x");
   const auto row = WaitForReport(*session, "Path/File access error");
@@ -295,8 +291,11 @@ TEST(QuestionnaireOnTerminal, ReadOnlyApplicationFileReportsAt0079WithoutAskingA
   EXPECT_NE(session->RowText(*row).find("1F3A:0079"), std::string::npos);
   EXPECT_FALSE(FindRowWithPrefix(*session, std::string(kYesNoQuestion)).has_value());
   ASSERT_TRUE(WaitForRowPrefix(*session, *row + 2, "Hit any key to return to system"));
-  EXPECT_EQ(AnswerKeyPrompt(*session, "\r"), 0);
+  EXPECT_EQ(AnswerKeyPrompt(*session, "\r"), 1);
   EXPECT_EQ(ReadWholeFile(dir / "BBSAPP.TXT"), "kept\r\n");
+  struct stat status {};
+  ASSERT_EQ(stat((dir / "BBSAPP.TXT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ const ReportedPlace kReportedPlaces[] = {
 };
 
 TEST(CallSiteTest, TheReportedCallsSitWhereTheReportsSayTheyDo) {
-  std::string answers = "xY";
+  std::string answers = "xY\r";
   for (int question = 1; question <= kQuestionCount; ++question) answers += "answer\r";
   for (const ReportedPlace& place : kReportedPlaces) {
     SCOPED_TRACE(place.what);
@@ -110,7 +110,8 @@ TEST(ScriptTest, HelpCountsTheQuestionsAndNamesTheScriptsFiles) {
   for (const std::string& words : {std::string("and 13 questions"), std::string(kApplicationFileName),
                                    std::string(kFirstPicture), std::string(kSecondPicture),
                                    std::string("--outbound DIR"), std::string("1:3614/100"),
-                                   std::string("/usr/share/ostrivane")}) {
+                                   std::string("/usr/share/ostrivane"), std::string("Exit status: 0"),
+                                   std::string("2 for a wrong argument")}) {
     EXPECT_NE(help.find(words), std::string::npos) << words << "\n" << help;
   }
 }

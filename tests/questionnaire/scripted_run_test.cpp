@@ -164,9 +164,9 @@ const std::array<std::string_view, 13> kAnswers = {
     "Glimt's Funhouse", "555-1234", "555-0000", "12 Harbour Road", "Springfield", "OR", "33600",
     "Teller 2.1",       "CM XA V34", "486-33",  "NC",              "secret",      "ZIP"};
 
-// One way of ending the lines of an answers file. The first key (x) and the
-// Y/N letter each take one key; what follows them is read as the next line
-// or left over from the letter's own line.
+// One way of ending the lines of an answers file. The first key (x) takes
+// one key; the Y/N letter takes the rest of its line, so that "yes" answers
+// Y; what follows the first key is read as the next line.
 struct LineEndVariant {
   const char* name;
   std::string_view afterFirstKey;
@@ -178,9 +178,10 @@ struct LineEndVariant {
 };
 
 const LineEndVariant kLineEndVariants[] = {
-    {"cr_line_ends", "", "", "\r"},
-    {"crlf_line_ends", "", "", "\r\n"},
-    {"lf_line_ends", "", "", "\n"},
+    {"yes_spelt_out_cr_line_ends", "", "es\r", "\r"},
+    {"yes_spelt_out_crlf_line_ends", "", "es\r\n", "\r\n"},
+    {"yes_spelt_out_lf_line_ends", "", "es\n", "\n"},
+    {"letter_and_blanks_lf_line_ends", "\n", "  \n", "\n"},
     {"letter_alone_cr_then_lf", "", "\r", "\n"},
     {"letter_alone_lf_then_crlf", "", "\n", "\r\n"},
     {"one_a_line_cr", "\r", "\r", "\r"},

@@ -515,7 +515,7 @@ TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
   std::filesystem::remove(dir / "introjvq.bsv");
   auto session = StartOnPlainLines(dir);
   ASSERT_TRUE(ReceivedHolds(*session, "Hit any key to return to system"));
-  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 1);
   const std::string& received = session->received();
   EXPECT_NE(received.find("File not found in module VELMOTH  at address 1F3A:0046"), std::string::npos) << received;
   EXPECT_EQ(received.find('\x1b'), std::string::npos);
@@ -523,15 +523,15 @@ TEST(DumbTerminal, AnErrorReportAndItsKeyPromptArePlainLinesToo) {
 }
 
 // A 1 MiB answer line from redirected standard input, with the terminal
-// drawn on: the line editor refuses it batch by batch and rings for each,
-// but the bells of one flush ring once, so the terminal gets a bell for a
-// flush and not one write for each refused batch.
-TEST(RedirectedInput, AnOverLongLineRingsOnceAFlushNotOnceABatch) {
+// drawn on: the line editor refuses the batch that would pass the limit
+// with one bell and the rest of the line without a sound, so the answer is
+// the line's beginning and the terminal gets one bell.
+TEST(RedirectedInput, AnOverLongLineRingsOnceAndKeepsItsBeginning) {
   ProgramDirectory dir;
   const std::filesystem::path answers = dir / "answers.in";
   {
     std::ofstream file(answers, std::ios::binary);
-    file << "xY" << std::string(1 << 20, 'a') << "\r";
+    file << "xY\r" << std::string(1 << 20, 'a') << "\r";
     for (int number = 2; number <= kQuestionCount; ++number) file << "ok\r";
   }
   TerminalOptions options;
@@ -540,12 +540,9 @@ TEST(RedirectedInput, AnOverLongLineRingsOnceAFlushNotOnceABatch) {
   auto session = dir.Start(options);
   ASSERT_EQ(session->WaitForExit(60s), 0);
   const std::string& received = session->received();
-  const auto bells = std::count(received.begin(), received.end(), '\a');
-  EXPECT_GE(bells, 1) << "the refused keys ring";
-  // The display flushes before each read of standard input (4 KiB): some
-  // 256 flushes for the line, where the refused batches are counted in
-  // tens of thousands.
-  EXPECT_LT(bells, 1000) << "bells rung one write per refused batch";
+  EXPECT_EQ(std::count(received.begin(), received.end(), '\a'), 1);
+  const std::string application = ReadWholeFile(dir / "BBSAPP.TXT");
+  EXPECT_NE(application.find(": " + std::string(240, 'a') + "\r\n"), std::string::npos) << application.substr(0, 400);
 }
 
 // ---------------------------------------------------------------------------

@@ -111,7 +111,7 @@ void EndsOnFullDisk(Run& run) {
 
 TEST(ErrorEndingTest, ReportGoesToRedirectedStandardOutputAndEndsAtOnce) {
   FakeRun fake(kStdoutRedirected);
-  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 1);
   EXPECT_EQ(fake.console.standardOutput, kReport53At0046);
   EXPECT_FALSE(fake.Logged("wait"));
   EXPECT_EQ(fake.run->state.pendingErrorCode, 53);
@@ -125,7 +125,7 @@ TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
   screen.ClearScreen();
   screen.MoveCursor(5, 30);
   fake.run->writer.WriteText("xy");
-  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 1);
 
   EXPECT_EQ(fake.console.standardOutput, "");
   EXPECT_EQ(fake.Row(5), std::string(29, ' ') + "xy");
@@ -168,7 +168,7 @@ TEST(ErrorEndingTest, ClosesEveryChannelSoPrintedLinesReachTheFile) {
 TEST(ErrorEndingTest, StartUpClassShowsItsTextAloneAndNeverPrompts) {
   FakeRun fake(kOnTerminal);
   fake.run->screen.MoveCursor(1, 1);
-  EXPECT_EQ(fake.Start(RaisesStartUpError), 0);
+  EXPECT_EQ(fake.Start(RaisesStartUpError), 1);
   EXPECT_EQ(fake.Row(1), "");
   EXPECT_EQ(fake.Row(2), "Requires DOS 2.10 or later");
   EXPECT_EQ(fake.Row(3), "");
@@ -184,7 +184,7 @@ TEST(ErrorEndingTest, StartUpClassShowsItsTextAloneAndNeverPrompts) {
 TEST(ErrorEndingTest, FatalClassIsReportedWithItsLocationAndPrompts) {
   FakeRun fake(kOnTerminal);
   fake.keys.arriving.push_back(KeyEvent{'x', 0x2D});
-  EXPECT_EQ(fake.Start(RaisesFatalError), 0);
+  EXPECT_EQ(fake.Start(RaisesFatalError), 1);
   EXPECT_EQ(fake.Row(2), "Out of stack space in module VELMOTH  at address 1F3A:0046");
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
 }
@@ -196,7 +196,7 @@ TEST(KeyPromptTest, FollowsTheReportAfterAnEmptyLineAndWaitsForOneKey) {
   fake.keys.typedAhead.push_back(KeyEvent{'q', 0x10});  // typed before the prompt: discarded
   fake.keys.arriving.push_back(KeyEvent{'z', 0x2C});
   fake.run->screen.MoveCursor(1, 1);
-  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 1);
 
   EXPECT_EQ(fake.Row(2), "File not found in module VELMOTH  at address 1F3A:0046");
   EXPECT_EQ(fake.Row(3), "");
@@ -221,7 +221,7 @@ TEST(KeyPromptTest, FollowsTheReportAfterAnEmptyLineAndWaitsForOneKey) {
 TEST(KeyPromptTest, ABreakCountsAsTheKey) {
   FakeRun fake(kOnTerminal);
   fake.keys.arriving.push_back(kBreakEvent);
-  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 1);
   EXPECT_TRUE(fake.Logged("wait"));
 }
 
@@ -232,6 +232,11 @@ struct PromptCase {
   bool prompts;
 };
 
+// The status each entry's ending gives: 1 for an error, 0 for a break or the normal end.
+int StatusOfEntry(ProgramEntry entry) {
+  return entry == MissesFirstPicture || entry == RaisesStartUpError ? 1 : 0;
+}
+
 void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyPromptByEndingTest : public ::testing::TestWithParam<PromptCase> {};
@@ -241,7 +246,7 @@ TEST_P(KeyPromptByEndingTest, PromptsOnlyAfterAnErrorOrBreakWithBothHandlesOnThe
   FakeRun fake(c.facts);
   fake.keys.arriving.push_back(KeyEvent{' ', 0x39});
   if (c.entry == WaitsForKey) fake.keys.arriving.push_back(KeyEvent{' ', 0x39});
-  EXPECT_EQ(fake.Start(c.entry), 0);
+  EXPECT_EQ(fake.Start(c.entry), StatusOfEntry(c.entry));
   const std::string prompt = "Hit any key to return to system";
   bool shown = fake.console.standardOutput.find(prompt) != std::string::npos;
   for (int row = 1; row <= 25; ++row) shown = shown || fake.Row(row) == prompt;
@@ -285,9 +290,12 @@ TEST(NormalEndTest, AnEntryThatReturnsEndsAsTheNormalEnd) {
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
 }
 
-TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWay) {
+// As the normal end does on the screen and in the file, but the status
+// says the answers ran out.
+TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWayButFails) {
   FakeRun fake(kStdinRedirected);  // no input at all
-  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.Start(WaitsForKey), 1);
+  EXPECT_TRUE(fake.run->state.answersRanOut);
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), "header\r\n");
   EXPECT_EQ(fake.Row(1), "");
   EXPECT_EQ(fake.console.standardOutput, "");
@@ -295,12 +303,48 @@ TEST(NormalEndTest, KeyPollAtTheEndOfRedirectedInputEndsTheSameWay) {
   EXPECT_EQ(fake.host.restores, 1);
 }
 
+// --- the exit status -------------------------------------------------------------
+
+// The status tells a script whether the application is whole; the screen
+// and the transcript stay as they were.
+TEST(ExitStatusTest, SaysWhetherTheApplicationIsWhole) {
+  const struct {
+    const char* what;
+    ConsoleFacts facts;
+    ProgramEntry entry;
+    std::string input;
+    std::size_t capacity;
+    bool signalled;
+    int status;
+    bool answersRanOut;
+  } cases[] = {
+      {"the normal end", kOnTerminal, EndsNormally, "", 1000, false, 0, false},
+      {"a break, the sysop's own choice", kStdoutRedirected, BreaksDuringAnswer, "", 1000, false, 0, false},
+      {"a termination signal", kOnTerminal, WaitsForKey, "", 1000, true, 0, false},
+      {"an error report", kStdoutRedirected, MissesFirstPicture, "", 1000, false, 1, false},
+      {"a full disk at the normal end", kStdoutRedirected, EndsOnFullDisk, "", 10, false, 1, false},
+      {"a signal, then a full disk", kOnTerminal, WaitsForKey, "", 0, true, 1, false},
+      {"answers that end before a key wait", kBothRedirected, WaitsForKey, "", 1000, false, 1, true},
+      {"answers that end inside a line", kBothRedirected, AsksForName, "Joe", 1000, false, 1, true},
+      {"answers that come to their end", kBothRedirected, AsksForName, "Joe\n", 1000, false, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRun fake(c.facts);
+    fake.input.bytes = c.input;
+    fake.files.SetCapacity(c.capacity);
+    if (c.signalled) fake.keys.arriving.push_back(ScriptedKeys::Signal{15});
+    EXPECT_EQ(fake.Start(c.entry), c.status);
+    EXPECT_EQ(fake.run->state.answersRanOut, c.answersRanOut);
+  }
+}
+
 // --- errors while ending ---------------------------------------------------------
 
 TEST(ErrorWhileEndingTest, EachFailedCloseIsReportedAtTheFirstLocationAndTheRunEnds) {
   FakeRun fake(kStdoutRedirected);
   fake.files.SetCapacity(0);
-  EXPECT_EQ(fake.Start(FailsWithTwoFilesToWriteOut), 0);
+  EXPECT_EQ(fake.Start(FailsWithTwoFilesToWriteOut), 1);
   const std::string at = " in module VELMOTH  at address 1F3A:0064\r\n";
   EXPECT_EQ(fake.console.standardOutput, "\r\nFile not found" + at + "\r\nDisk full" + at + "\r\nDisk full" + at);
   EXPECT_FALSE(fake.run->channels.channel(1));
@@ -313,7 +357,7 @@ TEST(ErrorWhileEndingTest, FullDiskAtTheNormalEndIsReportedAt0519AndKeepsWhatFit
   fake.files.SetCapacity(10);
   fake.keys.arriving.push_back(KeyEvent{'\r', 0x1C});
   fake.run->screen.MoveCursor(1, 1);
-  EXPECT_EQ(fake.Start(EndsOnFullDisk), 0);
+  EXPECT_EQ(fake.Start(EndsOnFullDisk), 1);
   EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:0519");
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
   EXPECT_EQ(fake.files.File("BBSAPP.TXT"), std::string("header\r\na line that does not fit\r\n").substr(0, 10));
@@ -379,7 +423,7 @@ TEST(TerminationTest, SignalDuringTheKeyPromptEndsWithoutWaitingFurther) {
   FakeRun fake(kOnTerminal);
   fake.keys.arriving.push_back(ScriptedKeys::Signal{1});
   fake.run->screen.MoveCursor(1, 1);
-  EXPECT_EQ(fake.Start(MissesFirstPicture), 0);
+  EXPECT_EQ(fake.Start(MissesFirstPicture), 1);
   EXPECT_EQ(fake.Row(4), "Hit any key to return to system");
   EXPECT_EQ(fake.run->screen.cursorRow(), 4);  // no line end after a key that never came
   EXPECT_GE(fake.host.restores, 1);
@@ -390,7 +434,7 @@ TEST(TerminationTest, ErrorWhileClosingAfterASignalIsReportedButNotPrompted) {
   fake.files.SetCapacity(0);
   fake.keys.arriving.push_back(ScriptedKeys::Signal{15});
   fake.run->screen.MoveCursor(1, 1);
-  EXPECT_EQ(fake.Start(WaitsForKey), 0);
+  EXPECT_EQ(fake.Start(WaitsForKey), 1);
   EXPECT_EQ(fake.Row(2), "Disk full in module VELMOTH  at address 1F3A:00BF");
   EXPECT_FALSE(fake.Logged("pause"));
 }

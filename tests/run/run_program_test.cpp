@@ -38,7 +38,7 @@ TEST(ErrorReportOnTerminal, MissingFirstPictureReportsThenWaitsForAKey) {
   EXPECT_EQ(Trimmed(session->RowText(4)), kHitAnyKey);
   EXPECT_TRUE(StillRunning(*session));
 
-  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 0);
+  EXPECT_EQ(AnswerKeyPrompt(*session, "q"), 1);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
   EXPECT_EQ(dir.ApplicationFile(), std::nullopt);
   // The key was not echoed: the prompt's row is unchanged and the next row
@@ -54,7 +54,7 @@ TEST(ErrorReportOnTerminal, ABreakSignalAnswersTheKeyPrompt) {
   auto session = dir.Start();
   ASSERT_TRUE(session->WaitForText(4, kHitAnyKey)) << ScreenText(*session);
   session->SendSignal(SIGINT);
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->WaitForExit(), 1);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
@@ -65,7 +65,7 @@ TEST(ErrorReportRedirected, StandardOutputToAFileGetsTheReportAndTheRunEndsAtOnc
   options.stdoutFile = (dir / "out.txt").string();
   auto session = dir.Start(options);
 
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->WaitForExit(), 1);
   EXPECT_EQ(ReadWholeFile(dir / "out.txt"), "\r\n" + kFirstPictureMissing + "\r\n");
   EXPECT_EQ(RowWith(*session, kHitAnyKey), 0);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
@@ -79,7 +79,7 @@ TEST(ErrorReportRedirected, SecondPictureMissingIsReportedAt0064) {
   auto session = dir.Start(options);
   PassTheFirstPicture(*session);
 
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->WaitForExit(), 1);
   EXPECT_EQ(ReadWholeFile(dir / "out.txt"),
             "\r\nFile not found in module VELMOTH  at address 1F3A:0064\r\n");
 }
@@ -91,7 +91,7 @@ TEST(ErrorReportRedirected, OnlyStandardInputRedirectedShowsTheReportWithoutAPro
   options.stdinFile = "/dev/null";
   auto session = dir.Start(options);
 
-  EXPECT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->WaitForExit(), 1);
   EXPECT_EQ(Trimmed(session->RowText(2)), kFirstPictureMissing);
   EXPECT_EQ(RowWith(*session, kHitAnyKey), 0);
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
@@ -135,7 +135,7 @@ TEST(ErrorWhileEnding, FileSizeLimitAtTheFinalWriteOutIsReportedAt0519) {
   ASSERT_TRUE(WaitForRowWith(*session, "Disk full in module VELMOTH  at address 1F3A:0519")) << ScreenText(*session);
   const int row = RowWith(*session, "Disk full in module VELMOTH  at address 1F3A:0519");
   ASSERT_TRUE(session->WaitForText(row + 2, kHitAnyKey)) << ScreenText(*session);
-  EXPECT_EQ(AnswerKeyPrompt(*session, "x"), 0);
+  EXPECT_EQ(AnswerKeyPrompt(*session, "x"), 1);
   EXPECT_EQ(dir.ApplicationFile(), ApplicationLines('N', answers).substr(0, kLimit));
 }
 
@@ -175,7 +175,7 @@ TEST(TerminationSignalRedirected, DuringABlockingReadOfStandardInputEndsInOrder)
   options.stdinFile = fifo;
   auto session = dir.Start(options);
 
-  const std::string typed = " Y" "Harbour Light\r";
+  const std::string typed = " Y\r" "Harbour Light\r";
   ASSERT_EQ(write(writer, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
   ASSERT_TRUE(WaitForRowWith(*session, "Your BBS's Phone Number")) << ScreenText(*session);
   EXPECT_TRUE(StillRunning(*session));

@@ -59,12 +59,15 @@ std::vector<KeyEvent> DecodeAll(std::string_view input, KeyDecoderOptions option
 }
 
 // The input in two reads, cut after `cut` bytes.
-std::vector<KeyEvent> DecodeSplit(std::string_view input, std::size_t cut) {
-  KeyDecoder decoder;
+std::vector<KeyEvent> DecodeSplit(std::string_view input, std::size_t cut, KeyDecoderOptions options = {}) {
+  KeyDecoder decoder(options);
   std::vector<KeyEvent> events = decoder.Feed(AsBytes(input.substr(0, cut)));
   events = Append(events, decoder.Feed(AsBytes(input.substr(cut))));
   return Append(events, decoder.Timeout());
 }
+
+// While the start-up round waits for the cursor-style answer.
+const KeyDecoderOptions kAnswerAwaited{.answerStringAwaited = true};
 
 struct DecodeCase {
   std::string name;
@@ -250,18 +253,6 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       Nothing("long device attributes report", Csi("?64;1;2;6;9;15;16;17;18;21;22;28c")),
       Nothing("kitty keyboard flags report", Csi("?0u")),
       Nothing("mode 2026 report", Csi("?2026;2$y")),
-      Nothing("cursor style report", Dcs("1$r2 q") + std::string(kSt)),
-      Nothing("cursor style refused", Dcs("0$r") + std::string(kSt)),
-      Nothing("OSC title to BEL", Osc("0;pwned") + std::string(kBel)),
-      Nothing("OSC colour report to ST", Osc("11;rgb:0000/0000/0000") + std::string(kSt)),
-      Nothing("OSC with UTF-8 inside", Osc("2;\xe2\x9c\x9c\xc2\xa3") + std::string(kBel)),
-      Nothing("APC", "\x1b_Gi=1;OK" + std::string(kSt)),
-      Nothing("PM", "\x1b^private" + std::string(kSt)),
-      Nothing("DCS to BEL", Dcs("+r544e") + std::string(kBel)),
-      Nothing("OSC as UTF-8 C1 controls", "\xc2\x9d" "0;pwned\xc2\x9c"),
-      Nothing("DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c"),
-      Nothing("OSC cut off by the pause", Osc("0;pwned")),
-      Nothing("OSC cut off inside its ST", Osc("0;pwned\x1b")),
       Nothing("cursor position report", Csi("24;80R")),
       Nothing("X10 mouse", Csi("M !!")),
       Nothing("X10 mouse far out", Csi("M") + "\xff\xa0\xa0"),
@@ -301,12 +292,8 @@ const std::vector<DecodeCase>& TerminalKeyCases() {
       {"paste start without an end", Csi("200~") + "a\r\x03", {{'a', 0x1E}, {0x0D, 0x1C}, {0x03, 0x2E}},
        {"a", "\r", "\x03"}},
       {"paste start, then Esc", Csi("200~") + "\x1b", {{0x1B, 0x01}}, {"\x1b"}},
-      {"OSC, then a key", Osc("0;pwned") + std::string(kBel) + "A", {{'A', 0x1E}}, {"A"}},
-      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", {{'z', 0x2C}}, {"z"}},
-      {"an Esc ends an OSC unfinished", Osc("0;pwned") + Csi("A"), {{0, 0x48}}, {PolledExtended(0x48)}},
-      {"Esc, then an OSC", "\x1b" + Osc("0;x") + std::string(kBel), {{0x1B, 0x01}}, {"\x1b"}},
       {"reply, then a key", Csi("?1u") + "n", {{'n', 0x31}}, {"n"}},
-      // A string introducer that nothing followed in time was a key.
+      // A string introducer where no answer is awaited is an Alt key.
       Extended("Alt-Shift-P", Alt("P"), 0x19),
       Unrecognised("Alt-]", Alt("]"), 0x1B),
       {"unknown sequence, then a key", Csi("99x") + "q", {{0x71, 0x10}}, {"q"}},
@@ -346,6 +333,120 @@ TEST(KeyDecoderTest, DecodedKeysPollAsThePcKeyStrings) {
   }
 }
 
+// ---- Control strings: whole only where the answer is awaited ------------------
+
+// The keys a plain ASCII text types.
+std::vector<KeyEvent> Typed(std::string_view text) { return DecodeAll(text); }
+
+std::vector<KeyEvent> Then(std::vector<KeyEvent> first, const std::vector<KeyEvent>& more) {
+  return Append(std::move(first), more);
+}
+
+constexpr KeyEvent kAltP{0, 0x19};
+constexpr KeyEvent kAltBracket{0, 0x1B};   // Alt-], no key the PC knows
+constexpr KeyEvent kAltBackslash{0, 0x2B};
+constexpr KeyEvent kCtrlG{0x07, 0x22};
+
+struct StringCase {
+  std::string name;
+  std::string input;
+  std::vector<KeyEvent> awaited;     // while the cursor-style answer may come
+  std::vector<KeyEvent> notAwaited;  // at any other time
+};
+
+const std::vector<StringCase>& StringCases() {
+  static const std::vector<StringCase> cases = {
+      {"cursor style report", Dcs("1$r2 q") + std::string(kSt), {},
+       Then(Then({kAltP}, Typed("1$r2 q")), {kAltBackslash})},
+      {"cursor style refused", Dcs("0$r") + std::string(kSt), {}, Then(Then({kAltP}, Typed("0$r")), {kAltBackslash})},
+      {"DCS to BEL", Dcs("+r544e") + std::string(kBel), {}, Then(Then({kAltP}, Typed("+r544e")), {kCtrlG})},
+      {"DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c", {}, Typed("1$r2 q")},
+      {"DCS cut off by the pause", Dcs("1$r"), {}, Then({kAltP}, Typed("1$r"))},
+      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", Typed("z"),
+       Then(Then({kAltP}, Typed("1$r")), Then({kAltBackslash}, Typed("z")))},
+      {"an Esc ends a DCS unfinished", Dcs("1$r") + Csi("A"), {{0, 0x48}}, Then(Then({kAltP}, Typed("1$r")), {{0, 0x48}})},
+      {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}},
+       Then(Then({{0x1B, 0x01}, kAltP}, Typed("1$r2 q")), {kAltBackslash})},
+      {"Alt-Shift-P and a key", Dcs("d") + "efgh\r", {}, Then({kAltP}, Typed("defgh\r"))},
+      // No OSC, APC or PM is ever asked for.
+      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG}),
+       Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
+      {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt),
+       Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash}),
+       Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash})},
+      {"APC", "\x1b_Gi" + std::string(kSt), Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash}),
+       Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash})},
+      {"PM", "\x1b^pm" + std::string(kBel), Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG}),
+       Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG})},
+      {"OSC as UTF-8 C1 controls", "\xc2\x9d" "0;x\xc2\x9c", Typed("0;x"), Typed("0;x")},
+  };
+  return cases;
+}
+
+TEST(KeyDecoderTest, AControlStringIsTakenWholeOnlyWhereItsAnswerIsAwaited) {
+  for (const StringCase& c : StringCases()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeAll(c.input, kAnswerAwaited), c.awaited);
+    EXPECT_EQ(DecodeAll(c.input), c.notAwaited);
+    for (std::size_t cut = 1; cut < c.input.size(); ++cut) {
+      SCOPED_TRACE("cut after " + std::to_string(cut));
+      EXPECT_EQ(DecodeSplit(c.input, cut, kAnswerAwaited), c.awaited);
+      EXPECT_EQ(DecodeSplit(c.input, cut), c.notAwaited);
+    }
+  }
+}
+
+TEST(KeyDecoderTest, TheRestOfACutOffAnswerStringIsBoundedAndEndsWithTheRound) {
+  KeyDecoder decoder(kAnswerAwaited);
+  decoder.Feed(AsBytes(Dcs("1")));
+  EXPECT_TRUE(decoder.Timeout().empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(std::string(32, 'a'))).empty()) << "the rest's bound";
+  EXPECT_EQ(decoder.Feed(AsBytes("bc")), Typed("bc"));
+
+  KeyDecoder closed(kAnswerAwaited);
+  closed.Feed(AsBytes(Dcs("1")));
+  EXPECT_TRUE(closed.Timeout().empty());
+  EXPECT_TRUE(closed.Feed(AsBytes("$r")).empty());
+  closed.AwaitAnswerStrings(false);
+  EXPECT_EQ(closed.Feed(AsBytes("2 q")), Typed("2 q")) << "the round closed: keys again";
+  EXPECT_EQ(closed.Feed(AsBytes(Dcs("x"))), Then({kAltP}, Typed("x")));
+}
+
+// ---- Doorway keys ---------------------------------------------------------------
+
+TEST(KeyDecoderTest, InDoorwayModeNulAndAScanCodeAreThatExtendedKey) {
+  const KeyDecoderOptions doorway{.doorwayKeys = true};
+  struct Case {
+    std::string name;
+    std::string input;
+    std::vector<KeyEvent> events;
+  };
+  const Case cases[] = {
+      {"Left", std::string("\0K", 2), {{0, 0x4B}}},
+      {"Right", std::string("\0M", 2), {{0, 0x4D}}},
+      {"Home", std::string("\0G", 2), {{0, 0x47}}},
+      {"End", std::string("\0O", 2), {{0, 0x4F}}},
+      {"Insert", std::string("\0R", 2), {{0, 0x52}}},
+      {"Delete", std::string("\0S", 2), {{0, 0x53}}},
+      {"F1", std::string("\0;", 2), {{0, 0x3B}}},
+      {"F10", std::string("\0D", 2), {{0, 0x44}}},
+      {"between typed keys", std::string("ab\0Kc", 5), {{'a', 0x1E}, {'b', 0x30}, {0, 0x4B}, {'c', 0x2E}}},
+      {"a NUL alone at the pause is Ctrl-2", std::string(1, '\0'), {{0, 0x03}}},
+      {"two NULs: no key, never the break", std::string(2, '\0'), {}},
+      {"a code past the PC keyboard's last", std::string("\0\xa7x", 3), {{'x', 0x2D}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DecodeAll(c.input, doorway), c.events);
+    KeyDecoder split(doorway);
+    std::vector<KeyEvent> events;
+    for (const char byte : c.input) events = Append(events, split.Feed(AsBytes(std::string_view(&byte, 1))));
+    EXPECT_EQ(Append(events, split.Timeout()), c.events) << "a byte a read";
+  }
+  EXPECT_EQ(DecodeAll(std::string("\0K", 2)), (std::vector<KeyEvent>{{0, 0x03}, {'K', 0x25}}))
+      << "elsewhere NUL is Ctrl-2 and K a letter";
+}
+
 // Bytes that mix every kind of input: sequence starts, parameters, finals,
 // UTF-8 leads and continuations, control bytes.
 std::string RandomTerminalInput(std::mt19937& random) {
@@ -362,10 +463,12 @@ std::string RandomTerminalInput(std::mt19937& random) {
 
 TEST(KeyDecoderTest, AnyInputDecodesTheSameHoweverTheReadsCutIt) {
   std::mt19937 random(437);
+  const KeyDecoderOptions optionSets[] = {{}, kAnswerAwaited, {.doorwayKeys = true}};
   for (int round = 0; round < 3000; ++round) {
     const std::string input = RandomTerminalInput(random);
-    const std::vector<KeyEvent> whole = DecodeAll(input);
-    KeyDecoder decoder;
+    const KeyDecoderOptions& options = optionSets[round % 3];
+    const std::vector<KeyEvent> whole = DecodeAll(input, options);
+    KeyDecoder decoder(options);
     std::vector<KeyEvent> pieces;
     std::uniform_int_distribution<std::size_t> piece(1, 4);
     for (std::size_t at = 0; at < input.size();) {
@@ -386,6 +489,7 @@ struct SpanCase {
   std::string input;
   bool endOfInput;
   DecodedKey expected;
+  KeyDecoderOptions options{};
 };
 
 TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
@@ -404,23 +508,32 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"broken CSI up to the byte that broke it", Csi("1;") + "\r", false, {O::Dropped, 4, {}}},
       {"broken UTF-8 up to the byte that broke it", "\xe2\x89(", false, {O::Dropped, 2, {}}},
       {"paste start alone", Csi("200~") + "abc", false, {O::Dropped, 6, {}}},
-      {"OSC to BEL", Osc("0;x") + std::string(kBel) + "a", false, {O::Dropped, 6, {}}},
-      {"OSC to ST", Osc("0;x") + std::string(kSt) + "a", false, {O::Dropped, 7, {}}},
-      {"OSC waits for its end", Osc("0;x"), false, {O::NeedMore, 0, {}}},
-      {"OSC at the pause is dropped whole", Osc("0;x"), true, {O::Dropped, 5, {}}},
-      {"an Esc ends an OSC before itself", Osc("0;x") + Csi("A"), false, {O::Dropped, 5, {}}},
-      {"ESC ] waits", Osc(""), false, {O::NeedMore, 0, {}}},
-      {"ESC ] at the pause is Alt-]", Osc(""), true, {O::Event, 2, {0, 0x1B}}},
-      {"a string ends at its bound", Osc(std::string(600, 'a')), false, {O::Dropped, 514, {}}},
-      {"a string just inside its bound waits", Osc(std::string(511, 'a')), false, {O::NeedMore, 0, {}}},
+      // While the cursor-style answer is awaited, a DCS is a string.
+      {"DCS to BEL", Dcs("0;x") + std::string(kBel) + "a", false, {O::Dropped, 6, {}}, kAnswerAwaited},
+      {"DCS to ST", Dcs("0;x") + std::string(kSt) + "a", false, {O::Dropped, 7, {}}, kAnswerAwaited},
+      {"DCS waits for its end", Dcs("0;x"), false, {O::NeedMore, 0, {}}, kAnswerAwaited},
+      {"DCS at the pause is dropped whole", Dcs("0;x"), true, {O::Dropped, 5, {}}, kAnswerAwaited},
+      {"an Esc ends a DCS before itself", Dcs("0;x") + Csi("A"), false, {O::Dropped, 5, {}}, kAnswerAwaited},
+      {"ESC P waits", Dcs(""), false, {O::NeedMore, 0, {}}, kAnswerAwaited},
+      {"ESC P at the pause is Alt-P", Dcs(""), true, {O::Event, 2, {0, 0x19}}, kAnswerAwaited},
+      {"a string ends at its bound", Dcs(std::string(600, 'a')), false, {O::Dropped, 514, {}}, kAnswerAwaited},
+      {"a string just inside its bound waits", Dcs(std::string(511, 'a')), false, {O::NeedMore, 0, {}},
+       kAnswerAwaited},
       {"cursor style", Dcs("1$r2 q") + std::string(kSt), false,
-       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 2, 0}}},
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 2, 0}}, kAnswerAwaited},
       {"cursor style with the other lead digit", Dcs("0$r6 q") + std::string(kSt), false,
-       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 6, 0}}},
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 6, 0}}, kAnswerAwaited},
       {"cursor style as UTF-8 C1 controls", "\xc2\x90" "1$r4 q\xc2\x9c", false,
-       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}},
-      {"cursor style refused", Dcs("0$r") + std::string(kSt), false, {O::Dropped, 7, {}}},
-      {"another setting", Dcs("1$r0m") + std::string(kSt), false, {O::Dropped, 9, {}}},
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}, kAnswerAwaited},
+      {"cursor style refused", Dcs("0$r") + std::string(kSt), false, {O::Dropped, 7, {}}, kAnswerAwaited},
+      {"another setting", Dcs("1$r0m") + std::string(kSt), false, {O::Dropped, 9, {}}, kAnswerAwaited},
+      // Elsewhere, and for the strings never asked for, the introducer is an
+      // Alt key at once, whatever follows.
+      {"ESC P and a byte is Alt-P", Dcs("1$r2 q"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P alone is Alt-P at once", Dcs(""), false, {O::Event, 2, {0, 0x19}}},
+      {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}, kAnswerAwaited},
+      {"ESC ] alone is Alt-] at once", Osc(""), false, {O::Event, 2, {0, 0x1B}}},
+      {"a C1 DCS is no character", "\xc2\x90" "1$r4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
       {"kitty keyboard flags", Csi("?5u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 5, 0}}},
       {"kitty keyboard flags none", Csi("?0u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 0, 0}}},
       {"device attributes", Csi("?62;22c"), false, {O::Reply, 9, {}, {TerminalReply::Kind::DeviceAttributes, 62, 0}}},
@@ -432,7 +545,7 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
   };
   for (const SpanCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(DecodeKey(AsBytes(c.input), {}, c.endOfInput), c.expected);
+    EXPECT_EQ(DecodeKey(AsBytes(c.input), c.options, c.endOfInput), c.expected);
   }
 }
 
@@ -473,12 +586,12 @@ TEST(KeyDecoderTest, RepliesAreTakenOutInOrderAndAreNeverKeys) {
                                                {TerminalReply::Kind::DeviceAttributes, 62, 0},
                                                {TerminalReply::Kind::CursorStyle, 2, 0},
                                                {TerminalReply::Kind::ModeReport, 2026, 1}};
-  KeyDecoder whole;
+  KeyDecoder whole(kAnswerAwaited);
   EXPECT_EQ(whole.Feed(AsBytes(input)), (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
   EXPECT_EQ(whole.TakeReplies(), expected);
   EXPECT_TRUE(whole.TakeReplies().empty()) << "a reply is handed over once";
 
-  KeyDecoder byteByByte;
+  KeyDecoder byteByByte(kAnswerAwaited);
   std::vector<KeyEvent> events;
   for (const char c : input) events = Append(events, byteByByte.Feed(AsBytes(std::string_view(&c, 1))));
   EXPECT_EQ(events, (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
@@ -486,7 +599,7 @@ TEST(KeyDecoderTest, RepliesAreTakenOutInOrderAndAreNeverKeys) {
 }
 
 TEST(KeyDecoderTest, ResetKeepsTheStartOfAReplySoItsRestIsNotTyped) {
-  KeyDecoder decoder;
+  KeyDecoder decoder(kAnswerAwaited);
   EXPECT_TRUE(decoder.Feed(AsBytes(Dcs("1$r"))).empty());
   decoder.Reset();
   EXPECT_EQ(decoder.Feed(AsBytes("2 q" + std::string(kSt) + "x")), (std::vector<KeyEvent>{{'x', 0x2D}}));
@@ -499,22 +612,23 @@ TEST(KeyDecoderTest, ResetKeepsTheStartOfAReplySoItsRestIsNotTyped) {
 }
 
 TEST(KeyDecoderTest, AStringWithoutItsEndEndsAtAPauseOrItsBound) {
-  KeyDecoder decoder;
-  EXPECT_TRUE(decoder.Feed(AsBytes(Osc("0;never ended"))).empty());
+  KeyDecoder decoder(kAnswerAwaited);
+  EXPECT_TRUE(decoder.Feed(AsBytes(Dcs("0;never ended"))).empty());
   EXPECT_TRUE(decoder.AwaitsTimeout());
   EXPECT_TRUE(decoder.Timeout().empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes("\x1b\\")).empty()) << "its ST, late";
   EXPECT_EQ(decoder.Feed(AsBytes("q")), (std::vector<KeyEvent>{{'q', 0x10}}));
 
   // Keys that come without a pause behind a string start count again after the bound.
-  EXPECT_TRUE(decoder.Feed(AsBytes(Osc(std::string(300, 'a')))).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(Dcs(std::string(300, 'a')))).empty());
   EXPECT_TRUE(decoder.Feed(AsBytes(std::string(212, 'a'))).empty());
   EXPECT_EQ(decoder.Feed(AsBytes("bc")), (std::vector<KeyEvent>{{'b', 0x30}, {'c', 0x2E}}));
 }
 
 TEST(KeyDecoderTest, OnACp437TerminalOnlyEscBackslashAndBelEndAString) {
-  const KeyDecoderOptions cp437{.cp437Input = true};
+  const KeyDecoderOptions cp437{.cp437Input = true, .answerStringAwaited = true};
   KeyDecoder decoder(cp437);
-  EXPECT_TRUE(decoder.Feed(AsBytes(Osc("0;\x9c\xc2\x9c"))).empty()) << "9Ch is the pound sign there";
+  EXPECT_TRUE(decoder.Feed(AsBytes(Dcs("0;\x9c\xc2\x9c"))).empty()) << "9Ch is the pound sign there";
   EXPECT_TRUE(decoder.AwaitsTimeout());
   EXPECT_EQ(decoder.Feed(AsBytes(std::string(kBel) + "\x9c")), (std::vector<KeyEvent>{{0x9C, 0}}));
 }
@@ -567,7 +681,7 @@ TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
   // The pause fell after the answer's start was seen: its rest, however
   // late, is no key.
   for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
-    KeyDecoder decoder;
+    KeyDecoder decoder(kAnswerAwaited);
     std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
     events = Append(events, decoder.Timeout());
     events = Append(events, DecodeBytewise(decoder, answer.substr(3), true));
@@ -580,7 +694,7 @@ TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
 TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatItIs) {
   for (const bool pauseAfterEsc : {false, true}) {
     SCOPED_TRACE(pauseAfterEsc ? "a pause after the Esc" : "no pause after the Esc");
-    KeyDecoder decoder;
+    KeyDecoder decoder(kAnswerAwaited);
     decoder.Feed(AsBytes(Dcs("1")));
     EXPECT_TRUE(decoder.Timeout().empty());
     EXPECT_TRUE(decoder.Feed(AsBytes("$r2 q\x1b")).empty()) << "the Esc may begin the ST";
@@ -591,14 +705,14 @@ TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatI
     EXPECT_TRUE(decoder.Feed(AsBytes("\\")).empty()) << "it was the ST";
     EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
   }
-  KeyDecoder decoder;
+  KeyDecoder decoder(kAnswerAwaited);
   decoder.Feed(AsBytes(Dcs("1")));
   decoder.Timeout();
   decoder.Feed(AsBytes("$r\x1b"));
   decoder.Timeout();
   EXPECT_EQ(decoder.Feed(AsBytes("q")), (std::vector<KeyEvent>{{0x1B, 0x01}, {'q', 0x10}}))
       << "no ST after it: the Esc key, never Alt with the next key";
-  EXPECT_TRUE(DecodeAll(Dcs("1x")).empty()) << "a DCS that no pause cut stays a string";
+  EXPECT_TRUE(DecodeAll(Dcs("1x"), kAnswerAwaited).empty()) << "a DCS that no pause cut stays a string";
 }
 
 TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {

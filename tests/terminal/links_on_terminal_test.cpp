@@ -25,13 +25,15 @@ std::string Csi(const std::string& rest) { return "\x1b[" + rest; }
 const std::string kSt = "\x1b\\";
 
 
-// A slow link: one byte every 30 ms.
-void TypeSlowly(TerminalSession& session, const std::string& bytes) {
+// A slow link: one byte every 30 ms, or as far apart as given.
+void TypeSlowly(TerminalSession& session, const std::string& bytes, milliseconds gap = milliseconds(30)) {
   for (const char byte : bytes) {
-    std::this_thread::sleep_for(milliseconds(30));
+    std::this_thread::sleep_for(gap);
     session.Type(std::string(1, byte));
   }
 }
+
+const auto kShowsYesNoQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
 
 TEST(SlowLink, AnswersOneByteEvery30MsAreNoKeysAndKeysInPiecesStayKeys) {
   ProgramDirectory dir;
@@ -45,8 +47,7 @@ TEST(SlowLink, AnswersOneByteEvery30MsAreNoKeysAndKeysInPiecesStayKeys) {
   // style, then the device attributes that close the round. The mode
   // report's y would answer the Y/N question if it were typed.
   TypeSlowly(*session, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"));
-  const auto showsQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
-  EXPECT_FALSE(session->WaitUntil(showsQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
+  EXPECT_FALSE(session->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
   EXPECT_TRUE(ShowsFirstPicture(*session));
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), oldApplication);
 
@@ -66,6 +67,47 @@ TEST(SlowLink, AnswersOneByteEvery30MsAreNoKeysAndKeysInPiecesStayKeys) {
   EXPECT_EQ(session->bellCount(), 0);
   session->SendSignal(SIGTERM);
   EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Later than the round waits for its first answer, and far apart: still
+// recognised and dropped, the y of the mode report never the Y/N answer.
+TEST(SlowLink, AnswersThreeSecondsLateAByteEvery100MsTypeNothingAndLeaveTheOldFile) {
+  ProgramDirectory dir;
+  const std::string oldApplication = "an old application\r\n";
+  std::ofstream(dir / std::string(kApplicationFileName), std::ios::binary) << oldApplication;
+  TerminalOptions options;
+  options.emulatorAnswers = false;  // the answers come only as typed below
+  const auto started = std::chrono::steady_clock::now();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+  std::this_thread::sleep_until(started + milliseconds(3000));
+  TypeSlowly(*session, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"), milliseconds(100));
+  EXPECT_FALSE(session->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
+  EXPECT_TRUE(ShowsFirstPicture(*session));
+  EXPECT_EQ(session->bellCount(), 0);
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), oldApplication);
+
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// A sysop typing ahead while the program starts: the tty, still cooked,
+// turned each Enter into LF; the answers still end at it.
+TEST(TypeAhead, KeysTypedBeforeTheProgramStartsAnswerTheirQuestions) {
+  ProgramDirectory dir;
+  Application application{'N', {}};
+  TerminalOptions options;
+  options.typedBeforeStart = "xn";
+  for (int row = 1; row <= kQuestionCount; ++row) {
+    std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
+    answer = "early " + std::to_string(row);
+    options.typedBeforeStart += answer + "\r";
+  }
+  auto session = dir.Start(options);
+  ASSERT_EQ(session->WaitForExit(), 0) << session->RowText(7);
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
 }
 
 TEST(Multiplexer, InsideTmuxEscJoinedToTheNextKeyIsEscThenThatKey) {
@@ -126,6 +168,27 @@ TEST(PcAnsiClient, SynctermsEndInsertAndDeleteEditTheAnswer) {
   }
   ASSERT_EQ(session->WaitForExit(), 0);
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+}
+
+// A BBS client in doorway mode, and DOS's own console driver, send the PC's
+// extended keys as NUL and the scan code.
+TEST(PcAnsiClient, DoorwayKeysAreNulAndTheScanCode) {
+  for (const std::string term : {"syncterm", "ansi.sys"}) {
+    SCOPED_TRACE(term);
+    ProgramDirectory dir;
+    const auto session = StartAtFirstQuestionOn(dir, term);
+    ASSERT_NE(session, nullptr);
+    const std::string prompt = QuestionPrompt(1);
+    const auto key = [](char scanCode) { return std::string{'\0', scanCode}; };
+    session->Type("abc" + key('K') + "X");  // Left, then X over the c
+    EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abX ")) << session->RowText(7);
+    session->Type(key('K') + key('R') + "c");  // Left, Insert
+    EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abcX ")) << session->RowText(7);
+    session->Type(key('G') + key('S') + key('O') + "!");  // Home, Delete, End
+    EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "bcX! ")) << session->RowText(7);
+    session->SendSignal(SIGTERM);
+    EXPECT_EQ(session->WaitForExit(), 0);
+  }
 }
 
 TEST(PlainLines, LfEndsTheAnswerAsCrDoes) {

@@ -65,6 +65,21 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 }
 
 // Runs in the child between fork and exec: only async-signal-safe calls.
+// Until the tty holds the typed lines: the program must find them waiting.
+// A cooked tty counts only whole lines, so the wait is for those.
+void TypeAheadOfTheProgram(int master, int slave, std::string_view typed) {
+  if (typed.empty()) return;
+  if (write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) Fail("write");
+  const std::size_t lastLineEnd = typed.find_last_of('\r');
+  const int wholeLines = lastLineEnd == std::string_view::npos ? 0 : static_cast<int>(lastLineEnd + 1);
+  int waiting = 0;
+  for (int look = 0; look < 1000 && waiting < wholeLines; ++look) {
+    usleep(2000);
+    if (ioctl(slave, FIONREAD, &waiting) < 0) Fail("FIONREAD");
+  }
+  if (waiting < wholeLines) throw std::runtime_error("the typed-ahead lines never reached the tty");
+}
+
 [[noreturn]] void StartChild(int slave, const TerminalOptions& options, char* const* argv, char* const* envp) {
   if (login_tty(slave) < 0) _exit(126);
   if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) < 0) _exit(126);
@@ -309,6 +324,7 @@ TerminalSession::TerminalSession(std::vector<std::string> argv, TerminalOptions 
   if (tcgetattr(s.slave, &s.termiosBefore) < 0) Fail("tcgetattr");
   s.settingsBefore = FormatSettings(s.termiosBefore);
   s.StartEmulator();
+  TypeAheadOfTheProgram(s.master, s.slave, s.options.typedBeforeStart);
 
   std::vector<std::string> environment = ChildEnvironment(s.options);
   std::vector<char*> envp = PointersTo(environment);

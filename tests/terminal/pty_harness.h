@@ -41,6 +41,9 @@ struct TerminalOptions {
   std::vector<ExtraAnswer> extraAnswers;
   // False: the terminal answers nothing (a line that loses what goes back).
   bool emulatorAnswers = true;
+  // Typed on the terminal before the program starts, while the tty is still
+  // cooked (its CR turned into LF, echoed): a user typing ahead.
+  std::string typedBeforeStart;
   // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
   // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
   bool erasesInTerminalColours = false;

@@ -107,7 +107,10 @@ TEST(FollowCursor, JumpsAQuarterAheadSoThatTypingDoesNotShiftAtEveryKey) {
 
 // --- The answers to the start-up queries --------------------------------------
 
-// The key decoder takes the answers out at the front of what was typed.
+// The key decoder takes the answers out at the front of what was typed,
+// while the round that asked for them is open.
+const KeyDecoderOptions kRoundOpen{.answerStringAwaited = true};
+
 struct ScanCase {
   const char* name;
   std::string bytes;
@@ -120,10 +123,10 @@ class ScanReply : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanReply, FindsTheAnswerAtTheFront) {
   const ScanCase& c = GetParam();
-  const DecodedKey decoded = DecodeKey(Bytes(c.bytes), {}, false);
+  const DecodedKey decoded = DecodeKey(Bytes(c.bytes), kRoundOpen, false);
   EXPECT_EQ(decoded.outcome, c.outcome);
   if (c.outcome == DecodedKey::Outcome::NeedMore) {
-    const DecodedKey cutOff = DecodeKey(Bytes(c.bytes), {}, true);
+    const DecodedKey cutOff = DecodeKey(Bytes(c.bytes), kRoundOpen, true);
     EXPECT_EQ(cutOff.outcome, DecodedKey::Outcome::Dropped) << "cut off for good: dropped, never a key";
     EXPECT_EQ(cutOff.length, c.bytes.size()) << "dropped whole";
     return;
@@ -153,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"CutBeforeTheFinalOfAMode", "\x1b[?2026;2$", Outcome::NeedMore, 0, {}},
         ScanCase{"CutInTheDcs", "\x1bP1$r2 ", Outcome::NeedMore, 0, {}},
         ScanCase{"CutInTheSt", "\x1bP1$r2 q\x1b", Outcome::NeedMore, 0, {}},
-        // ESC P opens a control string, whatever follows: held until its end.
+        // While the answer is awaited ESC P opens a control string, whatever
+        // follows: held until its end.
         ScanCase{"EscPAndALetter", "\x1bPx", Outcome::NeedMore, 0, {}},
         ScanCase{"ArrowKey", "\x1b[A", Outcome::Event, 3, {}},
         ScanCase{"FunctionKey", "\x1b[24~", Outcome::Event, 5, {}},
@@ -166,7 +170,7 @@ TEST(KeyDecoderReplies, AnswersAreNeverKeysHoweverTheReadsCutThem) {
   const std::string answers = "\x1b[?0u\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b[?62;22c";
   const std::string typed = "a" + answers + "b";
   for (std::size_t cut = 0; cut <= typed.size(); ++cut) {
-    KeyDecoder decoder;
+    KeyDecoder decoder(kRoundOpen);
     std::vector<KeyEvent> events = decoder.Feed(Bytes(std::string_view(typed).substr(0, cut)));
     const std::vector<KeyEvent> rest = decoder.Feed(Bytes(std::string_view(typed).substr(cut)));
     events.insert(events.end(), rest.begin(), rest.end());

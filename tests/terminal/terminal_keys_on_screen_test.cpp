@@ -53,24 +53,26 @@ const std::array<TypedAnswer, 13>& TypedAnswers() {
   return answers;
 }
 
-// What a terminal sends that is not typing leaves nothing in an answer; a
-// paste types its text, and a paste start without its end holds no key back.
+// The terminal's answers leave nothing in an answer; a paste types its
+// text, and a paste start without its end holds no key back. A control
+// string that no question asked for is an Alt key, which the line editor
+// drops, and keys: nothing swallows what is typed after it.
 const std::array<TypedAnswer, 13>& SentAmongTheKeys() {
   static const std::array<TypedAnswer, 13> answers{{
-      {"an OSC to BEL alone", Osc("0;x") + kBel, "", ""},
-      {"a DCS to ST alone", Dcs("1$r") + kSt, "", ""},
-      {"an OSC title between letters", "a" + Osc("0;pwned") + kBel + "b", "ab", "ab"},
-      {"an APC and a PM", std::string("c") + "\x1b_Gi=1;OK" + kSt + "\x1b^private" + kSt + "d", "cd", "cd"},
-      {"the answers to the start-up queries",
-       "e" + Csi("?0u") + Csi("?62;22c") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + "f", "ef", "ef"},
+      {"an OSC to BEL", Osc("0;x") + kBel, "0;x", "0;x"},
+      {"a DCS to ST after the round", Dcs("1$r") + kSt, "1$r", "1$r"},
+      {"an OSC title between letters", "a" + Osc("0;pwned") + kBel + "b", "a0;pwnedb", "a0;pwnedb"},
+      {"an APC and a PM", std::string("c") + "\x1b_Gi=1;OK" + kSt + "\x1b^pm" + kSt + "d", "cGi=1;OKpmd",
+       "cGi=1;OKpmd"},
+      {"the answers to the start-up queries", "e" + Csi("?0u") + Csi("?62;22c") + Csi("?2026;2$y") + "f", "ef", "ef"},
       {"a bracketed paste", PasteOf("abc"), "abc", "abc"},
       {"a paste start without its end, then keys", Csi("200~") + "keys", "keys", "keys"},
       {"kitty Esc erases the line", "junk" + Csi("27u") + "kept", "kept", "kept"},
       {"kitty keypad Left", "ab" + Csi("57417u") + "X", "aX", "aX"},
-      {"an OSC that an arrow key cuts off", "g" + Osc("0;x") + Csi("D") + "h", "h", "h"},
-      {"an OSC in UTF-8 C1 controls", "i\xc2\x9d" "0;pwned\xc2\x9c" "j", "ij", "ij"},
+      {"Alt-Shift-P and a letter", "g" + Dcs("h") + "i", "ghi", "ghi"},
+      {"an OSC in UTF-8 C1 controls", "i\xc2\x9d" "0;x\xc2\x9c" "j", "i0;xj", "i0;xj"},
       {"a paste into the masked answer", PasteOf("secret"), "secret", "******"},
-      {"a colour report to ST", "k" + Osc("11;rgb:0000/0000/0000") + kSt + "l", "kl", "kl"},
+      {"a colour report to ST", "k" + Osc("11;rgb:0/0/0") + kSt + "l", "k11;rgb:0/0/0l", "k11;rgb:0/0/0l"},
   }};
   return answers;
 }
@@ -101,18 +103,58 @@ void AnswerEveryQuestion(const std::array<TypedAnswer, 13>& answers) {
 
 TEST(TerminalKeysOnScreen, EachTerminalsEditingKeysEditTheAnswers) { AnswerEveryQuestion(TypedAnswers()); }
 
-TEST(TerminalKeysOnScreen, StringsRepliesAndPastesTypeOnlyThePastedText) { AnswerEveryQuestion(SentAmongTheKeys()); }
+TEST(TerminalKeysOnScreen, RepliesTypeNothingPastesTheirTextAndControlStringsTheirKeys) {
+  AnswerEveryQuestion(SentAmongTheKeys());
+}
 
 TEST(TerminalKeysOnScreen, TheTerminalsAnswersDoNotEndTheWaitForAKey) {
   ProgramDirectory dir;
-  auto session = dir.Start();
+  TerminalOptions options;
+  options.emulatorAnswers = false;  // the answers come only as typed below
+  auto session = dir.Start(options);
   ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
-  session->Type(Csi("?0u") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + Csi("?62;22c") + Osc("11;rgb:0/0/0") + kBel);
+  session->Type(Csi("?0u") + Csi("?2026;2$y") + Dcs("1$r2 q") + kSt + Csi("?62;22c"));
   const auto showsQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
   EXPECT_FALSE(session->WaitUntil(showsQuestion, std::chrono::milliseconds(300))) << "an answer ended the key wait";
   EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Alt-Shift-P and a key, in one read: the Alt key is refused with the bell
+// and the keys after it are typed, Enter included.
+TEST(TerminalKeysOnScreen, EscPAndAKeyAreAnAltKeyAndTheKeysAfterThemAreTyped) {
+  ProgramDirectory dir;
+  auto session = dir.Start();
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  const std::string prompt = QuestionPrompt(1);
+  session->Type("abc");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abc"));
+  session->Type(Dcs("d"));
+  session->Type("efgh");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abcdefgh")) << session->RowText(7);
+  EXPECT_EQ(session->bellCount(), 1) << "Alt-P refused";
+  session->Type("\r");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2))) << session->RowText(8);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Entries whose Delete is DEL and Backspace BS.
+TEST(TerminalKeysOnScreen, WhereTheEntrySaysDelIsDeleteDeleteDeletesAndBackspaceBackspaces) {
+  for (const std::string term : {"scoansi", "interix", "minix", "sun"}) {
+    SCOPED_TRACE(term);
+    ProgramDirectory dir;
+    const auto session = StartAtFirstQuestionOn(dir, term);
+    ASSERT_NE(session, nullptr);
+    const std::string prompt = QuestionPrompt(1);
+    session->Type("abcd" + Csi("D") + Csi("D") + "\x7f");
+    ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abd ")) << "Delete: " << session->RowText(7);
+    session->Type("\b");
+    EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "ad ")) << "Backspace: " << session->RowText(7);
+    session->SendSignal(SIGTERM);
+    EXPECT_EQ(session->WaitForExit(), 0);
+  }
 }
 
 TEST(TerminalKeysOnScreen, ALoneEscErasesTheLineAndEscBeforeALetterIsAlt) {

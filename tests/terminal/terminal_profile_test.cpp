@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <ostream>
 #include <string>
@@ -345,6 +347,23 @@ TEST(ProfileFromFacts, KeysFollowTheTerminalsWays) {
   EXPECT_TRUE(ProfileFromFacts(dumb).keys.lineFeedIsEnter) << "plain lines: LF ends a line";
 }
 
+TEST(ProfileFromFacts, DoorwayKeysOnlyOnPcAnsiClientsAndAnsiSys) {
+  const struct {
+    const char* term;
+    bool doorway;
+  } cases[] = {{"syncterm", true},  {"ansi-bbs", true}, {"pcansi-25", true}, {"ansi.sys", true},
+               {"ansi.sysk", true}, {"nansi.sys", true}, {"xterm-256color", false}, {"ansi", false},
+               {"linux", false}};
+  for (const auto& c : cases) {
+    TerminalFacts facts;
+    facts.term = c.term;
+    facts.codeset = "UTF-8";
+    facts.terminfoFound = true;
+    facts.cursorAddressing = true;
+    EXPECT_EQ(ProfileFromFacts(facts).keys.doorwayKeys, c.doorway) << c.term;
+  }
+}
+
 TEST(SpellingsFromFacts, TakeTheEntrysKeyStringsThatCanBeToldFromAnswers) {
   TerminalFacts facts;
   facts.term = "someterm";
@@ -360,6 +379,41 @@ TEST(SpellingsFromFacts, TakeTheEntrysKeyStringsThatCanBeToldFromAnswers) {
   TerminalFacts pcansi;
   pcansi.term = "pcansi-m";
   EXPECT_EQ(SpellingsFromFacts(pcansi).size(), PcAnsiSpellings().size());
+}
+
+TEST(SpellingsFromFacts, DelIsDeleteWhereTheEntrySaysSoAndBackspaceIsBs) {
+  const KeySpelling delAsDelete{"\x7f", NamedKey::Delete};
+  const struct {
+    const char* name;
+    std::string kdch1;
+    std::string kbs;
+    bool delIsDelete;
+  } cases[] = {
+      {"scoansi, interix, minix, sun", "\x7f", "\b", true},
+      {"Delete and Backspace both DEL", "\x7f", "\x7f", false},
+      {"Delete DEL without a Backspace", "\x7f", "", false},
+      {"Delete as a sequence", "\x1b[3~", "\b", false},
+  };
+  for (const auto& c : cases) {
+    TerminalFacts facts;
+    facts.term = "someterm";
+    facts.codeset = "UTF-8";
+    facts.keyStrings = {{"kdch1", c.kdch1}};
+    facts.backspaceKey = c.kbs;
+    const std::vector<KeySpelling> spellings = SpellingsFromFacts(facts);
+    EXPECT_EQ(std::count(spellings.begin(), spellings.end(), delAsDelete), c.delIsDelete ? 1 : 0) << c.name;
+  }
+}
+
+TEST(SpellingsFromFacts, QnxKeysAfterFfhWhereNoCharacterBeginsWithIt) {
+  TerminalFacts qnx;
+  qnx.term = "qnx";
+  qnx.keyStrings = {{"kcub1", "\xff\xa4"}, {"kdch1", "\xff\xac"}, {"khome", "\xff"}};
+  qnx.codeset = "UTF-8";
+  EXPECT_EQ(SpellingsFromFacts(qnx),
+            (std::vector<KeySpelling>{{"\xff\xa4", NamedKey::Left}, {"\xff\xac", NamedKey::Delete}}));
+  qnx.codeset = "ISO-8859-1";
+  EXPECT_TRUE(SpellingsFromFacts(qnx).empty()) << "there FFh is a typed letter";
 }
 
 TEST(ProfileFromFacts, AProfileOfNoFactsAsksNothingAndSetsSteadyShapes) {

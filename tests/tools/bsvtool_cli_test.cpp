@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "another_user.h"
 #include "ansi_art.h"
 #include "build_facts.h"
 #include "bsv_format.h"
@@ -44,6 +45,7 @@ struct RunOptions {
   std::optional<rlim_t> fileSizeLimit;  // RLIMIT_FSIZE
   bool ignoreFileSizeSignal = false;    // SIGXFSZ ignored from the start
   std::optional<uid_t> user;            // run as this user (and group of that number)
+  std::optional<std::string> program;   // another copy of the tool (one that user can reach)
   std::vector<std::string> environment;  // more NAME=value entries
 };
 
@@ -71,7 +73,7 @@ class BsvtoolTest : public ::testing::Test {
   // signal disposition or another user first.
   ToolRun RunWith(const std::vector<std::string>& arguments, const RunOptions& options) {
     const fs::path out = scratch_ / "stdout", err = scratch_ / "stderr";
-    std::vector<std::string> words{OSTRIVANE_BSVTOOL};
+    std::vector<std::string> words{options.program.value_or(OSTRIVANE_BSVTOOL)};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -155,7 +157,7 @@ TEST_F(BsvtoolTest, UsageErrorsGiveTheUsageAndStatusTwo) {
       {"info", "--version", image},
   };
   for (const auto& arguments : cases) {
-    SCOPED_TRACE(testing::PrintToString(arguments));
+    SCOPED_TRACE(::testing::PrintToString(arguments));
     const ToolRun run = Run(arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("usage: bsvtool from-ans IN.ans OUT.bsv"), std::string::npos);
@@ -208,7 +210,7 @@ TEST_F(BsvtoolTest, BadInputGivesAMessageAndStatusOne) {
       {{"from-ans", Write("fine.ans", "x"), (scratch_ / "no/such/dir/out.bsv").string()}, "cannot write"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const ToolRun run = Run(c.arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
@@ -447,7 +449,13 @@ TEST_F(BsvtoolTest, AReadOnlyPictureAtTheOutputIsLeftAsItWas) {
   fs::permissions(scratch_, fs::perms(0777));
   fs::permissions(art, fs::perms(0644));
   RunOptions options;
-  if (::geteuid() == 0) options.user = kNobody;
+  if (::geteuid() == 0) {
+    if (const auto unreachable = testing::UnreachableByOthers(scratch_)) GTEST_SKIP() << *unreachable;
+    options.user = kNobody;
+    const fs::path bin = scratch_ / "bin";
+    fs::create_directory(bin);
+    options.program = testing::CopyForAnotherUser(OSTRIVANE_BSVTOOL, bin).string();
+  }
   const ToolRun run = RunWith({"from-ans", art, out}, options);
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("may not be replaced"), std::string::npos) << run.err;
@@ -507,7 +515,7 @@ TEST_F(BsvtoolTest, AnInputThatIsNoOrdinaryFileOrTooLargeIsRefusedAtOnce) {
       {{"from-ans", huge, (scratch_ / "huge.bsv").string()}, "larger than 16 MiB"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
     const ToolRun run = Run(c.arguments);
     EXPECT_FALSE(run.hung);
     EXPECT_EQ(run.status, 1) << run.err;
