@@ -39,8 +39,8 @@ bool InputLoop::HandOut(const PendingSignals& pending) {
   const TerminalChange change{pending.resized, pending.continued, pending.stopped};
   if (change.any() && display_ != nullptr) display_->TerminalChanged(change);
   bool endsWait = false;
-  if (pending.interrupt && keyboard_ != nullptr) {
-    keyboard_->Break();
+  if (pending.interrupt && keyEvents_ != nullptr) {
+    keyEvents_->Break();
     endsWait = true;
   }
   if (pending.termination != 0) {
@@ -119,7 +119,7 @@ InputLoop::Outcome InputLoop::WaitForRoom(int fd) {
   for (;;) {
     if (TerminationSignalSoFar() != 0) return {Verdict::Refused};
     pollfd watched[3] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0},
-                          {keyboard_ != nullptr ? keyboardFd_ : -1, POLLIN, 0}};
+                          {keyEvents_ != nullptr ? keyboardFd_ : -1, POLLIN, 0}};
     const int ready = poll(watched, 3, -1);
     if (ready < 0 && errno != EINTR) return {Verdict::Refused};
     if (TerminationSignalSoFar() != 0) return {Verdict::Refused};
@@ -136,8 +136,8 @@ InputLoop::Outcome InputLoop::WaitForRoom(int fd) {
       if (pending.termination != 0) return {Verdict::Refused};
       if (pending.interrupt) return {Verdict::BreakOff};
     }
-    if (watched[2].revents != 0 && keyboard_ != nullptr) {
-      switch (keyboard_->TakeTypedWhileOutputWaits()) {
+    if (watched[2].revents != 0 && keyEvents_ != nullptr) {
+      switch (keyEvents_->TakeTypedWhileOutputWaits()) {
         case LoopKeyEvents::Typed::Nothing: break;
         case LoopKeyEvents::Typed::Keys:
           if (ending_) return {Verdict::GiveWay};

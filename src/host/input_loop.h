@@ -68,7 +68,7 @@ class InputLoop final {
   InputLoop(const InputLoop&) = delete;
   InputLoop& operator=(const InputLoop&) = delete;
 
-  void AttachKeyEvents(LoopKeyEvents* keyboard) { keyboard_ = keyboard; }
+  void AttachKeyEvents(LoopKeyEvents* keyEvents) { keyEvents_ = keyEvents; }
   void AttachDisplay(LoopDisplay* display) { display_ = display; }
   // Runs after a size change or a continue taken in a wait, so that the
   // screen shows again while the wait goes on.
@@ -130,7 +130,7 @@ class InputLoop final {
   bool HandOut(const PendingSignals& pending);
 
   int keyboardFd_;
-  LoopKeyEvents* keyboard_ = nullptr;
+  LoopKeyEvents* keyEvents_ = nullptr;
   LoopDisplay* display_ = nullptr;
   std::function<void()> redraw_;
   int heldTermination_ = 0;
