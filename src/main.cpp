@@ -24,20 +24,15 @@
 #include "run/ending.h"
 #include "run/run.h"
 #include "run/startup.h"
-#include "host/host_console.h"
-#include "host/host_session.h"
-#include "host/input_loop.h"
 #include "host/config_file.h"
 #include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
 #include "host/signals.h"
 #include "host/standard_handles.h"
-#include "host/standard_input.h"
 #include "host/terminal_device.h"
-#include "host/terminal_display.h"
 #include "host/terminal_facts_reader.h"
-#include "host/terminal_keyboard.h"
+#include "host/terminal_run.h"
 #include "mailer/hand_over.h"
 #include "mailer/hand_over_error.h"
 #include "mailer/outbound_choice.h"
@@ -52,21 +47,10 @@ namespace {
 
 using namespace ostrivane;
 
-// How long the ending waits for answers to the start-up queries that have
-// not come yet, so that the shell does not read them as typed text.
-constexpr std::chrono::milliseconds kLateReplyWait{100};
-
 std::vector<std::string_view> EnvironmentEntries() {
   std::vector<std::string_view> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
   return entries;
-}
-
-// Before a read of redirected standard input that may block: the screen and
-// standard output are shown.
-void ShowBeforeStandardInput(HostSession& session) {
-  session.FlushStandardOutput();
-  session.FlushDisplay();
 }
 
 // Set once the first picture may be on its way: from then on a failure of
@@ -193,35 +177,13 @@ int Report(const HandOverOutcome& outcome) {
 
 int RunOnThisHost(MailerSide* mailer) {
   const ConsoleFacts facts = ProcessConsoleFacts();
-  TerminalDevice device;
-  InputLoop loop(device.keyboardFd());  // outlives all that it hands out to
-  TerminalDisplay display(device);
-  HostConsole console(display);
-  TerminalHostSession session(display, console);
-  // The keys are spelt in the charset the display writes in; a run without a
-  // keyboard need not load the locale at all.
-  KeyDecoderOptions decoding;
-  if (device.hasKeyboard()) {
-    decoding = display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
-  }
-  loop.SetRedraw([&session] { session.FlushDisplay(); });
-  display.FollowSignalsOf(loop);
-  TerminalKeyboard keys(device, loop, decoding, [&session] { session.FlushDisplay(); });
-  keys.KeysOneAtATime(display.lineMode());
-  keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
-  keys.AwaitAnswers(display.questionsSent(), [&display] { return display.awaitingReplies(); });
-  loop.WatchWrites();
-  display.SetReplyWait([&keys, &display] {
-    keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
-  });
-  StandardInput input(loop, STDIN_FILENO, [&session] { ShowBeforeStandardInput(session); },
-                      facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
+  TerminalRun terminal(facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
   PosixFiles files;
 
   runDrawing.store(true);
-  Run run(facts, console, keys, input, files, session);
-  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(display.lineMode());
-  session.ShowScreen(run.screen);
+  Run run(facts, terminal.console(), terminal.keyEvents(), terminal.standardInput(), files, terminal.session());
+  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(terminal.plainLines());
+  terminal.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);

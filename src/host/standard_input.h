@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "host/input_loop.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "terminal/answers_charset.h"
 
 namespace ostrivane {

@@ -13,7 +13,7 @@
 #include "files/channels.h"
 #include "files/host_files.h"
 #include "run/failure_location.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "screen/console_output.h"
 #include "screen/screen_writer.h"
@@ -25,6 +25,9 @@ namespace ostrivane {
 class HostSession {
  public:
   virtual ~HostSession() = default;
+  // The run's ending has begun: a write that waits gives way to a key, the
+  // break or a signal, and nothing it does starts another ending.
+  virtual void BeginEnding() = 0;
   virtual void FlushDisplay() = 0;         // draw the screen now
   virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
   virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice

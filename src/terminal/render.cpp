@@ -5,21 +5,16 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/mode_bytes.h"
 #include "terminal/moves.h"
 
 namespace ostrivane {
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
-constexpr std::string_view kResetPen = "\x1b[0m";
 // No scrolling region, so that a line feed never scrolls a part of the terminal.
 constexpr std::string_view kResetScrollRegion = "\x1b[r";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kEraseLineEnd = "\x1b[K";
-constexpr std::string_view kEraseScreenEnd = "\x1b[J";
 // Rewriting cells that already show instead of a move pays only over a few columns.
 constexpr int kLongestRewrittenGap = 8;
 
@@ -436,24 +431,6 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
   painter.PaintFrame(modes, out, state.cells);
   painter.UpdateCursor(state, modes, out);
   KeepModes(state, modes);
-  return result;
-}
-
-Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
-                      KnownSize size) {
-  Rendered result = Render(last, now, profile, size);
-  TerminalState& state = result.state;
-  std::string& out = result.bytes;
-  if (state.lineDrawing) out += profile.glyphs.lineDrawing().exit;
-  state.lineDrawing = false;
-  out += kAutowrapOn;
-  state.autowrapOff = false;
-  out += kResetPen;
-  state.pen = {PenKind::Default, 0};
-  out += profile.cursorShapes.restore;
-  state.cursorShape = CursorShape::TerminalDefault;
-  out += kShowCursor;
-  state.cursorShown = true;
   return result;
 }
 

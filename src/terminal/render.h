@@ -51,9 +51,5 @@ struct Rendered {
 // or smaller, its cursor inside it. Erases, repeats and moves come from
 // the profile's drawing abilities.
 Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size);
-// The last step of a run: Render, then the line-drawing set left, autowrap
-// on, the pen reset and the cursor shown in the terminal's own shape.
-Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
-                      KnownSize size);
 
 }  // namespace ostrivane

@@ -1,11 +1,10 @@
 // The display's pieces on their own: what the start-up round decides from
 // each answer, the synchronized update around a flush, the keyboard mode's
-// push and pop, and the rescue bytes.
+// push and pop.
 
 #include <gtest/gtest.h>
 
 #include "host/keyboard_mode.h"
-#include "host/rescue_bytes.h"
 #include "host/start_up_round.h"
 
 namespace ostrivane {
@@ -81,13 +80,6 @@ TEST(KeyboardMode, PushesOncePopsOnceAndPushesAgainAfterAStop) {
   EXPECT_EQ(mode.Pop(), kPopKeyboardMode);
   EXPECT_EQ(mode.Pop(), "");
   EXPECT_FALSE(mode.pushed());
-}
-
-TEST(RescueSequence, EndsTheUpdateThenGivesTheTerminalBackThenPopsTheKeyboardMode) {
-  EXPECT_EQ(RescueSequence(false, false, "R", ""), "R");
-  EXPECT_EQ(RescueSequence(false, true, "R", kPopKeyboardMode),
-            std::string(kEndSynchronizedUpdate) + "R" + std::string(kPopKeyboardMode));
-  EXPECT_EQ(RescueSequence(true, true, "R", kPopKeyboardMode), "") << "plain lines change no terminal state";
 }
 
 }  // namespace

@@ -154,8 +154,8 @@ TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRet
   InputPipe pipe;
   pipe.Write("k");
   bool interrupted = false;
-  testing::RecordingLoopKeyboard keyboard;
-  loop_.AttachKeyboard(&keyboard);
+  testing::RecordingLoopKeyEvents keyboard;
+  loop_.AttachKeyEvents(&keyboard);
   StandardInput input(loop_, pipe.reader(), {}, {}, [&](int fd, void* buffer, std::size_t size) -> ssize_t {
     if (!interrupted) {
       interrupted = true;
@@ -167,7 +167,7 @@ TEST_F(StandardInputTest, AnyOtherSignalCuttingAReadShortIsPassedOnAndTheReadRet
   });
   EXPECT_EQ(input.ReadByte(), std::uint8_t{'k'});
   EXPECT_EQ(keyboard.breaks, 1) << "the break went to the keyboard through the loop";
-  loop_.AttachKeyboard(nullptr);
+  loop_.AttachKeyEvents(nullptr);
 }
 
 TEST_F(StandardInputTest, ATerminationSignalWhileTheReadWaitsEndsTheRun) {

@@ -10,7 +10,7 @@
 
 #include "build_facts.h"
 #include "command_run.h"
-#include "program_directory.h"
+#include "plain_pictures_run.h"
 #include "questionnaire/settings.h"
 
 namespace ostrivane::testing {
@@ -39,7 +39,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     const CommandRun run = RunWithArguments(dir, c.arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -65,7 +65,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndTouchesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     WriteWholeFile(dir / "BBSAPP.TXT", "an older application\r\n");
     dir.Remove("introjvq.bsv");  // a run would report it; a refused command line reads nothing
     const CommandRun run = RunWithArguments(dir, c.arguments);
@@ -100,7 +100,7 @@ TEST(CommandLine, HandOverOptionsWithoutTheirValueOrWithMoreAreRefusedWithStatus
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     const CommandRun run = RunWithArguments(dir, c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
@@ -113,7 +113,7 @@ TEST(CommandLine, OutboundTakesItsFolderAsTheNextArgumentOrAfterAnEqualsSign) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--outbound", "out"}, std::vector<std::string>{"--outbound=out"}}) {
     SCOPED_TRACE(arguments.size());
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     std::filesystem::create_directory(dir / "out");
     WriteWholeFile(dir / "answers.txt", "x\nN\nMy Board\n" + std::string(12, '\n'));
     CommandSetup setup;
@@ -129,7 +129,7 @@ TEST(CommandLine, OutboundTakesItsFolderAsTheNextArgumentOrAfterAnEqualsSign) {
 }
 
 TEST(CommandLine, WithoutArgumentsTheQuestionnaireRuns) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   WriteWholeFile(dir / "answers.txt", "x\nN\n" + std::string(13, '\n'));
   CommandSetup setup;
   setup.argv = {OSTRIVANE_PROGRAM};
