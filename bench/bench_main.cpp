@@ -1,7 +1,7 @@
 // Measures what a run of ostrivane costs on this machine, beside its peers,
 // and prints one table of medians, spreads, goals and ratios.
 //
-//   ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only a,b] [--keep]
+//   ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only a,b] [--keep] [--beside BINARY]
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +17,7 @@ using namespace ostrivane::bench;
 namespace fs = std::filesystem;
 
 struct Arguments {
-  std::string ostrivane, pictures, peer;
+  std::string ostrivane, pictures, peer, beside;
   int runs = 5;
   std::string only;  // empty: every figure
   bool keep = false;
@@ -44,7 +44,7 @@ constexpr Figure kFigures[] = {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "ostrivane_bench: " << problem
             << "\nusage: ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only "
-               "idle,typing,screens,esc,scripted,memory,stream] [--keep]\n";
+               "idle,typing,screens,esc,scripted,memory,stream] [--keep] [--beside BINARY]\n";
   std::exit(2);
 }
 
@@ -61,6 +61,7 @@ Arguments ParseArguments(int argc, char** argv) {
     if (flag == "--ostrivane") arguments.ostrivane = fs::absolute(value);
     else if (flag == "--pictures") arguments.pictures = fs::absolute(value);
     else if (flag == "--peer") arguments.peer = fs::absolute(value);
+    else if (flag == "--beside") arguments.beside = fs::absolute(value);
     else if (flag == "--runs") arguments.runs = std::max(1, std::atoi(value.c_str()));
     else if (flag == "--only") arguments.only = "," + value + ",";
     else Usage("unknown option " + flag);
@@ -87,6 +88,7 @@ BenchSetup Prepare(const Arguments& arguments) {
   setup.peerScript = arguments.peer;
   setup.cursesCells = OSTRIVANE_CURSES_CELLS;
   setup.runs = arguments.runs;
+  setup.beside = arguments.beside;
   setup.scratch = MakeScratch();
   for (const char* picture : {"introjvq.bsv", "page2.bsv"}) {
     fs::copy_file(fs::path(arguments.pictures) / picture, fs::path(setup.scratch) / picture);
@@ -124,6 +126,10 @@ int main(int argc, char** argv) {
     }
   }
   report.Note("Each figure " + std::to_string(setup.runs) + " runs unless said otherwise; spread = min–max.");
+  if (setup.hasBeside()) {
+    report.Note("Beside: " + setup.beside + ", measured in the same run, its runs alternating with ours; ours ÷ beside "
+                "is the ratio of the medians.");
+  }
   report.Print(std::cout);
   if (arguments.keep) std::cerr << "scratch directory kept: " << setup.scratch << "\n";
   else fs::remove_all(setup.scratch);

@@ -3,6 +3,7 @@
 // that holds the pictures and the answer files.
 
 #include <array>
+#include <filesystem>
 #include <string>
 
 #include "picture_cost.h"
@@ -17,7 +18,32 @@ struct BenchSetup {
   std::string answers;        // "x", "y", thirteen answer lines
   ScreenCells firstPicture;   // as the first key wait shows it
   ScreenCells secondPicture;  // with the Y/N question drawn over it
-  int runs = 5;               // of each figure that is not timed by hyperfine
+  int runs = 5;               // of each figure that does not say otherwise
+  std::string beside;         // another build measured alternately with ours; empty: none
+
+  bool hasBeside() const { return !beside.empty(); }
+  // The same in a directory of its own under the scratch one, with its own
+  // copies of the pictures and the answers: two runs at once in one
+  // directory would share BBSAPP.TXT, which a run keeps locked, so the
+  // second would end with an access error at its second picture.
+  BenchSetup InOwnDirectory(const std::string& name) const {
+    namespace fs = std::filesystem;
+    BenchSetup own = *this;
+    own.scratch = (fs::path(scratch) / name).string();
+    fs::create_directories(own.scratch);
+    for (const char* file : {"introjvq.bsv", "page2.bsv", "answers.txt"}) {
+      fs::copy_file(fs::path(scratch) / file, fs::path(own.scratch) / file, fs::copy_options::overwrite_existing);
+    }
+    own.answers = own.scratch + "/answers.txt";
+    return own;
+  }
+  // The same, with the build beside in ours's place.
+  BenchSetup Beside() const {
+    BenchSetup other = *this;
+    other.ostrivane = beside;
+    other.beside.clear();
+    return other;
+  }
 };
 
 inline constexpr const char* kYesNoQuestion = "Are you outside the United States? (Y/N) ";

@@ -1,6 +1,6 @@
 #pragma once
-// Starting the programs measured outside a terminal: directly, under
-// /usr/bin/time, or several at once under hyperfine.
+// Starting the programs measured outside a terminal: directly, with what
+// wait4 tells of them, or under /usr/bin/time.
 
 #include <optional>
 #include <string>
@@ -23,23 +23,15 @@ struct Command {
 // Exit status, 128 + the signal when a signal ended it. Throws when it cannot start.
 int RunCommand(const Command& command);
 
-struct TimedCommand {
-  std::string name;
-  std::string shellLine;  // run by hyperfine through sh, from the working directory
+// How the command ended and what it cost: its own CPU time (user + system,
+// as wait4 reports it for the child alone) and the wall time from fork to
+// its end.
+struct Finished {
+  int status = 0;
+  double cpuMilliseconds = 0;
+  double wallMilliseconds = 0;
 };
-struct TimingPlan {
-  int rounds = 1;  // hyperfine runs the commands one after another, so a
-                   // change in the machine's load falls on one of them
-                   // unless the runs are split into rounds
-  int warmup = 3;  // in each round
-  int runs = 10;   // in each round
-  std::string prepare;  // a shell line before each run, not timed
-};
-// Wall times in milliseconds, each command's own runs over all rounds, in
-// the order given. Throws when hyperfine fails or a command exits with a
-// failure.
-std::vector<Samples> TimeWithHyperfine(const std::vector<TimedCommand>& commands, const std::string& workingDirectory,
-                                       const TimingPlan& plan);
+Finished RunCommandMeasured(const Command& command);
 
 // Peak resident set size (KiB, ru_maxrss) of the command's process as
 // /usr/bin/time reports it.

@@ -26,17 +26,8 @@ constexpr RedoStream kRedoStreams[] = {
     {"the same with the shortest such lines (1 MiB of \"a,b\")", "a,b\n"},
 };
 constexpr double kMiB = 1024.0 * 1024.0;
-constexpr int kTimingRounds = 5;
-
-std::string Quoted(const std::string& path) {
-  std::string quoted = "'";
-  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string Redirected(const std::string& program, const std::string& input) {
-  return program + " < " + input + " > out.txt";
-}
+constexpr int kScriptedRuns = 33;
+constexpr int kScriptedWarmUps = 3;
 
 Command ScriptedRun(const BenchSetup& setup, std::vector<std::string> argv, const std::string& input) {
   Command command;
@@ -90,54 +81,82 @@ std::size_t Occurrences(const std::string& text, std::string_view part) {
 
 void MeasureScriptedRun(const BenchSetup& setup, Report& report) {
   CompareWithPeer(setup, report);
-  const std::vector<TimedCommand> commands = {
-      {"ostrivane", Redirected(Quoted(setup.ostrivane), "answers.txt")},
-      {"/bin/true", Redirected("/bin/true", "answers.txt")},
-      {"bash script", Redirected("bash " + Quoted(setup.peerScript), "answers.txt")}};
+  struct Subject {
+    std::string name;
+    std::vector<std::string> argv;
+  };
+  std::vector<Subject> subjects = {
+      {"ostrivane", {setup.ostrivane}}, {"/bin/true", {"/bin/true"}}, {"bash script", {"bash", setup.peerScript}}};
+  if (setup.hasBeside()) subjects.push_back({"beside", {setup.beside}});
   const struct {
     const char* figure;
-    const char* prepare;
+    bool removeFiles;
   } cases[] = {
-      {"a whole scripted run, ostrivane < answers.txt > out.txt", "rm -f BBSAPP.TXT out.txt"},
-      {"the same, replacing the files of the run just before", ""},
+      {"a whole scripted run, ostrivane < answers.txt > out.txt: its own CPU time", true},
+      {"the same, replacing the files of the run just before", false},
   };
   for (const auto& scripted : cases) {
-    const std::vector<Samples> times =
-        TimeWithHyperfine(commands, setup.scratch, TimingPlan{kTimingRounds, 2, 6, scripted.prepare});
-    const Samples& ours = times[0];
-    const std::vector<Peer> peers = {{"/bin/true", times[1]}, {"bash script", times[2]}};
-    const double ratio = ours.median() / times[1].median();
-    report.Add({scripted.figure, MedianAndSpread(ours, 2, " ms"), "≤ 2 × /bin/true",
-                ratio <= 2 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " ms"), RatiosTo(ours, peers)});
+    std::vector<Samples> cpu(subjects.size());
+    for (int run = 0; run < kScriptedRuns; ++run) {
+      // One run of each in turn, so that a change in the machine's load
+      // falls on all of them.
+      for (std::size_t i = 0; i < subjects.size(); ++i) {
+        if (scripted.removeFiles) {
+          std::filesystem::remove(setup.scratch + "/BBSAPP.TXT");
+          std::filesystem::remove(setup.scratch + "/out.txt");
+        }
+        const Finished finished = RunCommandMeasured(ScriptedRun(setup, subjects[i].argv, "answers.txt"));
+        if (finished.status != 0) {
+          throw std::runtime_error(subjects[i].name + " ended with status " + std::to_string(finished.status));
+        }
+        if (run >= kScriptedWarmUps) cpu[i].Add(finished.cpuMilliseconds);
+      }
+    }
+    const Samples& ours = cpu[0];
+    const std::vector<Peer> peers = {{"/bin/true", cpu[1]}, {"bash script", cpu[2]}};
+    // A clock that showed no time at all measured nothing.
+    const bool measured = ours.min() > 0 && cpu[1].min() > 0;
+    const double ratio = measured ? ours.median() / cpu[1].median() : 0;
+    report.Add({scripted.figure, MedianAndSpread(ours, 3, " ms"), "≤ 2 × /bin/true",
+                !measured ? Verdict::NotMeasured : ratio <= 2 ? Verdict::Met : Verdict::Missed,
+                PeerMedians(peers, 3, " ms"), RatiosTo(ours, peers)});
+    if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, cpu[3], 3, " ms"));
   }
-  report.Note("Scripted run: hyperfine, through sh (its start-up subtracted by hyperfine), in " +
-              std::to_string(kTimingRounds) + " rounds of 6 runs of each command after 2 warm-ups, without a "
-              "controlling terminal, so nothing is drawn; answers.txt is \"x\", \"y\" and 13 answer lines. "
-              "The first row removes BBSAPP.TXT and out.txt before each run (untimed), as a board's first run "
-              "finds no file; in the second each run truncates the files the run before wrote a moment ago, "
-              "which on ext4 waits for the write-back that run's close started.");
+  report.Note("Scripted run: the child's own CPU time (user + system, from wait4), " + std::to_string(kScriptedRuns - kScriptedWarmUps) +
+              " runs of each command after " + std::to_string(kScriptedWarmUps) +
+              " warm-ups, one of each in turn, without a controlling terminal, so nothing is drawn; answers.txt is "
+              "\"x\", \"y\" and 13 answer lines. A run whose clock showed no time is not measured, never met. The "
+              "first row removes BBSAPP.TXT and out.txt before each run (untimed), as a board's first run finds no "
+              "file; in the second each run truncates the files the run before wrote a moment ago.");
 }
 
 void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
   const std::string reportFile = setup.scratch + "/peak.txt";
-  const auto peak = [&](std::vector<std::string> argv) {
-    Samples mib;
-    for (int run = 0; run < setup.runs; ++run) {
-      mib.Add(PeakMemoryKiB(ScriptedRun(setup, argv, "answers.txt"), reportFile) / 1024.0);
-    }
-    return mib;
+  const auto peak = [&](const std::vector<std::string>& argv) {
+    return PeakMemoryKiB(ScriptedRun(setup, argv, "answers.txt"), reportFile) / 1024.0;
   };
-  const Samples ours = peak({setup.ostrivane});
-  const std::vector<Peer> peers = {MeasurePeer(report, "bash script", [&] { return peak({"bash", setup.peerScript}); })};
+  Samples ours;
+  BesideSamples beside;
+  for (int run = 0; run < setup.runs; ++run) {
+    ours.Add(peak({setup.ostrivane}));
+    if (setup.hasBeside()) beside.Measure(report, "peak memory of a scripted run", [&] { return peak({setup.beside}); });
+  }
+  const std::vector<Peer> peers = {MeasurePeer(report, "bash script", [&] {
+    Samples mib;
+    for (int run = 0; run < setup.runs; ++run) mib.Add(peak({"bash", setup.peerScript}));
+    return mib;
+  })};
   report.Add({"peak memory of a whole scripted run", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB",
               ours.median() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"),
               RatiosTo(ours, peers)});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
   report.Note("Peak memory: /usr/bin/time -f %M (the kernel's ru_maxrss, the process's VmHWM) for the whole run; on "
               "a terminal the peers are an input box of dialog and whiptail fed \"abc\" and Enter.");
 }
 
 void MeasureLongStream(const BenchSetup& setup, Report& report) {
   const std::string stream = setup.scratch + "/stream.txt";
+  const int runs = setup.runs * 2;
   for (const RedoStream& kind : kRedoStreams) {
     const std::size_t expected = WriteStream(stream, kind.line);
     const double size = static_cast<double>(std::filesystem::file_size(stream));
@@ -147,19 +166,30 @@ void MeasureLongStream(const BenchSetup& setup, Report& report) {
       throw std::runtime_error("the stream run ended with status " + std::to_string(status) + " after " +
                                std::to_string(redos) + " of " + std::to_string(expected) + " Redo from start");
     }
-    const std::vector<Samples> times =
-        TimeWithHyperfine({{"ostrivane stream", Redirected(Quoted(setup.ostrivane), "stream.txt")}}, setup.scratch,
-                          TimingPlan{1, 1, setup.runs * 2, "rm -f BBSAPP.TXT out.txt"});
+    const auto rate = [&](const std::string& program) {
+      std::filesystem::remove(setup.scratch + "/BBSAPP.TXT");
+      std::filesystem::remove(setup.scratch + "/out.txt");
+      const Finished finished = RunCommandMeasured(ScriptedRun(setup, {program}, "stream.txt"));
+      if (finished.status != 0) throw std::runtime_error(program + " ended with status " + std::to_string(finished.status));
+      return size / kMiB / (finished.wallMilliseconds / 1000.0);
+    };
     Samples rates;
-    for (double ms : times[0].values()) rates.Add(size / kMiB / (ms / 1000.0));
+    BesideSamples beside;
+    rate(setup.ostrivane);  // a warm-up: the input into the page cache
+    for (int run = 0; run < runs; ++run) {
+      rates.Add(rate(setup.ostrivane));
+      if (setup.hasBeside()) beside.Measure(report, kind.figure, [&] { return rate(setup.beside); });
+    }
     report.Add({kind.figure, MedianAndSpread(rates, 1, " MiB/s"), "≥ 20 MiB/s",
                 rates.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
+    if (setup.hasBeside()) report.AddBeside(BesideColumn(rates, beside.samples, 1, " MiB/s"));
   }
   report.Note("Long stream: \"x\", \"y\", 1 MiB of lines that each bring a Redo from start at the first question "
               "(\"12 Main St, Apt 3\", an address typed without its quotes; then the shortest such line, \"a,b\"), "
-              "then the 13 answers; MiB/s = the input's size / the wall time, hyperfine --runs " +
-              std::to_string(setup.runs * 2) + " with out.txt and BBSAPP.TXT removed before each run (untimed); "
-              "one run of each was checked for every Redo from start.");
+              "then the 13 answers; MiB/s = the input's size / the wall time from fork to wait4, " +
+              std::to_string(runs) + " runs after one warm-up, with out.txt and BBSAPP.TXT removed before each run "
+              "(untimed); one run of each was checked for every Redo from start. A build beside runs in turn with "
+              "ours; for MiB/s a ratio above 1 is ours faster.");
 }
 
 }  // namespace ostrivane::bench

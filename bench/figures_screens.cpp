@@ -67,6 +67,8 @@ constexpr TerminalKind kKinds[] = {
     {"xterm-256color", "xterm-256color", "", true, true, true},
     {"tmux-256color", "tmux-256color", "", false, false, true},
     {"screen", "screen", "", false, false, true},
+    {"linux", "linux", "", true, false, true},
+    {"xterm-color", "xterm-color", "", false, false, true},
     {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false},
 };
 
@@ -202,6 +204,24 @@ bool SamePen(const Cell& a, const Cell& b) {
          a.blink == b.blink;
 }
 
+bool SameBackground(const Cell& a, const Cell& b) { return ColourPart(a, true) == ColourPart(b, true); }
+
+// What a blank needs of the pen: its background alone, since its
+// foreground, bold and blink do not show.
+std::size_t BlankSgrLength(const std::optional<Cell>& pen, const Cell& blank) {
+  if (pen && SameBackground(*pen, blank)) return 0;
+  return 3 + ColourPart(blank, true).size();  // CSI, the part, m
+}
+
+void TakeBackground(std::optional<Cell>& pen, const Cell& blank) {
+  if (!pen) {
+    pen = blank;
+    return;
+  }
+  pen->background = blank.background;
+  pen->backgroundIndex = blank.backgroundIndex;
+}
+
 std::size_t GlyphBytes(char32_t glyph) {
   std::string utf8;
   AppendUtf8(utf8, glyph == 0 ? U' ' : glyph);
@@ -209,6 +229,24 @@ std::size_t GlyphBytes(char32_t glyph) {
 }
 
 bool IsBlank(const Cell& cell) { return cell.glyph == U' ' || cell.glyph == 0; }
+
+// Cells that look alike: two blanks by their background alone.
+bool LookAlike(const Cell& a, const Cell& b) {
+  if (IsBlank(a) && IsBlank(b)) return SameBackground(a, b);
+  return a.glyph == b.glyph && SamePen(a, b);
+}
+
+// The pen set for a cell: a blank's background, anything else's whole look.
+std::size_t PenFor(std::optional<Cell>& pen, const Cell& cell) {
+  if (IsBlank(cell)) {
+    const std::size_t bytes = BlankSgrLength(pen, cell);
+    TakeBackground(pen, cell);
+    return bytes;
+  }
+  const std::size_t bytes = SgrLength(pen, cell);
+  pen = cell;
+  return bytes;
+}
 
 // The fewest bytes any move from one cell to another takes: along the row
 // a glyph rewritten a column or a step of at least three bytes (a carriage
@@ -252,23 +290,21 @@ std::size_t LeastBytesErasing(const Change& change, const TerminalKind& kind, st
     std::vector<std::pair<Cell, int>> blanks;
     for (const Cell& cell : change.after.cells) {
       if (!IsBlank(cell)) continue;
-      auto found = std::find_if(blanks.begin(), blanks.end(), [&](const auto& b) { return SamePen(b.first, cell); });
+      auto found = std::find_if(blanks.begin(), blanks.end(), [&](const auto& b) { return SameBackground(b.first, cell); });
       if (found == blanks.end()) blanks.push_back({cell, 1});
       else ++found->second;
     }
     if (!blanks.empty()) {
       const Cell common = std::max_element(blanks.begin(), blanks.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-      bytes += SgrLength(pen, common) + 4;  // CSI 2 J
-      pen = common;
+      bytes += PenFor(pen, common) + 4;  // CSI 2 J
       std::fill(before.begin(), before.end(), common);
     }
   }
   const auto shows = [&](std::size_t i) {
     const Cell& now = change.after.cells[i];
     if (!before[i]) return false;
-    if (IsBlank(now) && IsBlank(*before[i])) return SamePen(now, *before[i]);
-    return SameLook(now, *before[i]);
+    return LookAlike(now, *before[i]);
   };
   bool erased = false;
   for (int row = 0; row < kRows && !erased; ++row) {
@@ -276,8 +312,7 @@ std::size_t LeastBytesErasing(const Change& change, const TerminalKind& kind, st
     const std::size_t end = first + kColumns;
     std::size_t tail = end;
     if (kind.bce && IsBlank(change.after.cells[end - 1])) {
-      while (tail > first && IsBlank(change.after.cells[tail - 1]) &&
-             SamePen(change.after.cells[tail - 1], change.after.cells[end - 1])) {
+      while (tail > first && LookAlike(change.after.cells[tail - 1], change.after.cells[end - 1])) {
         --tail;
       }
     }
@@ -290,21 +325,18 @@ std::size_t LeastBytesErasing(const Change& change, const TerminalKind& kind, st
       const Cell& cell = change.after.cells[i];
       moveTo(row + 1, static_cast<int>(i - first) + 1);
       if (i >= erasedFrom) {
-        bytes += SgrLength(pen, cell) + 3;  // CSI J
-        pen = cell;
+        bytes += PenFor(pen, cell) + 3;  // CSI J
         erased = true;
         break;
       }
       if (i >= tail) {
-        bytes += SgrLength(pen, cell) + 3;  // CSI K
-        pen = cell;
+        bytes += PenFor(pen, cell) + 3;  // CSI K
         break;
       }
       std::size_t run = i + 1;
-      while (run < tail && run < erasedFrom && !shows(run) && change.after.cells[run].glyph == cell.glyph && SamePen(change.after.cells[run], cell)) ++run;
+      while (run < tail && run < erasedFrom && !shows(run) && LookAlike(change.after.cells[run], cell)) ++run;
       const std::size_t count = run - i;
-      bytes += SgrLength(pen, cell);
-      pen = cell;
+      bytes += PenFor(pen, cell);
       const std::size_t written = count * GlyphBytes(cell.glyph);
       const std::size_t repeated = GlyphBytes(cell.glyph) + (count == 2 ? 3 : 3 + std::to_string(count - 1).size());
       bytes += kind.rep && count > 1 ? std::min(written, repeated) : written;
@@ -330,7 +362,7 @@ std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::opti
   const std::size_t byRows = LeastBytesErasing(change, kind, rowsPen, cells.size());
   std::size_t from = cells.size();
   if (kind.bce && IsBlank(cells.back())) {
-    while (from > 0 && IsBlank(cells[from - 1]) && SamePen(cells[from - 1], cells.back())) --from;
+    while (from > 0 && LookAlike(cells[from - 1], cells.back())) --from;
   }
   if (from < cells.size()) {
     std::optional<Cell> erasingPen = pen;
@@ -349,45 +381,61 @@ std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 2) + "×" : 
 
 // The rows of one terminal: the pictures, the first question, the Enters
 // (their sum and the worst of them), the closing screen and the whole run.
+// `beside`: the build beside's changes on the same terminal; empty: none.
 void AddKindRows(Report& report, const TerminalKind& kind, const std::vector<Change>& changes,
-                 const std::vector<std::size_t>& curses) {
+                 const std::vector<std::size_t>& curses, const std::vector<Change>& beside) {
   std::optional<Cell> pen;
   std::vector<std::size_t> least;
-  for (const Change& change : changes) least.push_back(LeastBytes(change, kind, pen));
+  for (const Change& change : changes) {
+    least.push_back(LeastBytes(change, kind, pen));
+    // Every ending turns autowrap on again (CSI ? 7 h) and resets the pen
+    // (CSI m), which no cell shows.
+    if (&change == &changes.back()) least.back() += 5 + 3;
+  }
   const auto meets = [&](std::size_t i) {
     return kind.ncurses ? changes[i].bytes <= curses[i]
                         : static_cast<double>(changes[i].bytes) <= 1.1 * static_cast<double>(least[i]);
   };
   const std::string goal = kind.ncurses ? "≤ ncurses" : "≤ 1.1 × least";
-  const auto addRow = [&](const std::string& figure, std::size_t ours, std::size_t peer, std::size_t lower, bool met) {
+  const bool hasBeside = beside.size() == changes.size();
+  const auto addRow = [&](const std::string& figure, std::size_t ours, std::size_t peer, std::size_t lower, bool met,
+                          std::size_t besideBytes) {
     report.Add({figure + ", " + kind.name, Bytes(ours), goal, met ? Verdict::Met : Verdict::Missed,
                 kind.ncurses ? "ncurses " + Bytes(peer) : "least " + Bytes(lower),
                 (kind.ncurses ? Ratio(static_cast<double>(ours), static_cast<double>(peer)) + " ncurses, " : std::string()) +
                     Ratio(static_cast<double>(ours), static_cast<double>(lower)) + " least (" + Bytes(lower) + ")"});
+    if (hasBeside) {
+      report.AddBeside(Bytes(besideBytes) + ", " + Ratio(static_cast<double>(ours), static_cast<double>(besideBytes)));
+    }
   };
   std::size_t enters = 0, enterCurses = 0, enterLeast = 0, total = 0, totalCurses = 0, totalLeast = 0;
+  std::size_t enterBeside = 0, totalBeside = 0;
   bool entersMet = true;
   double worstEnter = 0;
   for (std::size_t i = 0; i < changes.size(); ++i) {
     const std::size_t peer = kind.ncurses ? curses[i] : 0;
+    const std::size_t besideBytes = hasBeside ? beside[i].bytes : 0;
     total += changes[i].bytes;
+    totalBeside += besideBytes;
     totalCurses += peer;
     totalLeast += least[i];
     if (changes[i].name.starts_with("Enter")) {
       enters += changes[i].bytes;
+      enterBeside += besideBytes;
       enterCurses += peer;
       enterLeast += least[i];
       entersMet = entersMet && meets(i);
       const double against = static_cast<double>(kind.ncurses ? peer : least[i]);
       if (against > 0) worstEnter = std::max(worstEnter, static_cast<double>(changes[i].bytes) / against);
     } else {
-      addRow("bytes for " + changes[i].name, changes[i].bytes, peer, least[i], meets(i));
+      addRow("bytes for " + changes[i].name, changes[i].bytes, peer, least[i], meets(i), besideBytes);
     }
   }
   addRow("bytes for the 12 Enters that bring the next question (sum; worst " + Fixed(worstEnter, 2) + "×)", enters,
-         enterCurses, enterLeast, entersMet);
+         enterCurses, enterLeast, entersMet, enterBeside);
   addRow("bytes for the whole run's screens", total, totalCurses, totalLeast,
-         kind.ncurses ? total <= totalCurses : static_cast<double>(total) <= 1.1 * static_cast<double>(totalLeast));
+         kind.ncurses ? total <= totalCurses : static_cast<double>(total) <= 1.1 * static_cast<double>(totalLeast),
+         totalBeside);
 }
 
 // A peer's first screen: its message box, until it has been quiet.
@@ -431,17 +479,27 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
   std::vector<Change> xterm;
   for (const TerminalKind& kind : kKinds) {
     const std::vector<Change> changes = OstrivaneChanges(setup, kind);
+    std::vector<Change> beside;
+    if (setup.hasBeside()) {
+      try {
+        beside = OstrivaneChanges(setup.Beside(), kind);
+      } catch (const std::exception& problem) {
+        report.Note(std::string("Not measured beside, the screen changes on ") + kind.name + ": " + problem.what());
+      }
+    }
     if (std::string(kind.name) == "xterm-256color") xterm = changes;
     std::vector<std::size_t> curses;
+    TerminalKind judged = kind;
     if (kind.ncurses) {
       try {
         curses = CursesBytes(setup, kind, changes, setup.cursesCells);
       } catch (const std::exception& problem) {
+        // Ours is still set beside the least.
         report.Note(std::string("ncurses not measured on ") + kind.name + ": " + problem.what());
-        continue;
+        judged.ncurses = false;
       }
     }
-    AddKindRows(report, kind, changes, curses);
+    AddKindRows(report, judged, changes, curses, beside);
   }
   report.Note("Screen changes: one whole run on each terminal at 80x25 (TERM as named, COLORTERM unset but for the "
               "truecolor run; an emulator that erases in its own colours where the entry lacks bce), each change's "
@@ -451,17 +509,23 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "counted), drawing them with one refresh a key; its start (initscr, the alternate screen) counts with "
               "the first picture and its endwin with the closing screen. Least: the cells that change, each glyph in "
               "UTF-8 once (a run of one glyph as glyph + REP where the entry has rep and it pays), a row's changed "
-              "blank tail as one EL where the entry has bce, the first picture as one clear in its commonest blank "
+              "blank tail as one EL where the entry has bce (a blank judged by its background alone: its foreground and blink do not show, and a pen before a blank or an erase sets only the background), the first picture as one clear in its commonest blank "
               "where it has bce, the screen's blank tail as one ED where that is shorter, and the shortest SGR of only what changed wherever the pen must change; cursor "
               "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
               "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
-              "(6 and 5 bytes). Bytes do not vary from run to run: one run.");
+              "(6 and 5 bytes; a shape the emulator does not take, as the Linux console's CSI ? n c, is not seen "
+              "and not counted), and with the closing screen the ending's autowrap on and pen reset (5 and 3 bytes). Bytes do not vary from run to run: one run.");
 
   Samples closing;
-  for (int run = 0; run < setup.runs; ++run) closing.Add(ClosingScreenLatency(setup));
+  BesideSamples closingBeside;
+  for (int run = 0; run < setup.runs; ++run) {
+    closing.Add(ClosingScreenLatency(setup));
+    if (setup.hasBeside()) closingBeside.Measure(report, "the closing screen", [&] { return ClosingScreenLatency(setup.Beside()); });
+  }
   report.Add({"the closing screen after the last Enter, on a terminal that answers no start-up question",
               MedianAndSpread(closing, 1, " ms"), "≤ 20 ms", closing.median() <= 20 ? Verdict::Met : Verdict::Missed,
               "—", "—"});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(closing, closingBeside.samples, 1, " ms"));
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "figures.h"
+#include "peer_columns.h"
 #include "terminal_subjects.h"
 
 namespace ostrivane::bench {
@@ -42,10 +43,20 @@ bool LeftInPiecesActsAsLeft(const BenchSetup& setup) {
 
 void MeasureSlowLinkKeys(const BenchSetup& setup, Report& report) {
   int decoded = 0;
-  for (int run = 0; run < setup.runs; ++run) decoded += LeftInPiecesActsAsLeft(setup) ? 1 : 0;
-  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left",
-              std::to_string(decoded) + " of " + std::to_string(setup.runs) + " runs", "every run",
-              decoded == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
+  BesideSamples beside;
+  for (int run = 0; run < setup.runs; ++run) {
+    decoded += LeftInPiecesActsAsLeft(setup) ? 1 : 0;
+    if (!setup.hasBeside()) continue;
+    beside.Measure(report, "keys in pieces on a slow link", [&] { return LeftInPiecesActsAsLeft(setup.Beside()) ? 1.0 : 0.0; });
+  }
+  const auto runs = [&](int count) { return std::to_string(count) + " of " + std::to_string(setup.runs) + " runs"; };
+  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left", runs(decoded),
+              "every run", decoded == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
+  if (setup.hasBeside()) {
+    int besideDecoded = 0;
+    for (const double one : beside.samples.values()) besideDecoded += one > 0 ? 1 : 0;
+    report.AddBeside(beside.failed ? "not measured" : runs(besideDecoded));
+  }
 }
 
 }  // namespace ostrivane::bench

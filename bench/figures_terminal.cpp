@@ -124,8 +124,14 @@ double BytesPerCharacter(TerminalSession& session, const std::function<bool(cons
   return static_cast<double>(session.received().size()) / static_cast<double>(kTypedCharacters.size());
 }
 
-double OstrivaneBytesPerCharacter(const BenchSetup& setup) {
-  SessionPointer session = StartOstrivane(setup);
+// A terminal that answers the query for mode 2026 (synchronized output)
+// with "set", beside the emulator's own answers.
+std::string AnswerMode2026(std::string_view written) {
+  return written.find("\x1b[?2026$p") != std::string_view::npos ? "\x1b[?2026;2$y" : "";
+}
+
+double OstrivaneBytesPerCharacter(const BenchSetup& setup, TerminalAnswer answer = {}) {
+  SessionPointer session = StartOstrivane(setup, {}, std::move(answer));
   const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
   return BytesPerCharacter(
       *session, [row](const TerminalSession& s, const std::string& line) { return s.RowText(row).starts_with(line); },
@@ -302,26 +308,38 @@ Samples Repeat(int runs, const std::function<double()>& measure) {
 }  // namespace
 
 void MeasureIdleCost(const BenchSetup& setup, Report& report) {
-  const std::vector<IdleSubject> atKeyWait = {
-      {"ostrivane", [&] {
-         SessionPointer s = StartOstrivane(setup);
-         WaitForFirstPicture(*s, setup);
-         return s;
-       }},
+  // Every run of ours or of the build beside waits in a directory of its own.
+  const BenchSetup oursAtKeyWait = setup.InOwnDirectory("idle-key-wait");
+  const BenchSetup oursAtLineInput = setup.InOwnDirectory("idle-line-input");
+  const BenchSetup besideAtKeyWait = setup.Beside().InOwnDirectory("idle-beside-key-wait");
+  const BenchSetup besideAtLineInput = setup.Beside().InOwnDirectory("idle-beside-line-input");
+  const auto atFirstPicture = [](const BenchSetup& own) {
+    SessionPointer s = StartOstrivane(own);
+    WaitForFirstPicture(*s, own);
+    return s;
+  };
+  const auto atFirstLineInput = [](const BenchSetup& own) {
+    SessionPointer s = StartOstrivane(own);
+    OstrivaneAtLineInput(*s, own, kAnswerStart);
+    return s;
+  };
+  std::vector<IdleSubject> atKeyWait = {
+      {"ostrivane", [&] { return atFirstPicture(oursAtKeyWait); }},
       {"dialog", [&] { return StartMessageBox(setup, "dialog"); }},
       {"whiptail", [&] { return StartMessageBox(setup, "whiptail"); }},
       {"bash", [&] { return StartBashRead(setup, true, ""); }},
   };
-  const std::vector<IdleSubject> atLineInput = {
-      {"ostrivane", [&] {
-         SessionPointer s = StartOstrivane(setup);
-         OstrivaneAtLineInput(*s, setup, kAnswerStart);
-         return s;
-       }},
+  std::vector<IdleSubject> atLineInput = {
+      {"ostrivane", [&] { return atFirstLineInput(oursAtLineInput); }},
       {"dialog", [&] { return StartInputBox(setup, "dialog", kAnswerStart); }},
       {"whiptail", [&] { return StartInputBox(setup, "whiptail", kAnswerStart); }},
       {"bash", [&] { return StartBashRead(setup, false, kAnswerStart); }},
   };
+  // The build beside waits among the peers.
+  if (setup.hasBeside()) {
+    atKeyWait.insert(atKeyWait.begin() + 1, {"beside", [&] { return atFirstPicture(besideAtKeyWait); }});
+    atLineInput.insert(atLineInput.begin() + 1, {"beside", [&] { return atFirstLineInput(besideAtLineInput); }});
+  }
   std::vector<IdleSubject> all = atKeyWait;
   all.insert(all.end(), atLineInput.begin(), atLineInput.end());
   const std::vector<IdleCost> costs = MeasureIdle(all, setup.runs, report);
@@ -335,7 +353,16 @@ void MeasureIdleCost(const BenchSetup& setup, Report& report) {
 }
 
 void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
-  const Samples ours = Repeat(setup.runs, [&] { return OstrivaneBytesPerCharacter(setup); });
+  Samples ours, ours2026;
+  BesideSamples beside, beside2026;
+  for (int run = 0; run < setup.runs; ++run) {
+    ours.Add(OstrivaneBytesPerCharacter(setup));
+    ours2026.Add(OstrivaneBytesPerCharacter(setup, AnswerMode2026));
+    if (!setup.hasBeside()) continue;
+    beside.Measure(report, "bytes per typed character", [&] { return OstrivaneBytesPerCharacter(setup.Beside()); });
+    beside2026.Measure(report, "bytes per typed character with mode 2026",
+                       [&] { return OstrivaneBytesPerCharacter(setup.Beside(), AnswerMode2026); });
+  }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return Repeat(setup.runs, [&] { return InputBoxBytesPerCharacter(setup, "dialog"); }); }),
       MeasurePeer(report, "whiptail",
@@ -343,10 +370,29 @@ void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
   };
   report.Add({"bytes to the terminal per typed character", MedianAndSpread(ours, 2, " B"), "≤ 1.5 B (least 1)",
               ours.median() <= 1.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " B"), RatiosTo(ours, peers)});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " B"));
+  report.Add({"the same on a terminal that answers mode 2026 (synchronized output)", MedianAndSpread(ours2026, 2, " B"),
+              "≤ 1.5 B (least 1)", ours2026.median() <= 1.5 ? Verdict::Met : Verdict::Missed, "—", "—"});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours2026, beside2026.samples, 2, " B"));
 }
 
 void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
-  const Samples ours = OstrivaneEscLatency(setup);
+  Samples ours;
+  KittyEscLatency kitty;
+  BesideSamples beside, kittyBeside;
+  BenchSetup once = setup;
+  once.runs = 1;
+  const BenchSetup besideOnce = once.Beside();
+  for (int run = 0; run < setup.runs; ++run) {
+    ours.Add(OstrivaneEscLatency(once).median());
+    const KittyEscLatency kittyRun = OstrivaneKittyEscLatency(once);
+    kitty.latency.Add(kittyRun.latency.median());
+    kitty.pushed = kitty.pushed || kittyRun.pushed;
+    if (!setup.hasBeside()) continue;
+    beside.Measure(report, "a lone Esc", [&] { return OstrivaneEscLatency(besideOnce).median(); });
+    kittyBeside.Measure(report, "a lone Esc on a kitty-protocol terminal",
+                        [&] { return OstrivaneKittyEscLatency(besideOnce).latency.median(); });
+  }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return InputBoxEscLatency(setup, "dialog", {}); }),
       MeasurePeer(report, "dialog ESCDELAY=25", [&] { return InputBoxEscLatency(setup, "dialog", {"ESCDELAY=25"}); }),
@@ -354,11 +400,12 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
   };
   report.Add({"a lone Esc at a line input, until the line shows erased", MedianAndSpread(ours, 1, " ms"), "≤ 30 ms",
               ours.median() <= 30 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 1, " ms"), RatiosTo(ours, peers)});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 1, " ms"));
 
-  const KittyEscLatency kitty = OstrivaneKittyEscLatency(setup);
   report.Add({"a lone Esc at a line input on a kitty-protocol terminal, until the line shows erased",
               MedianAndSpread(kitty.latency, 1, " ms"), "at once (< 5 ms)",
               kitty.latency.median() < 5 ? Verdict::Met : Verdict::Missed, "—", "—"});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(kitty.latency, kittyBeside.samples, 1, " ms"));
   report.Note(std::string("Esc on a kitty-protocol terminal: the pseudo-terminal answers CSI ? u with CSI ? 0 u and "
                           "CSI c with CSI ? 62;22 c (the emulator's own answer to CSI c follows) and sends Esc as "
                           "CSI 27 u. ") +
@@ -370,15 +417,24 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
   const std::string reportFile = setup.scratch + "/peak.txt";
   const auto inMiB = [](double kib) { return kib / 1024.0; };
-  const Samples ours = Repeat(setup.runs, [&] { return inMiB(OstrivaneInteractivePeak(setup, reportFile)); });
+  Samples ours;
+  BesideSamples beside;
+  for (int run = 0; run < setup.runs; ++run) {
+    ours.Add(inMiB(OstrivaneInteractivePeak(setup, reportFile)));
+    if (!setup.hasBeside()) continue;
+    beside.Measure(report, "peak memory on a terminal",
+                   [&] { return inMiB(OstrivaneInteractivePeak(setup.Beside(), reportFile)); });
+  }
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog",
                   [&] { return Repeat(setup.runs, [&] { return inMiB(InputBoxPeak(setup, "dialog", reportFile)); }); }),
       MeasurePeer(report, "whiptail",
                   [&] { return Repeat(setup.runs, [&] { return inMiB(InputBoxPeak(setup, "whiptail", reportFile)); }); }),
   };
-  report.Add({"peak memory of a whole run on a terminal", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB",
-              ours.median() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"), RatiosTo(ours, peers)});
+  // The goal holds in every run, not only in the middle one.
+  report.Add({"peak memory of a whole run on a terminal", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB in every run",
+              ours.max() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"), RatiosTo(ours, peers)});
+  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
 }
 
 }  // namespace ostrivane::bench

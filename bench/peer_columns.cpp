@@ -32,4 +32,22 @@ std::string RatiosTo(const Samples& ours, const std::vector<Peer>& peers) {
   return text.empty() ? "—" : text;
 }
 
+void BesideSamples::Measure(Report& report, const std::string& figure, const std::function<double()>& measure) {
+  if (failed) return;
+  try {
+    samples.Add(measure());
+  } catch (const std::exception& problem) {
+    failed = true;
+    samples = Samples();
+    report.Note("Not measured beside, " + figure + ": " + problem.what());
+  }
+}
+
+std::string BesideColumn(const Samples& ours, const Samples& beside, int decimals, const std::string& unit) {
+  if (beside.empty()) return "not measured";
+  std::string text = Fixed(beside.median(), decimals) + unit;
+  if (!ours.empty() && beside.median() != 0) text += ", " + Fixed(ours.median() / beside.median(), 2) + "×";
+  return text;
+}
+
 }  // namespace ostrivane::bench

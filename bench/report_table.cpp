@@ -6,7 +6,7 @@
 namespace ostrivane::bench {
 namespace {
 
-constexpr std::size_t kColumns = 6;
+constexpr std::size_t kColumns = 7;
 using Line = std::array<std::string, kColumns>;
 
 // Columns are padded by characters on the screen, not bytes: – × ≤ are
@@ -26,9 +26,9 @@ std::string VerdictText(Verdict verdict) {
   return "";
 }
 
-void PrintLine(std::ostream& out, const Line& line, const std::array<std::size_t, kColumns>& widths) {
+void PrintLine(std::ostream& out, const Line& line, const std::array<std::size_t, kColumns>& widths, std::size_t columns) {
   out << '|';
-  for (std::size_t i = 0; i < kColumns; ++i) {
+  for (std::size_t i = 0; i < columns; ++i) {
     out << ' ' << line[i] << std::string(widths[i] - ShownWidth(line[i]), ' ') << " |";
   }
   out << '\n';
@@ -38,19 +38,24 @@ void PrintLine(std::ostream& out, const Line& line, const std::array<std::size_t
 
 void Report::Print(std::ostream& out) const {
   std::vector<Line> lines;
-  lines.push_back({"figure", "ostrivane median (spread)", "goal", "met?", "peers median", "ratio"});
-  for (const Row& row : rows_) {
-    lines.push_back({row.figure, row.ours, row.goal, VerdictText(row.verdict), row.peers, row.ratio});
+  // The build beside gets a column only where it was measured.
+  const std::size_t columns = beside_.empty() ? kColumns - 1 : kColumns;
+  lines.push_back({"figure", "ostrivane median (spread)", "goal", "met?", "peers median", "ratio",
+                   "beside: median, ours ÷ beside"});
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const Row& row = rows_[i];
+    lines.push_back({row.figure, row.ours, row.goal, VerdictText(row.verdict), row.peers, row.ratio,
+                     i < beside_.size() && !beside_[i].empty() ? beside_[i] : "—"});
   }
   std::array<std::size_t, kColumns> widths{};
   for (const Line& line : lines) {
     for (std::size_t i = 0; i < kColumns; ++i) widths[i] = std::max(widths[i], std::max<std::size_t>(3, ShownWidth(line[i])));
   }
-  PrintLine(out, lines.front(), widths);
+  PrintLine(out, lines.front(), widths, columns);
   out << '|';
-  for (std::size_t width : widths) out << std::string(width + 2, '-') << '|';
+  for (std::size_t i = 0; i < columns; ++i) out << std::string(widths[i] + 2, '-') << '|';
   out << '\n';
-  for (std::size_t i = 1; i < lines.size(); ++i) PrintLine(out, lines[i], widths);
+  for (std::size_t i = 1; i < lines.size(); ++i) PrintLine(out, lines[i], widths, columns);
   out << '\n';
   const int misses = missed();
   const auto met = std::count_if(rows_.begin(), rows_.end(), [](const Row& r) { return r.verdict == Verdict::Met; });

@@ -23,12 +23,15 @@ struct Row {
 class Report {
  public:
   void Add(Row row) { rows_.push_back(std::move(row)); }
+  // The build beside's column of the row added last.
+  void AddBeside(std::string text) { beside_.resize(rows_.size()); beside_.back() = std::move(text); }
   void Note(std::string line) { notes_.push_back(std::move(line)); }
   void Print(std::ostream& out) const;
   int missed() const;
 
  private:
   std::vector<Row> rows_;
+  std::vector<std::string> beside_;  // by row; shorter where rows have none
   std::vector<std::string> notes_;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <exception>
 #include <new>
 #include <optional>
@@ -23,20 +24,19 @@
 #include "run/ending.h"
 #include "run/run.h"
 #include "run/startup.h"
-#include "host/host_console.h"
-#include "host/host_session.h"
-#include "host/input_loop.h"
+#include "host/config_file.h"
 #include "host/mailer_files.h"
 #include "host/posix_files.h"
 #include "host/set_up_failure.h"
 #include "host/signals.h"
 #include "host/standard_handles.h"
-#include "host/standard_input.h"
 #include "host/terminal_device.h"
-#include "host/terminal_display.h"
 #include "host/terminal_facts_reader.h"
-#include "host/terminal_keyboard.h"
-#include "questionnaire/after_run_hand_over.h"
+#include "host/terminal_run.h"
+#include "mailer/hand_over.h"
+#include "mailer/hand_over_error.h"
+#include "mailer/outbound_choice.h"
+#include "questionnaire/application_form.h"
 #include "questionnaire/failed_open_note.h"
 #include "questionnaire/help_text.h"
 #include "questionnaire/questionnaire.h"
@@ -47,21 +47,10 @@ namespace {
 
 using namespace ostrivane;
 
-// How long the ending waits for answers to the start-up queries that have
-// not come yet, so that the shell does not read them as typed text.
-constexpr std::chrono::milliseconds kLateReplyWait{100};
-
 std::vector<std::string_view> EnvironmentEntries() {
   std::vector<std::string_view> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) entries.emplace_back(*entry);
   return entries;
-}
-
-// Before a read of redirected standard input that may block: the screen and
-// standard output are shown.
-void ShowBeforeStandardInput(HostSession& session) {
-  session.FlushStandardOutput();
-  session.FlushDisplay();
 }
 
 // Set once the first picture may be on its way: from then on a failure of
@@ -141,16 +130,44 @@ PacketTime LocalTime(std::time_t now) {
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-// After the terminal is back, with --outbound: the application goes to the
-// board's mailer.
-int HandOver(const RunState& state, HostFiles& files, const std::string& outbound) {
+// The hand-over to the board's mailer: its files, taken at start, and the
+// step.
+struct MailerSide {
+  MailerSide(const OutboundChoice& choice, HandOverSettings settings)
+      : files(choice.folder, choice.modelFolder), step(files, std::move(settings)) {}
+  PosixMailerFiles files;
+  HandOver step;
+};
+
+// Seconds alone would repeat for two runs in one second; the process
+// number tells them apart.
+std::uint32_t MessageSerial(std::time_t now) {
+  return static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
+}
+
+HandOverSettings SettingsFor(const OutboundChoice& choice) {
   const std::time_t now = std::time(nullptr);
-  // Seconds alone would repeat for two runs in one second; the process
-  // number tells them apart.
-  const auto serial = static_cast<std::uint32_t>(now) ^ (static_cast<std::uint32_t>(getpid()) << 16);
-  PosixMailerFiles mailerFiles;
-  const HandOverOutcome outcome = HandOverAfterRun(
-      state, files, mailerFiles, {outbound, std::string(kProgramVersion), LocalTime(now), serial, getpid()});
+  return {ReadNodeAddress(TemporaryAkaAddress), ReadNodeAddress(CoordinatorAddress), std::string(kProgramVersion),
+          LocalTime(now),                        MessageSerial(now),                  choice.folder,
+          choice.binkdConfig,                    choice.configHasAka};
+}
+
+// With the hand-over's options, before anything is drawn: the outbound and
+// the node are checked; nothing when they fail, the reason said.
+std::unique_ptr<MailerSide> StartHandOver(const CommandLine& line) {
+  try {
+    const OutboundChoice choice = ChooseOutbound(line.outbound, line.binkdConfig, ReadNodeAddress(CoordinatorAddress),
+                                                 ReadNodeAddress(TemporaryAkaAddress), ReadConfigFile);
+    auto side = std::make_unique<MailerSide>(choice, SettingsFor(choice));
+    side->step.CheckBeforeQuestions();
+    return side;
+  } catch (const HandOverError& failure) {
+    std::fprintf(stderr, "ostrivane: %s\n", failure.what());
+    return nullptr;
+  }
+}
+
+int Report(const HandOverOutcome& outcome) {
   std::fputs(outcome.standardError.c_str(), stderr);
   if (std::fputs(outcome.standardOutput.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
     std::perror("ostrivane: standard output");
@@ -158,42 +175,25 @@ int HandOver(const RunState& state, HostFiles& files, const std::string& outboun
   return outcome.status;
 }
 
-int RunOnThisHost(const CommandLine& line) {
+int RunOnThisHost(MailerSide* mailer) {
   const ConsoleFacts facts = ProcessConsoleFacts();
-  TerminalDevice device;
-  InputLoop loop(device.keyboardFd());  // outlives all that it hands out to
-  TerminalDisplay display(device);
-  HostConsole console(display);
-  TerminalHostSession session(display, console);
-  // The keys are spelt in the charset the display writes in; a run without a
-  // keyboard need not load the locale at all.
-  KeyDecoderOptions decoding;
-  if (device.hasKeyboard()) {
-    decoding = display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
-  }
-  loop.SetRedraw([&session] { session.FlushDisplay(); });
-  display.FollowSignalsOf(loop);
-  TerminalKeyboard keys(device, loop, decoding, [&session] { session.FlushDisplay(); });
-  keys.KeysOneAtATime(display.lineMode());
-  keys.SetReplyHandler([&display](const TerminalReply& reply) { display.TakeReply(reply); });
-  keys.AwaitAnswers(display.questionsSent(), [&display] { return display.awaitingReplies(); });
-  loop.WatchWrites();
-  display.SetReplyWait([&keys, &display] {
-    keys.ReadRepliesUntil([&display] { return !display.awaitingReplies(); }, kLateReplyWait);
-  });
-  StandardInput input(loop, STDIN_FILENO, [&session] { ShowBeforeStandardInput(session); },
-                      facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
+  TerminalRun terminal(facts.stdinRedirected ? StandardInput::ChooseCharset(AnswersCharsetOfLocale)
+                                              : StandardInput::ChooseCharset{});
   PosixFiles files;
 
   runDrawing.store(true);
-  Run run(facts, console, keys, input, files, session);
-  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(display.lineMode());
-  session.ShowScreen(run.screen);
+  Run run(facts, terminal.console(), terminal.keyEvents(), terminal.standardInput(), files, terminal.session());
+  run.keyboard.LetTerminalLineEndsFollowAnswerKeys(terminal.plainLines());
+  terminal.ShowScreen(run.screen);
   StartUp(run, EnvironmentEntries());
   const int status = RunProgram(run, Program{RunQuestionnaire, kModuleName});
   NoteFailedOpen(run.state, files);
   if (run.state.answersRanOut) WriteToStandardError(kAnswersRanOutNote);
-  if (line.outbound) return std::max(status, HandOver(run.state, files, *line.outbound));
+  if (mailer) {
+    const std::time_t now = std::time(nullptr);
+    mailer->step.Stamp(LocalTime(now), MessageSerial(now));
+    return std::max(status, Report(mailer->step.AfterRun(run.state.endedNormally, kApplicationFileName, run.state.boardName)));
+  }
   return status;
 }
 
@@ -205,8 +205,11 @@ int main(int argc, char** argv) {
     OpenClosedStandardHandles();
     CommandLine line;
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv, line)) return *answered;
+    std::unique_ptr<MailerSide> mailer;
+    if (line.HandsOver() && !(mailer = StartHandOver(line))) return 1;
+    if (line.handOverOnly) return Report(mailer->step.Existing(kApplicationFileName, BoardNameOfApplication));
     InstallSignalHandlers();
-    return RunOnThisHost(line);
+    return RunOnThisHost(mailer.get());
   } catch (const HostSetUpFailure& failure) {
     // Nothing to end, and no application written.
     std::fflush(stdout);

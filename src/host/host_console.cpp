@@ -8,12 +8,12 @@ namespace ostrivane {
 HostConsole::HostConsole(TerminalDisplay& display, int standardOutputFd)
     : display_(display),
       fd_(standardOutputFd),
-      toPipe_(IsPipe(standardOutputFd)),
+      target_(TargetFor(standardOutputFd)),
       sharesDisplayTerminal_(SameTerminal(standardOutputFd, display.device().displayFd())) {}
 
 HostConsole::~HostConsole() {
-  // After the ending, whose own flush has run: no wait here ends the run.
-  EndOutputWaitWatch();
+  // After the run: a wait here gives way as the ending's do.
+  display_.loop().BeginEnding();
   FlushStandardOutput();
 }
 
@@ -32,7 +32,7 @@ void HostConsole::RingBell() { display_.Bell(); }
 
 void HostConsole::FlushStandardOutput() {
   if (filled_ == 0) return;
-  WriteFully(fd_, std::string_view(buffer_.data(), filled_), toPipe_);
+  display_.loop().Write(target_, std::string_view(buffer_.data(), filled_));
   filled_ = 0;
   if (sharesDisplayTerminal_) display_.Invalidate();
 }

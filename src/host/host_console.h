@@ -24,8 +24,9 @@ class HostConsole : public ConsoleOutput {
   // Buffered; goes out when the buffer fills and at FlushStandardOutput.
   void WriteStandardOutput(std::string_view bytes) override;
   void RingBell() override;
-  // Before any wait for standard input and at the ending. A failed write
-  // (a closed pipe, a full disk) loses the text and nothing else happens.
+  // Before any wait for standard input and at the ending; a full pipe is
+  // waited for in the display's loop. A failed write (a closed pipe, a full
+  // disk) or one given up loses the text and nothing else happens.
   // When standard output is the display's terminal, the display redraws
   // whole at its next flush.
   void FlushStandardOutput();
@@ -33,7 +34,7 @@ class HostConsole : public ConsoleOutput {
  private:
   TerminalDisplay& display_;
   int fd_;
-  bool toPipe_;  // its writes go in parts a pipe with room takes whole
+  OutputTarget target_;
   bool sharesDisplayTerminal_;
   std::array<char, kBufferSize> buffer_;
   std::size_t filled_ = 0;

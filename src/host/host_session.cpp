@@ -13,11 +13,13 @@ void TerminalHostSession::FlushDisplay() {
 
 void TerminalHostSession::FlushStandardOutput() { console_.FlushStandardOutput(); }
 
+void TerminalHostSession::BeginEnding() { display_.loop().BeginEnding(); }
+
 void TerminalHostSession::RestoreTerminal() {
-  EndOutputWaitWatch();
+  BeginEnding();
   console_.FlushStandardOutput();
   if (screen_ != nullptr) {
-    display_.End(*screen_);
+    display_.Close(*screen_);
     StartAFreshLine();
   }
   display_.device().Restore();  // the keyboard's terminal too, when it is not the display's
@@ -32,7 +34,7 @@ namespace ostrivane {
 void TerminalHostSession::StartAFreshLine() {
   if (freshLineStarted_ || TerminationSignalSoFar() == 0 || !display_.present()) return;
   freshLineStarted_ = true;
-  if (screen_->cursorColumn() != 1) display_.device().WriteAll("\r\n");
+  if (screen_->cursorColumn() != 1) display_.EndLineAfterClose();
 }
 
 }  // namespace ostrivane

@@ -14,6 +14,7 @@ class TerminalHostSession final : public HostSession {
   // The run's screen, which exists only once the run does.
   void ShowScreen(const TextScreen& screen) { screen_ = &screen; }
 
+  void BeginEnding() override;
   void FlushDisplay() override;
   void FlushStandardOutput() override;
   void RestoreTerminal() override;

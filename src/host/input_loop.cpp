@@ -35,21 +35,12 @@ int PollRestarting(pollfd* watched, nfds_t count, std::optional<Clock::time_poin
 
 InputLoop::InputLoop(int keyboardFd) : keyboardFd_(keyboardFd) {}
 
-InputLoop::~InputLoop() {
-  if (watchingWrites_) WaitForRoomIn(nullptr);
-}
-
-void InputLoop::WatchWrites() {
-  WaitForRoomIn(this);
-  watchingWrites_ = true;
-}
-
 bool InputLoop::HandOut(const PendingSignals& pending) {
   const TerminalChange change{pending.resized, pending.continued, pending.stopped};
   if (change.any() && display_ != nullptr) display_->TerminalChanged(change);
   bool endsWait = false;
-  if (pending.interrupt && keyboard_ != nullptr) {
-    keyboard_->Break();
+  if (pending.interrupt && keyEvents_ != nullptr) {
+    keyEvents_->Break();
     endsWait = true;
   }
   if (pending.termination != 0) {
@@ -64,6 +55,10 @@ void InputLoop::TakeSignalsNow() {
 }
 
 void InputLoop::EndRunOnTermination() {
+  if (heldBreak_ && heldTermination_ == 0) {
+    heldBreak_ = false;
+    throw RunEnding::Break();
+  }
   if (heldTermination_ == 0) return;
   const int signal = heldTermination_;
   heldTermination_ = 0;  // the ending has it now
@@ -75,7 +70,7 @@ Wake InputLoop::WaitForInput(int fd, std::optional<std::chrono::milliseconds> li
     if (onTermination == OnTermination::EndRun) EndRunOnTermination();
     return Wake::Signal;
   };
-  if (wakeHeld_ || heldTermination_ != 0) {
+  if (wakeHeld_ || heldTermination_ != 0 || (heldBreak_ && onTermination == OnTermination::EndRun)) {
     wakeHeld_ = false;
     return endOnSignal();
   }
@@ -96,14 +91,35 @@ Wake InputLoop::WaitForInput(int fd, std::optional<std::chrono::milliseconds> li
   }
 }
 
+WriteOutcome InputLoop::Write(const OutputTarget& target, std::string_view bytes) {
+  for (;;) {
+    const WriteOutcome outcome = WriteWhatGoes(target, bytes);
+    if (outcome != WriteOutcome::MustWait) return outcome;
+    if (writesGivenUp()) return WriteOutcome::GivenUp;
+    const Outcome waited = WaitForRoom(target.fd);
+    if (waited.verdict == Verdict::Room) continue;
+    Note(waited);
+    return WriteOutcome::GivenUp;
+  }
+}
+
+void InputLoop::Note(const Outcome& outcome) {
+  if (outcome.verdict == Verdict::Refused) return;  // that descriptor's failure, or a termination already held
+  writesGivenUp_ = true;
+  if (ending_) return;  // the ending goes on to its end; nothing ends it again
+  if (outcome.verdict == Verdict::BreakOff) heldBreak_ = true;
+  if (outcome.verdict == Verdict::Terminate && heldTermination_ == 0) heldTermination_ = outcome.signal;
+}
+
 // A termination drops the write (as every later one that cannot go on at
 // once) and is held for the next wait, which ends the run; Ctrl-C, the
-// break or a hung-up keyboard give the write up at once.
-OutputWait::Outcome InputLoop::WaitForRoom(int fd) {
+// break or a hung-up keyboard give the write up at once, and in the ending
+// so does any key.
+InputLoop::Outcome InputLoop::WaitForRoom(int fd) {
   for (;;) {
     if (TerminationSignalSoFar() != 0) return {Verdict::Refused};
     pollfd watched[3] = {{fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0},
-                          {keyboard_ != nullptr ? keyboardFd_ : -1, POLLIN, 0}};
+                          {keyEvents_ != nullptr ? keyboardFd_ : -1, POLLIN, 0}};
     const int ready = poll(watched, 3, -1);
     if (ready < 0 && errno != EINTR) return {Verdict::Refused};
     if (TerminationSignalSoFar() != 0) return {Verdict::Refused};
@@ -112,18 +128,22 @@ OutputWait::Outcome InputLoop::WaitForRoom(int fd) {
     if ((watched[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return {Verdict::Refused};
     if (watched[1].revents != 0) {
       const PendingSignals pending = TakePendingSignals();
-      // The break gives the write up rather than waiting in the queue.
+      // Outside the ending the break gives the write up rather than waiting
+      // in the queue; in it, the key prompt takes it as its key.
       PendingSignals rest = pending;
-      rest.interrupt = false;
+      rest.interrupt = pending.interrupt && ending_;
       HandOut(rest);
       if (pending.termination != 0) return {Verdict::Refused};
       if (pending.interrupt) return {Verdict::BreakOff};
     }
-    if (watched[2].revents != 0 && keyboard_ != nullptr) {
-      switch (keyboard_->TakeTypedWhileOutputWaits()) {
-        case LoopKeyboard::Typed::Keys: break;
-        case LoopKeyboard::Typed::BreakOff: return {Verdict::BreakOff};
-        case LoopKeyboard::Typed::HungUp: return {Verdict::Terminate, SIGHUP};
+    if (watched[2].revents != 0 && keyEvents_ != nullptr) {
+      switch (keyEvents_->TakeTypedWhileOutputWaits()) {
+        case LoopKeyEvents::Typed::Nothing: break;
+        case LoopKeyEvents::Typed::Keys:
+          if (ending_) return {Verdict::GiveWay};
+          break;
+        case LoopKeyEvents::Typed::BreakOff: return {Verdict::BreakOff};
+        case LoopKeyEvents::Typed::HungUp: return {Verdict::Terminate, SIGHUP};
       }
     }
   }

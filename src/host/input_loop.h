@@ -4,12 +4,14 @@
 // to write) polls here, over the descriptor waited for, the signal pipe
 // and, while a write waits, the keyboard; and what came is handed out from
 // here alone: the break to the keyboard, a size change or a continue to the
-// display, a termination or hang-up to whoever waits, as the run's ending.
+// display, a termination, a hang-up or a write broken off to the next wait
+// for input, as the run's ending.
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 
 #include "host/signals.h"
 #include "host/terminal_device.h"
@@ -34,14 +36,19 @@ struct TerminalChange {
 };
 
 // What the loop hands the keyboard.
-class LoopKeyboard {
+class LoopKeyEvents {
  public:
-  virtual ~LoopKeyboard() = default;
+  virtual ~LoopKeyEvents() = default;
   // SIGINT: queued as the Ctrl-Break event.
   virtual void Break() = 0;
   // The keyboard has bytes while a write waits: read them (queued as ever)
   // and tell what they mean for the write.
-  enum class Typed : std::uint8_t { Keys, BreakOff, HungUp };
+  enum class Typed : std::uint8_t {
+    Nothing,   // no key among them (a reply of the terminal, say)
+    Keys,      // keys, queued
+    BreakOff,  // Ctrl-C or the break among the keys
+    HungUp,
+  };
   virtual Typed TakeTypedWhileOutputWaits() = 0;
 };
 
@@ -53,24 +60,25 @@ class LoopDisplay {
   virtual void TerminalChanged(const TerminalChange& change) = 0;
 };
 
-class InputLoop final : public OutputWait {
+class InputLoop final {
  public:
   // keyboardFd: the keyboard terminal, -1 when there is none.
   explicit InputLoop(int keyboardFd = -1);
-  ~InputLoop() override;
+  ~InputLoop() = default;
   InputLoop(const InputLoop&) = delete;
   InputLoop& operator=(const InputLoop&) = delete;
 
-  void AttachKeyboard(LoopKeyboard* keyboard) { keyboard_ = keyboard; }
+  void AttachKeyEvents(LoopKeyEvents* keyEvents) { keyEvents_ = keyEvents; }
   void AttachDisplay(LoopDisplay* display) { display_ = display; }
   // Runs after a size change or a continue taken in a wait, so that the
   // screen shows again while the wait goes on.
   void SetRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
-  // Every write that cannot go on at once waits here from now on.
-  void WatchWrites();
+  // The run's ending has begun: a write that waits gives way to any key, the
+  // break or a signal, and a write broken off ends no wait.
+  void BeginEnding() { ending_ = true; }
 
   enum class OnTermination : std::uint8_t {
-    EndRun,  // throw RunEnding::Termination
+    EndRun,  // throw RunEnding::Termination (or RunEnding::Break for a write broken off)
     Hold,    // the wait ends with Wake::Signal; the next EndRun wait throws
   };
   // Sleeps until `fd` is readable (or closed), the limit passes or a signal
@@ -89,21 +97,47 @@ class InputLoop final : public OutputWait {
   void EndRunOnTermination();
   bool terminationHeld() const { return heldTermination_ != 0; }
 
+  // All the bytes to the target, waiting here for room as often as it
+  // takes none. Given up, the rest dropped, when the target refuses them,
+  // and when the wait is broken off: by Ctrl-C or the break (the next wait
+  // for input then ends the run with a break), a termination or a hung-up
+  // keyboard (the next wait ends it with that), or, in the ending, any key.
+  // From then on no write waits: what a target does not take at once is
+  // dropped. Never throws.
+  WriteOutcome Write(const OutputTarget& target, std::string_view bytes);
+  // A write was given up on a wait broken off, or a termination came.
+  bool writesGivenUp() const { return writesGivenUp_ || TerminationSignalSoFar() != 0; }
+
+  enum class Verdict : std::uint8_t {
+    Room,       // the descriptor takes bytes again
+    Refused,    // the write is dropped (the descriptor failed, or the run is ending on a signal)
+    BreakOff,   // Ctrl-C or Ctrl-Break
+    Terminate,  // the run ends on `signal`
+    GiveWay,    // the ending's write: a key came
+  };
+  struct Outcome {
+    Verdict verdict = Verdict::Room;
+    int signal = 0;
+  };
   // The wait for room to write to `fd`, with the keyboard and the signal
   // pipe watched meanwhile.
-  Outcome WaitForRoom(int fd) override;
+  Outcome WaitForRoom(int fd);
 
  private:
+  // What a wait for room that ended on `outcome` leaves for the run.
+  void Note(const Outcome& outcome);
   // True when something was handed out that ends a wait.
   bool HandOut(const PendingSignals& pending);
 
   int keyboardFd_;
-  LoopKeyboard* keyboard_ = nullptr;
+  LoopKeyEvents* keyEvents_ = nullptr;
   LoopDisplay* display_ = nullptr;
   std::function<void()> redraw_;
   int heldTermination_ = 0;
-  bool wakeHeld_ = false;  // taken outside a wait: the next wait ends at once
-  bool watchingWrites_ = false;
+  bool heldBreak_ = false;  // a write broken off: the next wait for input ends the run
+  bool wakeHeld_ = false;   // taken outside a wait: the next wait ends at once
+  bool ending_ = false;
+  bool writesGivenUp_ = false;
 };
 
 }  // namespace ostrivane

@@ -46,8 +46,23 @@ constexpr int kIgnoredSignals[] = {SIGPIPE, SIGXFSZ};
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTOU, SIGTTIN};
 
 // The crash handler's own stack: a stack overflow leaves none to run on.
-constexpr std::size_t kAlternateStackSize = 64 * 1024;
+// It holds the kernel's signal frame (its size is the processor's
+// MINSIGSTKSZ, about 3.4 KiB with AVX-512 and 11 KiB with AMX) and the
+// handler's few calls, well under a kilobyte.
+constexpr std::size_t kAlternateStackSize = 16 * 1024;
+constexpr long kCrashHandlerStackNeed = 2 * 1024;
 alignas(16) char alternateStack[kAlternateStackSize];
+
+// Where the frame would not leave the handler room, it runs on the
+// program's stack, which serves every crash but an overflow.
+bool UseAlternateStack() {
+  const long frame = sysconf(_SC_MINSIGSTKSZ);
+  if (frame > 0 && frame + kCrashHandlerStackNeed > static_cast<long>(kAlternateStackSize)) return false;
+  stack_t alternate{};
+  alternate.ss_sp = alternateStack;
+  alternate.ss_size = sizeof alternateStack;
+  return sigaltstack(&alternate, nullptr) == 0;
+}
 
 template <typename Action>
 void ForEachTerminationSignal(Action action) {
@@ -195,10 +210,7 @@ void InstallSignalHandlers() {
   for (int sig : kIgnoredSignals) Install(sig, SIG_IGN, 0);
   for (int sig : kFlagSignals) Install(sig, &OnFlagSignal, FlagsFor(sig));
   ForEachTerminationSignal([](int sig) { Install(sig, &OnFlagSignal, 0); });
-  stack_t alternate{};
-  alternate.ss_sp = alternateStack;
-  alternate.ss_size = sizeof alternateStack;
-  const bool onAlternateStack = sigaltstack(&alternate, nullptr) == 0;
+  const bool onAlternateStack = UseAlternateStack();
   for (int sig : kCrashSignals) Install(sig, &OnCrashSignal, SA_RESETHAND | (onAlternateStack ? SA_ONSTACK : 0));
   // A session leader's process group has no shell to stop it for: the
   // kernel drops stop signals sent to it. Giving the terminal back for a

@@ -13,7 +13,6 @@
 #include <system_error>
 #include <utility>
 
-#include "base/run_ending.h"
 #include "host/signals.h"
 
 namespace ostrivane {
@@ -49,61 +48,26 @@ termios DrawingFrom(const termios& saved) {
   return drawing;
 }
 
-// Once a termination signal has come, nothing may hold the ending: output
-// goes out only as far as the descriptor takes it without waiting, in parts
-// small enough for a pipe or terminal with any room at all to take whole.
-constexpr std::size_t kPartWhileEnding = 256;
+// A terminal that tells of room takes at least this much whole: a serial
+// line's poll(2) waits for its queue to fall below it, and a
+// pseudo-terminal's room is counted in buffers of this size.
+constexpr std::size_t kTerminalPart = 256;
 // What a pipe with room for any write at all takes without waiting.
-constexpr std::size_t kPartWithRoom = PIPE_BUF;
-
-OutputWait* outputWait = nullptr;
-bool watchEndsRun = true;
-bool insideWait = false;
-bool outputGivenUp = false;  // broken off while a write waited
-
-bool EndingOnASignal() { return TerminationSignalSoFar() != 0 || outputGivenUp; }
+constexpr std::size_t kPipePart = PIPE_BUF;
 
 bool WritableNow(int fd) {
   pollfd target{fd, POLLOUT, 0};
   return poll(&target, 1, 0) > 0 && (target.revents & POLLOUT) != 0;
 }
 
-// A termination signal ends the wait (its handler interrupts poll).
-bool WaitWritableAlone(int fd) {
-  for (;;) {
-    pollfd target{fd, POLLOUT, 0};
-    const int ready = poll(&target, 1, -1);
-    if (ready < 0 && errno != EINTR) return false;
-    if (EndingOnASignal()) return false;
-    if (ready <= 0) continue;
-    if ((target.revents & POLLOUT) != 0) return true;
-    if ((target.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-  }
+bool IsPipe(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
 }
 
-// False when the write is to be given up. A write made while the wait
-// hands something out (an answer that pushes the keyboard mode) waits alone.
-bool WaitWritable(int fd) {
-  if (outputWait == nullptr || insideWait) return WaitWritableAlone(fd);
-  insideWait = true;
-  OutputWait::Outcome outcome;
-  try {
-    outcome = outputWait->WaitForRoom(fd);
-  } catch (...) {
-    insideWait = false;
-    throw;
-  }
-  insideWait = false;
-  switch (outcome.verdict) {
-    case OutputWait::Verdict::Room: return true;
-    case OutputWait::Verdict::Refused: return false;
-    case OutputWait::Verdict::BreakOff:
-    case OutputWait::Verdict::Terminate: break;
-  }
-  outputGivenUp = true;
-  if (!watchEndsRun) return false;
-  if (outcome.verdict == OutputWait::Verdict::BreakOff) throw RunEnding::Break();
-  throw RunEnding::Termination(outcome.signal);
+bool NonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) != 0;
 }
 
 // The display's terminal opened again, for writing only and without
@@ -158,49 +122,33 @@ ConsoleFacts ProcessConsoleFacts() {
   return facts;
 }
 
-bool IsPipe(int fd) {
-  struct stat info {};
-  return fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode);
+OutputTarget TargetFor(int fd) {
+  if (fd < 0 || NonBlocking(fd)) return {fd, 0};
+  if (IsPipe(fd)) return {fd, kPipePart};
+  if (isatty(fd)) return {fd, kTerminalPart};
+  return {fd, 0};
 }
 
-bool WriteFully(int fd, std::string_view bytes, bool toPipe) {
-  const bool mayWaitPartway = toPipe;
+WriteOutcome WriteWhatGoes(const OutputTarget& target, std::string_view& bytes) {
   while (!bytes.empty()) {
-    if (EndingOnASignal() && !WritableNow(fd)) return false;  // dropped: the reader or terminal is stuck
-    // The wait for room is one that watches the keyboard, never one inside write(2).
-    if (mayWaitPartway && !EndingOnASignal() && !WritableNow(fd) && !WaitWritable(fd)) return false;
-    std::size_t part = bytes.size();
-    if (EndingOnASignal()) {
-      part = std::min(part, kPartWhileEnding);
-    } else if (mayWaitPartway) {
-      part = std::min(part, kPartWithRoom);
-    }
-    ssize_t written = write(fd, bytes.data(), part);
+    if (target.pacedPart > 0 && !WritableNow(target.fd)) return WriteOutcome::MustWait;
+    const std::size_t part = target.pacedPart > 0 ? std::min(bytes.size(), target.pacedPart) : bytes.size();
+    const ssize_t written = write(target.fd, bytes.data(), part);
     if (written > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(written));
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitWritable(fd)) return false;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      return WriteOutcome::MustWait;  // a signal that cut it short is the waiter's to take
     } else {
-      return false;
+      return WriteOutcome::GivenUp;
     }
   }
-  return true;
+  return WriteOutcome::Written;
 }
-
-void WaitForRoomIn(OutputWait* wait) {
-  outputWait = wait;
-  watchEndsRun = true;
-}
-
-void EndOutputWaitWatch() { watchEndsRun = false; }
 
 TerminalDevice::TerminalDevice(TerminalChoice choice)
     : displayFd_(choice.displayFd),
       keyboardFd_(choice.keyboardFd),
-      closeDisplay_(choice.closeDisplay),
-      displayIsPipe_(displayFd_ >= 0 && IsPipe(displayFd_)) {
+      closeDisplay_(choice.closeDisplay) {
   // Both settings are saved before either terminal changes: display and
   // keyboard are often the same terminal.
   TakeTerminal(displayFd_, false);
@@ -209,7 +157,8 @@ TerminalDevice::TerminalDevice(TerminalChoice choice)
     SetTerminalRescue(terminal.rescueSlot, terminal.fd, terminal.saved);
     ApplyRaw(terminal);
   }
-  if (TerminalDeviceNumber(displayFd_)) writerFd_ = OpenNonBlockingWriter(displayFd_);
+  if (choice.openOwnWriter && TerminalDeviceNumber(displayFd_)) writerFd_ = OpenNonBlockingWriter(displayFd_);
+  output_ = writerFd_ >= 0 ? OutputTarget{writerFd_, 0} : TargetFor(displayFd_);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -266,9 +215,7 @@ std::optional<TerminalSize> TerminalDevice::Size() const {
   return TerminalSize{size.ws_col, size.ws_row};
 }
 
-bool TerminalDevice::WriteAll(std::string_view bytes) {
-  return displayFd_ < 0 || WriteFully(writerFd_ >= 0 ? writerFd_ : displayFd_, bytes, displayIsPipe_);
-}
+OutputTarget TerminalDevice::output() const { return output_; }
 
 std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
   if (keyboardFd_ < 0 || into.empty()) return 0;
@@ -280,7 +227,7 @@ std::size_t TerminalDevice::ReadAvailable(std::span<std::uint8_t> into) {
   for (;;) {
     ssize_t n = read(keyboardFd_, into.data(), into.size());
     if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR || EndingOnASignal()) return 0;
+    if (errno != EINTR || TerminationSignalSoFar() != 0) return 0;
   }
 }
 

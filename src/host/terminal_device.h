@@ -21,6 +21,10 @@ struct TerminalChoice {
   int displayFd = -1;         // -1: no display, the screen lives in memory only
   int keyboardFd = -1;        // -1: no keyboard (standard input is not a terminal)
   bool closeDisplay = false;  // the device opened the display itself and closes it
+  // The display's terminal opened a second time, for writes that never
+  // block; where it cannot be (a terminal left to another user, as under
+  // su), the shared description is written in paced parts.
+  bool openOwnWriter = true;
 };
 
 // The display is standard output when it is a terminal, else /dev/tty when
@@ -36,44 +40,26 @@ struct TerminalSize {
   int rows = 0;
 };
 
-// Writes all the bytes, after partial writes, EINTR and EAGAIN; false when
-// the descriptor refused them (a closed pipe, a full disk, a hung-up
-// terminal) and the rest was dropped. After a termination signal a write
-// never waits: what the descriptor does not take at once is dropped.
-// A pipe's blocking write of many bytes waits inside the kernel for its
-// reader: to a pipe the bytes go in parts that a pipe with room takes whole.
-// (A terminal's frame stays one write.) A descriptor's kind does not change,
-// so a writer that writes often asks once.
-bool IsPipe(int fd);
-bool WriteFully(int fd, std::string_view bytes, bool toPipe);
-inline bool WriteFully(int fd, std::string_view bytes) { return WriteFully(fd, bytes, IsPipe(fd)); }
-
-// Where a write that cannot go on at once (a pipe nobody reads, a stalled
-// terminal) waits for room: the input loop, which watches the keyboard and
-// the signal pipe meanwhile, so that the user can still break off.
-class OutputWait {
- public:
-  enum class Verdict : std::uint8_t {
-    Room,       // the descriptor takes bytes again
-    Refused,    // the write is dropped (the descriptor failed, or the run is ending on a signal)
-    BreakOff,   // Ctrl-C or Ctrl-Break
-    Terminate,  // the run ends on `signal`
-  };
-  struct Outcome {
-    Verdict verdict = Verdict::Room;
-    int signal = 0;
-  };
-  virtual ~OutputWait() = default;
-  virtual Outcome WaitForRoom(int fd) = 0;
+// What became of a write.
+enum class WriteOutcome : std::uint8_t {
+  Written,   // every byte went out
+  MustWait,  // the descriptor takes no more now: the rest waits for room
+  GivenUp,   // refused (a closed pipe, a full disk, a hung-up terminal) or dropped
 };
-// nullptr: a write waits on its descriptor alone. After a break-off or a
-// termination from the wait, every write drops what the descriptor does not
-// take at once, and, until the ending begins, the write throws
-// RunEnding::Break or RunEnding::Termination.
-void WaitForRoomIn(OutputWait* wait);
-// The ending has begun: a break-off drops the output that waits, and the
-// wait throws no more.
-void EndOutputWaitWatch();
+
+// Where bytes go, and how they go there without waiting inside write(2).
+// A blocking descriptor (a pipe, a terminal that could not be opened again
+// for writes of its own) gets each part only once poll(2) tells of room,
+// and no larger than it then takes whole; a non-blocking one says EAGAIN.
+struct OutputTarget {
+  int fd = -1;
+  std::size_t pacedPart = 0;  // 0: the descriptor never holds a write (non-blocking, a file)
+};
+// A descriptor's kind does not change, so a writer that writes often asks once.
+OutputTarget TargetFor(int fd);
+// Writes what the target takes without waiting; `bytes` keeps the rest.
+// Never throws and never waits: whoever writes decides what a wait is.
+WriteOutcome WriteWhatGoes(const OutputTarget& target, std::string_view& bytes);
 
 // The terminal behind a descriptor, or nothing when it is not a terminal.
 std::optional<dev_t> TerminalDeviceNumber(int fd);
@@ -100,13 +86,10 @@ class TerminalDevice {
 
   // The display's size; nothing without a display or when it cannot tell.
   std::optional<TerminalSize> Size() const;
-  // All the bytes to the display, in one write(2) when the terminal takes
-  // them; the rest follows after partial writes, EINTR and EAGAIN. A
-  // terminal that cannot take them at once (its reader stalled) is waited
-  // for in the output wait, never inside write(2). A terminal that fails
-  // otherwise (hung up) is left alone; nothing is raised. False when some
-  // of the bytes were dropped.
-  bool WriteAll(std::string_view bytes);
+  // Where the display's bytes go: its own non-blocking description of the
+  // terminal where one could be opened, else the shared one, paced. A frame
+  // goes in one write(2) when the terminal takes it. No display: fd -1.
+  OutputTarget output() const;
   // The keyboard bytes already typed, up to into.size(); 0 when there are
   // none or there is no keyboard. Never blocks.
   std::size_t ReadAvailable(std::span<std::uint8_t> into);
@@ -136,8 +119,8 @@ class TerminalDevice {
   int displayFd_ = -1;
   int keyboardFd_ = -1;
   int writerFd_ = -1;  // the display's terminal, non-blocking, or -1
+  OutputTarget output_;
   bool closeDisplay_ = false;
-  bool displayIsPipe_ = false;  // only where a test stands a pipe in for it
   bool restored_ = false;
   std::size_t cookedTypeAhead_ = 0;
   std::vector<Terminal> terminals_;  // each distinct terminal once, with its saved settings

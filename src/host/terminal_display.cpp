@@ -2,36 +2,36 @@
 
 #include <string>
 
+#include "base/control_bytes.h"
 #include "host/terminal_facts_reader.h"
 
 namespace ostrivane {
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device)
-    : TerminalDisplay(device, device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd()))
-                                                  : TerminalProfile{}) {}
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop)
+    : TerminalDisplay(device, loop,
+                      device.hasDisplay() ? ProfileFromFacts(ReadTerminalFacts(device.displayFd())) : TerminalProfile{}) {}
 
-TerminalDisplay::TerminalDisplay(TerminalDevice& device, TerminalProfile profile)
+TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, TerminalProfile profile)
     : device_(device),
       renderer_(std::move(profile)),
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
                  SameTerminal(device.displayFd(), device.keyboardFd()),
              renderer_.profile().asksTrueColour),
-      rescue_(device) {
+      rescue_(device),
+      loop_(loop) {
+  loop_.AttachDisplay(this);
   PublishRescueBytes();
   TakeTerminalSize();
-  const std::string start = std::string(round_.Questions()) + renderer_.profile().keypadOn;
-  if (present() && !start.empty()) device_.WriteAll(start);
+  Write(std::string(round_.Questions()) + renderer_.profile().keypadOn);
   questionsSent_ = std::chrono::steady_clock::now();
 }
 
-TerminalDisplay::~TerminalDisplay() {
-  if (loop_ != nullptr) loop_->AttachDisplay(nullptr);
-}
+TerminalDisplay::~TerminalDisplay() { loop_.AttachDisplay(nullptr); }
 
-void TerminalDisplay::FollowSignalsOf(InputLoop& loop) {
-  loop_ = &loop;
-  loop.AttachDisplay(this);
+WriteOutcome TerminalDisplay::Write(std::string_view bytes) {
+  if (!present() || bytes.empty()) return WriteOutcome::Written;
+  return loop_.Write(device_.output(), bytes);
 }
 
 void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
@@ -41,9 +41,10 @@ void TerminalDisplay::TerminalChanged(const TerminalChange& change) {
 }
 
 void TerminalDisplay::Flush(const TextScreen& screen) {
-  if (!present() || ended_) return;
+  if (!present() || closed_) return;
   CatchUpWithSignals();
-  std::string bytes = lineMode() ? lineRenderer_.Render(screen.frame()) : renderer_.Render(screen);
+  const Frame frame = screen.frame();
+  std::string bytes = lineMode() ? lineRenderer_.Render(frame) : renderer_.Render(frame);
   TakeBell(bytes);
   WriteFrame(std::move(bytes));
 }
@@ -56,15 +57,18 @@ void TerminalDisplay::TakeBell(std::string& bytes) {
 void TerminalDisplay::WriteFrame(std::string bytes) {
   if (bytes.empty()) return;
   // A frame cut short (given up on a stalled terminal) leaves the terminal
-  // showing what nobody knows: the next one is whole.
-  if (!device_.WriteAll(Synchronized(std::move(bytes), round_.synchronizedOutput()))) renderer_.Invalidate();
+  // showing what nobody knows: the next one is whole. One run of one row
+  // cannot show half done, so it goes out bare.
+  const bool synchronized = round_.synchronizedOutput() && !renderer_.lastChangedOneRun();
+  const WriteOutcome outcome = Write(Synchronized(std::move(bytes), synchronized));
+  if (outcome != WriteOutcome::Written) renderer_.Invalidate();
 }
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   const StartUpRound::Decision decision = round_.Take(reply, renderer_.profile());
   bool rescueChanged = decision.rescueChanged;
-  if (decision.pushKeyboard && present() && !ended_ && !lineMode()) {
-    device_.WriteAll(keyboardMode_.Push());
+  if (decision.pushKeyboard && present() && !closed_ && !lineMode()) {
+    Write(keyboardMode_.Push());
     rescueChanged = true;
   }
   if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
@@ -75,42 +79,38 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
 }
 
 void TerminalDisplay::PublishRescueBytes() {
-  rescue_.Publish(RescueSequence(lineMode(), round_.synchronizedOutput(), renderer_.RescueBytes(),
-                                 std::string(keyboardMode_.RescuePop()) + renderer_.profile().keypadOff));
+  rescue_.Publish(renderer_.RescueBytes({keyboardMode_.RescuePop(), round_.synchronizedOutput()}));
 }
 
 void TerminalDisplay::Bell() {
-  if (present() && !ended_) bellPending_ = true;
+  if (present() && !closed_) bellPending_ = true;
 }
 
 void TerminalDisplay::Invalidate() { renderer_.Invalidate(); }
 
-void TerminalDisplay::End(const TextScreen& screen) {
-  if (ended_) return;
+void TerminalDisplay::Close(const TextScreen& screen) {
+  if (closed_) return;
   if (!present()) {
-    ended_ = true;
+    closed_ = true;
     device_.Restore();
     return;
   }
   CatchUpWithSignals();
+  const Frame frame = screen.frame();
   if (lineMode()) {
-    std::string bytes = lineRenderer_.Ending(screen.frame());
+    std::string bytes = lineRenderer_.LastFrame(frame);
     TakeBell(bytes);
-    device_.WriteAll(bytes);
+    Write(bytes);
   } else {
-    std::string bytes = renderer_.Ending(screen);
+    std::string bytes = renderer_.LastFrame(frame, {keyboardMode_.Pop()});
     TakeBell(bytes);
-    bytes += keyboardMode_.Pop();
-    bytes += renderer_.profile().keypadOff;
     WriteFrame(std::move(bytes));
     // What the terminal could show of the last screen was a window of it:
     // the whole text again below, with the terminal's own settings back
     // but for the line ends, where the scrollback keeps it.
-    if (!renderer_.ShowedAllText(screen)) {
-      device_.WriteAll("\r\n\x1b[J" + ScreenAsPlainLines(screen.frame(), renderer_.profile().glyphs));
-    }
+    if (!renderer_.ShowedAllText(frame)) Write(WholeTextBelow(frame, renderer_.profile().glyphs));
   }
-  ended_ = true;
+  closed_ = true;
   // The last screen shows already; late answers are read here, not by the
   // shell after the run.
   if (awaitingReplies() && replyWait_) replyWait_();
@@ -118,22 +118,21 @@ void TerminalDisplay::End(const TextScreen& screen) {
 }
 
 void TerminalDisplay::CatchUpWithSignals() {
-  if (loop_ != nullptr) loop_->TakeSignalsNow();
+  loop_.TakeSignalsNow();
   if (!change_.any()) return;
   const TerminalChange change = change_;
   change_ = {};
   if (change.continued) device_.ReapplyRawMode();
   // The stop wrote the rescue bytes, and with them the keyboard mode's pop
   // and the keypad mode's end.
-  if (change.stopped) {
-    const std::string again = std::string(keyboardMode_.AfterStop()) + renderer_.profile().keypadOn;
-    if (!again.empty()) device_.WriteAll(again);
-  }
+  if (change.stopped) Write(std::string(keyboardMode_.AfterStop()) + renderer_.profile().keypadOn);
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.
   TakeTerminalSize();
   renderer_.Invalidate();
 }
+
+void TerminalDisplay::EndLineAfterClose() { Write(kLineEnd); }
 
 void TerminalDisplay::TakeTerminalSize() {
   std::optional<TerminalSize> size = device_.Size();

@@ -9,7 +9,7 @@
 
 #include "host/input_loop.h"
 #include "terminal/keyboard_mode.h"
-#include "host/rescue_bytes.h"
+#include "host/rescue_buffer.h"
 #include "terminal/start_up_round.h"
 #include "host/terminal_device.h"
 #include "screen/text_screen.h"
@@ -21,12 +21,15 @@ namespace ostrivane {
 
 class TerminalDisplay final : public LoopDisplay {
  public:
-  // The profile from the display terminal's facts.
-  explicit TerminalDisplay(TerminalDevice& device);
+  // The profile from the display terminal's facts. Every write waits for
+  // room in the loop, which tells the display of size changes, stops and
+  // continues; each flush first has it take the signals that came since
+  // its last wait.
+  TerminalDisplay(TerminalDevice& device, InputLoop& loop);
   // The start-up queries go out only where the profile allows them and the
   // keyboard is the display's terminal, since the answers arrive as typed
   // bytes.
-  TerminalDisplay(TerminalDevice& device, TerminalProfile profile);
+  TerminalDisplay(TerminalDevice& device, InputLoop& loop, TerminalProfile profile);
   ~TerminalDisplay() override;
   TerminalDisplay(const TerminalDisplay&) = delete;
   TerminalDisplay& operator=(const TerminalDisplay&) = delete;
@@ -35,10 +38,7 @@ class TerminalDisplay final : public LoopDisplay {
   // What the terminal gets; its keys are read in the same charset.
   const TerminalProfile& profile() const { return renderer_.profile(); }
   TerminalDevice& device() { return device_; }
-
-  // The loop that tells the display of size changes, stops and continues;
-  // each flush first has it take the signals that came since its last wait.
-  void FollowSignalsOf(InputLoop& loop);
+  InputLoop& loop() { return loop_; }
   // Draws what changed since the last flush; writes nothing when nothing
   // did. After a size change or a stop and continue the terminal is redrawn
   // whole, and after a continue its raw mode taken again; after a stop,
@@ -56,12 +56,15 @@ class TerminalDisplay final : public LoopDisplay {
   // shown where the screen's stands; then, if the start-up round is still
   // open, the wait for its late answers; then the terminal's own settings.
   // Idempotent; later flushes do nothing.
-  void End(const TextScreen& screen);
-  bool ended() const { return ended_; }
+  void Close(const TextScreen& screen);
+  bool closed() const { return closed_; }
+  // After the close: a line end, so that the shell's prompt starts a line of
+  // its own.
+  void EndLineAfterClose();
 
   // An answer to the start-up queries, as the keyboard found it: a kitty
   // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
-  // later flush, the cursor style before the run is what the ending gives
+  // later flush, the cursor style before the run is what the close gives
   // back.
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
@@ -77,6 +80,7 @@ class TerminalDisplay final : public LoopDisplay {
   void CatchUpWithSignals();
   void TakeTerminalSize();
   void WriteFrame(std::string bytes);
+  WriteOutcome Write(std::string_view bytes);
   void PublishRescueBytes();
   void TakeBell(std::string& bytes);
 
@@ -87,11 +91,11 @@ class TerminalDisplay final : public LoopDisplay {
   std::chrono::steady_clock::time_point questionsSent_{};
   std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
-  RescueBytes rescue_;
-  InputLoop* loop_ = nullptr;
+  RescueBuffer rescue_;
+  InputLoop& loop_;
   TerminalChange change_;  // told by the loop, not yet caught up with
   bool bellPending_ = false;
-  bool ended_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace ostrivane

@@ -62,7 +62,7 @@ std::optional<Key> ClassifyKeyEvent(KeyEvent event) {
 
 // ---- The terminal's keys ------------------------------------------------------
 
-ByteString TerminalKeys::PollKey() {
+ByteString TypedKeys::PollKey() {
   afterAnswerKey_ = false;
   // Only the first look may sleep: after a break, the key typed behind it
   // is given if it is already there, else nothing.
@@ -82,7 +82,7 @@ ByteString TerminalKeys::PollKey() {
   }
 }
 
-bool TerminalKeys::KeyWaiting() {
+bool TypedKeys::KeyWaiting() {
   if (lookAhead_) return true;
   const std::optional<KeyEvent> event = events_.TakeQueuedEvent();
   if (!event) return false;
@@ -90,7 +90,7 @@ bool TerminalKeys::KeyWaiting() {
   return lookAhead_.has_value();
 }
 
-std::optional<Key> TerminalKeys::ReadKey() {
+std::optional<Key> TypedKeys::ReadKey() {
   for (;;) {
     if (lookAhead_) {
       const Key key = *lookAhead_;
@@ -104,7 +104,7 @@ std::optional<Key> TerminalKeys::ReadKey() {
 }
 
 
-std::optional<Key> TerminalKeys::ReadLineKey() {
+std::optional<Key> TypedKeys::ReadLineKey() {
   std::optional<Key> key = ReadKey();
   const bool held = afterAnswerKey_;
   afterAnswerKey_ = false;
@@ -112,7 +112,7 @@ std::optional<Key> TerminalKeys::ReadLineKey() {
   return key;
 }
 
-void TerminalKeys::DiscardTypeAhead() {
+void TypedKeys::DiscardTypeAhead() {
   lookAhead_.reset();
   events_.DiscardTypeAhead();
 }

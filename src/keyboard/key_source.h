@@ -9,7 +9,7 @@
 
 #include "base/byte_string.h"
 #include "base/key_event.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 
 namespace ostrivane {
 
@@ -47,9 +47,9 @@ class KeySource {
 };
 
 // The terminal's key events, through the look-ahead slot.
-class TerminalKeys final : public KeySource {
+class TypedKeys final : public KeySource {
  public:
-  explicit TerminalKeys(KeyEventSource& events) : events_(events) {}
+  explicit TypedKeys(KeyEventSource& events) : events_(events) {}
 
   ByteString PollKey() override;
   bool KeyWaiting() override;

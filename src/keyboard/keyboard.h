@@ -9,7 +9,7 @@
 #include "base/byte_string.h"
 #include "base/console_facts.h"
 #include "keyboard/key_source.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 
 namespace ostrivane {
 
@@ -42,7 +42,7 @@ class Keyboard {
   KeySource& Source();
 
   const ConsoleFacts& facts_;
-  TerminalKeys terminalKeys_;
+  TypedKeys terminalKeys_;
   RedirectedKeys redirectedKeys_;
   KeySource* source_ = nullptr;
 };

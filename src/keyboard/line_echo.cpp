@@ -6,11 +6,6 @@
 
 namespace ostrivane {
 
-namespace {
-
-
-}  // namespace
-
 LineEcho::LineEcho(ScreenWriter& writer, bool shown, bool maskEcho)
     : writer_(writer), screen_(writer.screen()), shown_(shown), maskEcho_(maskEcho) {
   if (!shown_) return;
@@ -19,12 +14,20 @@ LineEcho::LineEcho(ScreenWriter& writer, bool shown, bool maskEcho)
   startOffset_ = static_cast<std::size_t>(screen_.cursorColumn() - 1);
   rows_[0] = screen_.cursorRow();
   rowCount_ = 1;
+  screen_.BeginTypedLine();
   MoveTo(0);
+}
+
+LineEcho::~LineEcho() {
+  if (shown_) screen_.EndTypedLine();
 }
 
 void LineEcho::Update(const EditLine& line, const EditChanges& changes) {
   if (!shown_) return;
-  if (changes.redrawFrom) Redraw(line.text(), *changes.redrawFrom);
+  if (changes.redrawFrom) {
+    Redraw(line.text(), *changes.redrawFrom);
+    screen_.ShowTypedText(maskEcho_ ? ByteString(line.text().size(), kMaskByte) : line.text());
+  }
   MoveTo(line.cursor());
 }
 

@@ -19,8 +19,12 @@ inline constexpr char kMaskByte = '*';
 class LineEcho {
  public:
   // Starts at the screen's cursor. With shown false nothing of the line
-  // appears and every call does nothing.
+  // appears and every call does nothing. The screen is told of the line
+  // from here to the end of the echo (TextScreen::BeginTypedLine).
   LineEcho(ScreenWriter& writer, bool shown, bool maskEcho);
+  ~LineEcho();
+  LineEcho(const LineEcho&) = delete;
+  LineEcho& operator=(const LineEcho&) = delete;
 
   // Redraws what the changes touched and puts the cursor at the edit position.
   void Update(const EditLine& line, const EditChanges& changes);

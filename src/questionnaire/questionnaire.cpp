@@ -86,6 +86,7 @@ void AskQuestion(Run& run, int row) {
   ByteString answer;
   EnterServiceCall(run, call_site::ForQuestion(row, call_site::kLineInput));
   LineInput(run.writer, run.keyboard, run.facts, ByteString(question.prompt), options, answer);
+  if (row == kBoardNameRow) run.state.boardName = answer;
   SelectApplicationFile(run, call_site::ForQuestion(row, call_site::kSelectAnswer));
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintLabel), ByteString(question.label), Separator::KeepLine);
   PrintItem(run, call_site::ForQuestion(row, call_site::kPrintAnswer), answer, Separator::EndLine);

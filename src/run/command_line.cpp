@@ -24,38 +24,65 @@ std::optional<Invocation> OptionNamed(std::string_view argument) {
   Refuse("unexpected argument '" + PrintableText(argument) + "'");
 }
 
-std::string OutboundFolder(std::string_view folder) {
-  if (folder.empty()) Refuse("--outbound needs a folder");
-  return std::string(folder);
+constexpr std::string_view kBinkdConfig = "--binkd-config";
+constexpr std::string_view kHandOverOnly = "--hand-over-only";
+
+// An option with its value as the next argument or after an equals sign;
+// the number of arguments it took, or 0 when it is not this option.
+std::size_t ReadValued(std::span<const std::string_view> arguments, std::size_t at, std::string_view option,
+                       std::string_view what, std::optional<std::string>& value) {
+  const std::string_view argument = arguments[at];
+  std::size_t used = 0;
+  std::string_view given;
+  if (argument == option) {
+    used = 2;
+    if (at + 1 < arguments.size()) given = arguments[at + 1];
+  } else if (argument.starts_with(std::string(option) + "=")) {
+    used = 1;
+    given = argument.substr(option.size() + 1);
+  } else {
+    return 0;
+  }
+  if (given.empty()) Refuse(std::string(option) + " needs " + std::string(what));
+  if (value) Refuse(std::string(option) + " is given twice");
+  value = std::string(given);
+  return used;
 }
 
-// --outbound DIR or --outbound=DIR, and nothing else.
-CommandLine ReadOutbound(std::span<const std::string_view> arguments) {
-  const std::string_view first = arguments.front();
+// The hand-over's options, in any order, and nothing else.
+CommandLine ReadHandOverOptions(std::span<const std::string_view> arguments) {
   CommandLine line;
-  std::size_t used = 1;
-  if (first == kOutbound) {
-    if (arguments.size() < 2) Refuse("--outbound needs a folder");
-    line.outbound = OutboundFolder(arguments[1]);
-    used = 2;
-  } else {
-    line.outbound = OutboundFolder(first.substr(kOutbound.size() + 1));
+  for (std::size_t at = 0; at < arguments.size();) {
+    if (const std::size_t used = ReadValued(arguments, at, kOutbound, "a folder", line.outbound)) {
+      at += used;
+    } else if (const std::size_t taken = ReadValued(arguments, at, kBinkdConfig, "a file", line.binkdConfig)) {
+      at += taken;
+    } else if (arguments[at] == kHandOverOnly && !line.handOverOnly) {
+      line.handOverOnly = true;
+      ++at;
+    } else {
+      RefuseArgument(arguments[at]);
+    }
   }
-  if (arguments.size() > used) RefuseArgument(arguments[used]);
+  if (line.outbound && line.binkdConfig) Refuse("--outbound and --binkd-config both name the outbound; give one of them");
+  if (line.handOverOnly && !line.HandsOver()) Refuse("--hand-over-only needs --outbound DIR or --binkd-config FILE");
   return line;
 }
 
-bool NamesOutbound(std::string_view argument) {
-  return argument == kOutbound || argument.starts_with(std::string(kOutbound) + "=");
+bool NamesHandOverOption(std::string_view argument) {
+  for (const std::string_view option : {kOutbound, kBinkdConfig}) {
+    if (argument == option || argument.starts_with(std::string(option) + "=")) return true;
+  }
+  return argument == kHandOverOnly;
 }
 
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const std::string_view> arguments) {
   if (arguments.empty()) return {};
-  if (NamesOutbound(arguments.front())) return ReadOutbound(arguments);
+  if (NamesHandOverOption(arguments.front())) return ReadHandOverOptions(arguments);
   if (arguments.size() == 1) {
-    if (const std::optional<Invocation> option = OptionNamed(arguments.front())) return {*option, std::nullopt};
+    if (const std::optional<Invocation> option = OptionNamed(arguments.front())) return {*option, std::nullopt, std::nullopt, false};
   }
   // The first argument that is no option, else the one too many.
   const auto unknown = std::find_if(arguments.begin(), arguments.end(),

@@ -79,6 +79,7 @@ int StatusOf(const RunEnding& ending) {
 // The steps of one ending, as ending.h lists them.
 int TakeEnding(Run& run, const RunEnding& ending) {
   run.state.ending = true;
+  run.host.BeginEnding();
   run.state.endedNormally = ending.kind() == RunEnding::Kind::NormalEnd;
   if (AnswersRanOut(ending)) run.state.answersRanOut = true;
   switch (ending.kind()) {

@@ -8,11 +8,12 @@
 #include <string_view>
 #include <thread>
 
+#include "base/byte_string.h"
 #include "base/console_facts.h"
 #include "files/channels.h"
 #include "files/host_files.h"
 #include "run/failure_location.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "screen/console_output.h"
 #include "screen/screen_writer.h"
@@ -24,6 +25,9 @@ namespace ostrivane {
 class HostSession {
  public:
   virtual ~HostSession() = default;
+  // The run's ending has begun: a write that waits gives way to a key, the
+  // break or a signal, and nothing it does starts another ending.
+  virtual void BeginEnding() = 0;
   virtual void FlushDisplay() = 0;         // draw the screen now
   virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
   virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice
@@ -40,6 +44,7 @@ struct RunState {
   bool promptWithheld = false;                 // a termination signal came: nobody waits at the terminal
   std::string_view moduleName;                 // the program's, for the error report
   bool endedNormally = false;                  // the last ending taken was the normal end
+  ByteString boardName;                        // as answered, for the hand-over to the mailer
   bool answersRanOut = false;                  // redirected input ended before the last question
 };
 

@@ -189,6 +189,7 @@ void TextScreen::LineEnd() {
 void TextScreen::CarriageReturn() { cursorColumn_ = 1; }
 
 void TextScreen::LineFeed() {
+  leftByLineEnd_[static_cast<std::size_t>(cursorRow_ - 1)] = ++lineEnds_;
   const bool scrolls = cursorRow_ == windowBottom_ || cursorRow_ == screenRows_;
   RowDown();
   if (scrolls) ScrollWindow();
@@ -216,7 +217,24 @@ void TextScreen::ScrollWindow() {
                  textMemory_.data() + CellOffset(windowTop_ + 1, 1),
                  rowBytes * static_cast<std::size_t>(windowBottom_ - windowTop_));
   }
+  std::copy(leftByLineEnd_.begin() + windowTop_, leftByLineEnd_.begin() + windowBottom_,
+            leftByLineEnd_.begin() + (windowTop_ - 1));
+  leftByLineEnd_[static_cast<std::size_t>(windowBottom_ - 1)] = 0;
   BlankRows(windowBottom_, windowBottom_);
+  ++scrolledRows_;
+  if (typedLine_ && typedLine_->row <= windowBottom_) --typedLine_->row;
+}
+
+void TextScreen::BeginTypedLine() {
+  typedLine_ = TypedLine{++typedLines_, cursorRow_, cursorColumn_, {}, false};
+}
+
+void TextScreen::ShowTypedText(std::string_view shown) {
+  if (typedLine_ && !typedLine_->done) typedLine_->shown = shown;
+}
+
+void TextScreen::EndTypedLine() {
+  if (typedLine_) typedLine_->done = true;
 }
 
 void TextScreen::RefreshLegendRow() {
@@ -274,14 +292,6 @@ std::span<const std::uint8_t> TextScreen::cellMemory() const {
 
 std::span<std::uint8_t> TextScreen::textMemory() { return textMemory_; }
 
-std::uint8_t TextScreen::charAt(int row, int column) const {
-  return textMemory_[CellOffset(row, column)];
-}
-
-std::uint8_t TextScreen::attributeAt(int row, int column) const {
-  return textMemory_[CellOffset(row, column) + 1];
-}
-
 Frame TextScreen::frame() const {
   Frame frame;
   frame.rows = screenRows_;
@@ -295,6 +305,11 @@ Frame TextScreen::frame() const {
   frame.cursorColumn = cursorColumn_;
   frame.cursorShown = cursorVisible_;
   if (cursorVisible_) frame.cursorShape = visibleCursorShape();
+  frame.keyLegendShown = keyLegendOn_;
+  frame.scrolledRows = scrolledRows_;
+  frame.typedLine = typedLine_;
+  frame.leftByLineEnd.assign(leftByLineEnd_.begin(), leftByLineEnd_.begin() + screenRows_);
+  frame.lineEnds = lineEnds_;
   return frame;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "screen/frame.h"
 
@@ -75,13 +76,17 @@ class TextScreen {
   void FollowLineEndElsewhere();
   void ScrollWindow();
 
+  // The line the line editor shows, for a display of plain lines: its text
+  // starts at the cursor now, shows as `shown`, and is done at EndTypedLine.
+  void BeginTypedLine();
+  void ShowTypedText(std::string_view shown);
+  void EndTypedLine();
+
   // The model's state, read by the renderer, the image loader and tests.
   std::span<const std::uint8_t> cellMemory() const;
   // What the terminal should show now: every cell, the cursor and its shape.
   Frame frame() const;
   std::span<std::uint8_t> textMemory();  // all 16,384 bytes, for LoadScreenImage
-  std::uint8_t charAt(int row, int column) const;
-  std::uint8_t attributeAt(int row, int column) const;
   int screenColumns() const { return screenColumns_; }
   int screenRows() const { return screenRows_; }
   int windowTop() const { return windowTop_; }
@@ -92,7 +97,6 @@ class TextScreen {
   int background() const { return background_; }
   int border() const { return border_; }
   std::uint8_t attribute() const { return attribute_; }
-  bool cursorVisible() const { return cursorVisible_; }
   bool insertShape() const { return insertShape_; }
   CursorShape startCursorShape() const { return startCursorShape_; }
   CursorShape visibleCursorShape() const;  // the shape to show while cursorVisible
@@ -125,6 +129,11 @@ class TextScreen {
   bool keyLegendOn_ = false;
   bool prepared_ = false;
   bool scrollPending_ = false;
+  std::uint64_t scrolledRows_ = 0;
+  std::uint64_t lineEnds_ = 0;
+  std::array<std::uint64_t, kRows> leftByLineEnd_{};
+  std::optional<TypedLine> typedLine_;
+  std::uint32_t typedLines_ = 0;
 };
 
 }  // namespace ostrivane

@@ -17,12 +17,6 @@ std::vector<std::string> AllRows(const Frame& frame) {
   return rows;
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool IsAllBlank(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return IsBlank(static_cast<std::uint8_t>(byte)); });
-}
-
 std::string RowBytesUpTo(const Frame& frame, int row, int lastColumn) {
   std::string bytes;
   for (int column = 1; column <= std::min(lastColumn, frame.columns); ++column) {
@@ -97,143 +91,257 @@ std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs) 
   return out;
 }
 
-LineModeRenderer::LineModeRenderer(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
+namespace {
 
-std::string LineModeRenderer::Render(const Frame& frame) { return Lines(frame, false); }
+// The line the frame shows being typed or waited at.
+struct LineNow {
+  std::uint32_t serial = 0;  // 0: a key wait's prompt
+  int firstRow = 0;          // the rows its prompt and text cover
+  int lastRow = 0;
+  std::string prompt;
+  std::string shown;  // what the editor shows typed
+  bool goesOn = true;
+  bool Covers(int row) const { return row >= firstRow && row <= lastRow; }
+};
 
-std::string LineModeRenderer::Ending(const Frame& frame) { return Lines(frame, true); }
-
-void LineModeRenderer::AppendText(std::string& out, std::string_view bytes) const {
-  AppendGlyphs(out, bytes, glyphs_);
+std::optional<LineNow> TypedLineOf(const Frame& frame, const PlainLinesState& last, bool lastFrame) {
+  if (!frame.typedLine || frame.typedLine->serial == last.closedSerial) return std::nullopt;
+  const TypedLine& typed = *frame.typedLine;
+  const int cells = std::max(typed.column - 1 + static_cast<int>(typed.shown.size()) - 1, 0);
+  LineNow line{typed.serial, typed.row, typed.row + cells / std::max(frame.columns, 1), {}, typed.shown,
+               !typed.done && !lastFrame};
+  if (typed.row >= 1 && typed.row <= frame.rows) line.prompt = RowBytesUpTo(frame, typed.row, typed.column - 1);
+  return line;
 }
 
-// How far the rows moved up since the terminal got them: the shift under
-// which most rows that hold text are the ones already shown.
-int LineModeRenderer::ScrolledRows(const std::vector<std::string>& rows) const {
-  int best = 0;
-  int bestMatches = -1;
-  const int count = static_cast<int>(rows.size());
-  for (int shift = 0; shift < count; ++shift) {
-    int matches = 0;
-    for (int row = 0; row + shift < count; ++row) {
-      if (!rows[row].empty() && rows[row] == shown_[row + shift]) ++matches;
-    }
-    if (matches > bestMatches) {
-      best = shift;
-      bestMatches = matches;
-    }
-  }
-  return bestMatches > 0 ? best : 0;
+// A key wait: the prompt is the row up to the cursor, with the blank it ends
+// in; between two keys the cursor hides but the wait goes on until the
+// cursor leaves its row.
+std::optional<LineNow> KeyWaitOf(const Frame& frame, const PlainLinesState& last, bool lastFrame) {
+  const bool stillOpen = last.open && last.open->serial == 0 && last.open->row == frame.cursorRow;
+  if (lastFrame || !(frame.cursorShown || stillOpen) || frame.cursorRow > frame.rows) return std::nullopt;
+  return LineNow{0, frame.cursorRow, frame.cursorRow, RowBytesUpTo(frame, frame.cursorRow, frame.cursorColumn - 1), {},
+                 true};
 }
 
-std::string LineModeRenderer::Lines(const Frame& frame, bool ending) {
-  const std::vector<std::string> rows = AllRows(frame);
-  const int count = static_cast<int>(rows.size());
-  if (shown_.size() != rows.size()) shown_.assign(rows.size(), {});
-  const int shift = ScrolledRows(rows);
-  std::vector<std::string> before(rows.size());
-  for (int row = 0; row + shift < count; ++row) before[row] = shown_[row + shift];
-  if (openRow_) {
-    *openRow_ -= shift;
-    if (*openRow_ < 1) openRow_.reset();
+class Step {
+ public:
+  Step(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool lastFrame)
+      : frame_(frame), glyphs_(glyphs), rows_(AllRows(frame)), state_(last) {
+    line_ = TypedLineOf(frame, last, lastFrame);
+    if (!line_) line_ = KeyWaitOf(frame, last, lastFrame);
+    FollowScroll();
   }
-  // A line is typed where the cursor shows; between two keys the cursor
-  // hides but the line goes on until the cursor leaves its row.
-  std::optional<int> typingRow;
-  if (!ending && (frame.cursorShown || openRow_ == frame.cursorRow)) typingRow = frame.cursorRow;
 
-  std::string out;
-  int lastWritten = 0;  // blank rows between two rows written keep the page's shape
-  if (openRow_ && openRow_ != typingRow) {
-    const int row = *openRow_;
-    const std::string typed = CloseTypedLine(out, rows[row - 1]);
-    shown_[row - 1] = typed;
-    before[row - 1] = typed;
-    lastWritten = row;
+  PlainLines Take() {
+    CloseEndedLine();
+    WriteChangedRows();
+    WriteLineNow();
+    state_.rows = rows_;
+    state_.awaitsLineEnd = awaitsLineEnd_;
+    state_.scrolledRows = frame_.scrolledRows;
+    state_.lineEnds = frame_.lineEnds;
+    return {std::move(out_), std::move(state_)};
   }
-  if (openRow_ && openRow_ != typingRow) openRow_.reset();
+
+ private:
+  int count() const { return static_cast<int>(rows_.size()); }
+
+  // The rows the terminal has, moved up as far as the window scrolled since.
+  void FollowScroll() {
+    const bool known = state_.rows.size() == rows_.size();
+    const std::uint64_t scrolled = known ? frame_.scrolledRows - state_.scrolledRows : 0;
+    const int shift = static_cast<int>(std::min<std::uint64_t>(scrolled, rows_.size()));
+    before_.assign(rows_.size(), {});
+    awaitsLineEnd_.assign(rows_.size(), false);
+    for (int row = 0; known && row + shift < count(); ++row) {
+      before_[row] = state_.rows[row + shift];
+      awaitsLineEnd_[row] = state_.awaitsLineEnd[static_cast<std::size_t>(row + shift)];
+    }
+    if (state_.open) state_.open->row -= shift;
+  }
+
+  bool StaysOpen() const {
+    const auto& open = state_.open;
+    return open && line_ && line_->goesOn && line_->serial == open->serial &&
+           (open->serial != 0 || open->row == line_->firstRow);
+  }
+
+  // The line that went out open is over: what its row holds after the
+  // prompt completes it, where the editor's last word is gone with it.
+  void CloseEndedLine() {
+    if (!state_.open || StaysOpen()) return;
+    const PlainLinesState::OpenLine open = *state_.open;
+    state_.open.reset();
+    if (open.serial != 0) state_.closedSerial = open.serial;
+    const std::string row = open.row >= 1 && open.row <= count() ? rows_[open.row - 1] : std::string();
+    if (open.serial != 0 && line_ && line_->serial == open.serial) {
+      Echo(open.echoed, line_->shown);
+      lineDone_ = true;
+    } else if (row.rfind(open.prompt, 0) == 0) {
+      Echo(open.echoed, row.substr(open.prompt.size()));
+    } else if (!row.empty()) {
+      out_ += kLineEnd;  // not the prompt's row any more: the row as it stands
+      AppendText(row);
+    }
+    out_ += kLineEnd;
+    lastWritten_ = open.row;
+    closedRow_ = open.row;
+    if (open.row >= 1 && open.row <= count()) NoteWritten(open.row);
+  }
+
+  bool Excluded(int row) const { return line_ && line_->Covers(row); }
 
   // A new picture or a cleared and rewritten screen goes out as a page:
   // every row, even one that happens to equal the row it replaced.
-  int changed = 0;
-  int holdingText = 0;
-  for (int row = 1; row <= count; ++row) {
-    if (rows[row - 1].empty() || row == typingRow) continue;
-    ++holdingText;
-    if (rows[row - 1] != before[row - 1]) ++changed;
+  bool IsPage() const {
+    int changed = 0;
+    int holdingText = 0;
+    for (int row = 1; row <= count(); ++row) {
+      if (rows_[row - 1].empty() || Excluded(row)) continue;
+      ++holdingText;
+      if (rows_[row - 1] != before_[row - 1]) ++changed;
+    }
+    return changed * 2 > holdingText;
   }
-  const bool page = changed * 2 > holdingText;
 
-  for (int row = 1; row <= count; ++row) {
-    const std::string& text = rows[row - 1];
-    if (row == typingRow) {
-      if (openRow_ != row) {
-        // The prompt is the row up to the cursor, with the blank it ends in.
-        openPrefix_ = RowBytesUpTo(frame, row, frame.cursorColumn - 1);
-        AppendRow(out, rows, lastWritten, row, openPrefix_);
-        openRow_ = row;
-        echoed_.clear();
+  bool LeftByLineEnd(int row) const {
+    const auto index = static_cast<std::size_t>(row - 1);
+    return index < frame_.leftByLineEnd.size() && frame_.leftByLineEnd[index] > state_.lineEnds;
+  }
+
+  // A line end left the row since the last step and ends no text that went
+  // out: an empty line, as the program printed it.
+  bool EmptyLineEnded(int row) {
+    if (!LeftByLineEnd(row) || row == closedRow_) return false;
+    const bool endsText = awaitsLineEnd_[static_cast<std::size_t>(row - 1)];
+    awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = false;
+    return !endsText;
+  }
+
+  // The row's text went out: the line end that ends it on the screen is
+  // its own, now or to come.
+  void NoteWritten(int row) { awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = !LeftByLineEnd(row); }
+
+  // The row's text as far as it differs from what the terminal has there:
+  // what was written over the rest of an older row, without that rest.
+  std::string ChangedPart(int row) const {
+    const std::string now = RowBytesUpTo(frame_, row, frame_.columns);
+    const std::string& before = before_[row - 1];
+    std::size_t end = now.size();
+    while (end > 0) {
+      const char had = end - 1 < before.size() ? before[end - 1] : ' ';
+      if (now[end - 1] != had && !(IsBlank(static_cast<std::uint8_t>(now[end - 1])) && had == ' ')) break;
+      --end;
+    }
+    std::string part = now.substr(0, end);
+    while (!part.empty() && IsBlank(static_cast<std::uint8_t>(part.back()))) part.pop_back();
+    return part;
+  }
+
+  // What a row that is not the open line's gives, if anything.
+  std::optional<std::string> RowToWrite(int row, bool page) {
+    const std::string& text = rows_[row - 1];
+    if (Excluded(row)) return std::nullopt;
+    if (!text.empty() && page) {
+      // The page's line ends are the display's own: a line end of the
+      // program's that leaves the row later is a line of its own.
+      awaitsLineEnd_[static_cast<std::size_t>(row - 1)] = false;
+      return text;
+    }
+    if (!text.empty() && text != before_[row - 1]) {
+      NoteWritten(row);
+      return ChangedPart(row);
+    }
+    if (!page && EmptyLineEnded(row)) return std::string();
+    return std::nullopt;
+  }
+
+  // What else shows goes on lines of its own: the open line breaks for it
+  // and comes again after it, its prompt and what was typed so far.
+  void WriteChangedRows() {
+    const bool page = IsPage();
+    std::vector<std::pair<int, std::string>> changed;
+    for (int row = 1; row <= count(); ++row) {
+      if (std::optional<std::string> text = RowToWrite(row, page)) changed.emplace_back(row, std::move(*text));
+    }
+    if (changed.empty()) return;
+    if (state_.open) out_ += kLineEnd;
+    for (const auto& [row, text] : changed) {
+      AppendRow(row, text);
+      out_ += kLineEnd;
+    }
+    if (!state_.open) return;
+    AppendText(state_.open->prompt);
+    AppendText(state_.open->echoed);
+    lastWritten_ = state_.open->row;
+  }
+
+  void WriteLineNow() {
+    if (!line_ || lineDone_) return;
+    if (!state_.open) {
+      AppendRow(line_->firstRow, line_->prompt);
+      state_.open = PlainLinesState::OpenLine{line_->serial, line_->firstRow, line_->prompt, {}};
+    }
+    if (line_->serial != 0) Echo(state_.open->echoed, line_->shown);
+    if (line_->goesOn) return;
+    out_ += kLineEnd;
+    state_.closedSerial = line_->serial;
+    lastWritten_ = state_.open->row;
+    if (lastWritten_ >= 1 && lastWritten_ <= count()) NoteWritten(lastWritten_);
+    state_.open.reset();
+  }
+
+  // The echo brought from what the terminal shows to the typed text.
+  void Echo(std::string& echoed, const std::string& typed) {
+    std::size_t kept = 0;
+    while (kept < echoed.size() && kept < typed.size() && echoed[kept] == typed[kept]) ++kept;
+    for (std::size_t taken = kept; taken < echoed.size(); ++taken) out_ += "\b \b";
+    AppendText(std::string_view(typed).substr(kept));
+    echoed = typed;
+  }
+  void Echo(const std::string& echoed, const std::string& typed) {
+    std::string copy = echoed;
+    Echo(copy, typed);
+  }
+
+  // Blank rows between two rows written keep the page's shape.
+  void AppendRow(int row, std::string_view bytes) {
+    if (lastWritten_ > 0) {
+      for (int blank = std::max(lastWritten_ + 1, 1); blank < row && blank <= count(); ++blank) {
+        if (rows_[blank - 1].empty()) out_ += kLineEnd;
       }
-      if (const std::optional<std::string> typed = TypedOn(text)) EchoTyped(out, *typed);
-      shown_[row - 1] = openPrefix_;
-      openText_ = text;
-      continue;
     }
-    if (!text.empty() && (page || text != before[row - 1])) {
-      AppendRow(out, rows, lastWritten, row, text);
-      out += kLineEnd;
-    }
-    shown_[row - 1] = text;
+    AppendText(bytes);
+    lastWritten_ = row;
   }
-  return out;
+
+  void AppendText(std::string_view bytes) { AppendGlyphs(out_, bytes, glyphs_); }
+
+  const Frame& frame_;
+  const GlyphEncoding& glyphs_;
+  std::vector<std::string> rows_;
+  std::vector<std::string> before_;
+  std::vector<bool> awaitsLineEnd_;
+  PlainLinesState state_;
+  std::optional<LineNow> line_;
+  bool lineDone_ = false;  // its line end went out in this step
+  std::string out_;
+  int lastWritten_ = 0;
+  int closedRow_ = 0;  // the open line's, whose line end went out in this step
+};
+
+}  // namespace
+
+PlainLines PlainLinesStep(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs,
+                          bool lastFrame) {
+  return Step(last, frame, glyphs, lastFrame).Take();
 }
 
-std::optional<std::string> LineModeRenderer::TypedOn(const std::string& row) const {
-  if (StartsWith(row, openPrefix_)) return row.substr(openPrefix_.size());
-  // The row cut of its trailing blanks may end inside the prompt's own.
-  if (StartsWith(openPrefix_, row) && IsAllBlank(std::string_view(openPrefix_).substr(row.size()))) return "";
-  return std::nullopt;
-}
-
-void LineModeRenderer::EchoTyped(std::string& out, const std::string& typed) {
-  std::size_t kept = 0;
-  while (kept < echoed_.size() && kept < typed.size() && echoed_[kept] == typed[kept]) ++kept;
-  for (std::size_t taken = kept; taken < echoed_.size(); ++taken) out += "\b \b";
-  AppendText(out, std::string_view(typed).substr(kept));
-  echoed_ = typed;
-}
-
-// The typed line is done: the rest of its text after the prompt, then the
-// line end. A row cleared or rewritten since the last look had the typed
-// text as that look saw it. Gives the row as the terminal now has it.
-std::string LineModeRenderer::CloseTypedLine(std::string& out, const std::string& text) {
-  std::string row = text;
-  std::optional<std::string> typed = TypedOn(row);
-  if (!typed) {
-    row = openText_;
-    typed = TypedOn(row);
-  }
-  if (typed) {
-    EchoTyped(out, *typed);
-  } else {
-    row = text;
-    out += kLineEnd;  // not the prompt's row any more: the row as it stands
-    AppendText(out, row);
-  }
-  out += kLineEnd;
-  echoed_.clear();
-  return row;
-}
-
-void LineModeRenderer::AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
-                                 std::string_view bytes) const {
-  if (lastWritten > 0) {
-    for (int blank = lastWritten + 1; blank < row; ++blank) {
-      if (rows[blank - 1].empty()) out += kLineEnd;
-    }
-  }
-  AppendText(out, bytes);
-  lastWritten = row;
+std::string LineModeRenderer::Step(const Frame& frame, bool lastFrame) {
+  PlainLines step = PlainLinesStep(state_, frame, glyphs_, lastFrame);
+  state_ = std::move(step.state);
+  return std::move(step.bytes);
 }
 
 }  // namespace ostrivane

@@ -4,12 +4,14 @@
 // as a teletype or a screen reader takes them. What appears on the PC
 // screen appears once, as its text rows: a new page whole, a printed line
 // when it is done; a line being typed shows its prompt at once and each
-// typed character as it is typed (a character taken back as backspace,
-// blank, backspace).
+// change of its text as the line editor makes it (a character taken back
+// as backspace, blank, backspace). Anything else shown meanwhile goes on
+// lines of its own, and the prompt and the text typed so far come again
+// after it.
 
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "screen/frame.h"
@@ -36,36 +38,51 @@ std::string RowBytes(const Frame& frame, int row);
 // CR LF, in the terminal's character set.
 std::string ScreenAsPlainLines(const Frame& frame, const GlyphEncoding& glyphs);
 
+// What the terminal has been given so far.
+struct PlainLinesState {
+  std::vector<std::string> rows;    // each screen row's bytes as it last went out
+  std::vector<bool> awaitsLineEnd;  // the row's text went out, and the line end that ends it on the screen not yet
+  std::uint64_t scrolledRows = 0;   // the frame's count at the last step
+  std::uint64_t lineEnds = 0;       // the same of line ends
+  std::uint32_t closedSerial = 0;   // the last typed line whose line end went out
+  // The line whose prompt went out without its line end: a typed line (its
+  // serial), or the prompt of a key wait (serial 0).
+  struct OpenLine {
+    std::uint32_t serial = 0;
+    int row = 0;
+    std::string prompt;
+    std::string echoed;  // the typed text the terminal shows after the prompt
+  };
+  std::optional<OpenLine> open;
+};
+
+struct PlainLines {
+  std::string bytes;
+  PlainLinesState state;
+};
+
+// One step from what the terminal was given to the frame; `lastFrame`: the
+// run's last, which ends the open line too. Pure: the typed line and the
+// scrolls come with the frame, as the line editor and the screen told them.
+PlainLines PlainLinesStep(const PlainLinesState& last, const Frame& frame, const GlyphEncoding& glyphs, bool lastFrame);
+
+// The step's state kept between flushes.
 class LineModeRenderer {
  public:
   // glyphs gives each cell byte in the terminal's character set; it must
   // outlive this.
-  explicit LineModeRenderer(const GlyphEncoding& glyphs);
+  explicit LineModeRenderer(const GlyphEncoding& glyphs) : glyphs_(glyphs) {}
 
   // The lines that what changed since the last call completes.
-  std::string Render(const Frame& frame);
+  std::string Render(const Frame& frame) { return Step(frame, false); }
   // The last of it: the line being typed ends too.
-  std::string Ending(const Frame& frame);
+  std::string LastFrame(const Frame& frame) { return Step(frame, true); }
 
  private:
-  std::string Lines(const Frame& frame, bool ending);
-  // What is typed after the prompt on the row as it reads now; nothing
-  // when the row no longer holds the prompt.
-  std::optional<std::string> TypedOn(const std::string& row) const;
-  // The echo brought from what the terminal shows to the typed text.
-  void EchoTyped(std::string& out, const std::string& typed);
-  int ScrolledRows(const std::vector<std::string>& rows) const;
-  std::string CloseTypedLine(std::string& out, const std::string& text);
-  void AppendRow(std::string& out, const std::vector<std::string>& rows, int& lastWritten, int row,
-                 std::string_view bytes) const;
-  void AppendText(std::string& out, std::string_view bytes) const;
+  std::string Step(const Frame& frame, bool lastFrame);
 
   const GlyphEncoding& glyphs_;
-  std::vector<std::string> shown_;  // each row's bytes as the terminal has them
-  std::optional<int> openRow_;      // the row whose prompt went out without its line end
-  std::string openPrefix_;
-  std::string openText_;  // that row at the last look
-  std::string echoed_;    // the typed text the terminal shows after the prompt
+  PlainLinesState state_;
 };
 
 }  // namespace ostrivane

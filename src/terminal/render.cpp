@@ -6,25 +6,22 @@
 #include <utility>
 
 #include "terminal/cursor_colour.h"
+#include "terminal/mode_bytes.h"
 #include "terminal/moves.h"
 
 namespace ostrivane {
 namespace {
 
-constexpr std::string_view kHideCursor = "\x1b[?25l";
-constexpr std::string_view kShowCursor = "\x1b[?25h";
-constexpr std::string_view kAutowrapOff = "\x1b[?7l";
-constexpr std::string_view kAutowrapOn = "\x1b[?7h";
-constexpr std::string_view kResetPen = "\x1b[0m";
 // No scrolling region, so that a line feed never scrolls a part of the terminal.
 constexpr std::string_view kResetScrollRegion = "\x1b[r";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
 constexpr std::string_view kEraseLineEnd = "\x1b[K";
-constexpr std::string_view kEraseScreenEnd = "\x1b[J";
 // Rewriting cells that already show instead of a move pays only over a few columns.
 constexpr int kLongestRewrittenGap = 8;
 
 using Cells = std::vector<std::optional<FrameCell>>;
+
+constexpr std::uint8_t Background(std::uint8_t attribute) { return attribute & 0x70; }
 
 // The cursor and the pen, which every candidate way of drawing changes.
 struct Modes {
@@ -60,17 +57,19 @@ class Painter {
 
   bool IsBlank(std::uint8_t glyph) const { return profile_.glyphs[glyph].text() == " "; }
 
+  // A blank shows its background alone: its foreground and blink do not show.
   bool SameLook(FrameCell a, FrameCell b) const {
-    return a.attribute == b.attribute && (a.glyph == b.glyph || (IsBlank(a.glyph) && IsBlank(b.glyph)));
+    if (a == b) return true;
+    return Background(a.attribute) == Background(b.attribute) && IsBlank(a.glyph) && IsBlank(b.glyph);
   }
   bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
     return shown && SameLook(*shown, wanted);
   }
 
-  // Whether an erase leaves blanks that look like blank cells of the attribute.
-  bool Erases(std::uint8_t attribute) const {
-    if (profile_.drawing.backColourErase) return true;
-    return profile_.colours == ColourDepth::NoColour && (attribute & 0x80) == 0;
+  // Whether an erase leaves blanks that look like blank cells in the pen's
+  // background: with bce, or where no colour shows at all.
+  bool Erases() const {
+    return profile_.drawing.backColourErase || profile_.colours == ColourDepth::NoColour;
   }
   // Erases reach the terminal's right edge and bottom: past the frame they
   // would colour what the frame does not cover.
@@ -96,6 +95,15 @@ class Painter {
     modes.pen = {PenKind::Attribute, attribute};
   }
 
+  // The pen a cell is drawn or erased in: a blank needs only its
+  // background, so a pen that has it stays. One that must change takes
+  // the blank's own attribute, which the cells after it most likely share.
+  void SetPenFor(Modes& modes, std::string& out, FrameCell cell) const {
+    const bool penDrawsIt = IsBlank(cell.glyph) && modes.pen.kind == PenKind::Attribute &&
+                            Background(modes.pen.attribute) == Background(cell.attribute);
+    if (!penDrawsIt) SetPen(modes, out, cell.attribute);
+  }
+
   // Autowrap is off: at the terminal's last column the cursor stays put.
   void AdvancePast(Modes& modes, int column) const {
     if (size_.columns > 0) {
@@ -116,7 +124,7 @@ class Painter {
 
   // The cell's glyph at the cursor, which stands at (row, column).
   void WriteCell(Modes& modes, std::string& out, int column, FrameCell cell) const {
-    SetPen(modes, out, cell.attribute);
+    SetPenFor(modes, out, cell);
     const GlyphBytes& glyph = profile_.glyphs[cell.glyph];
     SetLineDrawing(modes, out, glyph.lineDrawing);
     out += glyph.text();
@@ -138,7 +146,7 @@ class Painter {
     const int last = column + rest;
     if (profile_.drawing.repeat) consider(CountedSequence(rest, 'b'));
     const bool cursorFollows = modes.column == column + 1;
-    if (profile_.drawing.eraseCharacters && cursorFollows && IsBlank(cell.glyph) && Erases(cell.attribute)) {
+    if (profile_.drawing.eraseCharacters && cursorFollows && IsBlank(cell.glyph) && Erases()) {
       consider(CountedSequence(rest, 'X') + CountedSequence(rest, 'C'));
     }
     out += best;
@@ -201,7 +209,7 @@ class Painter {
     best.row.assign(rowBegin, rowEnd);
 
     const FrameCell last = Wanted(row, now_.columns);
-    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInsideColumns()) {
+    if (IsBlank(last.glyph) && Erases() && ErasesStayInsideColumns()) {
       int blanksFrom = now_.columns;
       while (blanksFrom > 1 && SameLook(Wanted(row, blanksFrom - 1), last)) --blanksFrom;
       int firstChange = blanksFrom;
@@ -219,7 +227,7 @@ class Painter {
           Way erasing{{}, modes, {}};
           PaintCells(erasing.modes, erasing.bytes, shown, row, 1, start - 1);
           MoveTo(erasing.modes, erasing.bytes, row, start);
-          SetPen(erasing.modes, erasing.bytes, last.attribute);
+          SetPenFor(erasing.modes, erasing.bytes, last);
           erasing.bytes += kEraseLineEnd;
           std::fill(rowBegin + (start - 1), rowEnd, last);
           erasing.row.assign(rowBegin, rowEnd);
@@ -241,7 +249,7 @@ class Painter {
     for (int row = 1; row <= now_.rows; ++row) PaintRow(byRows, rows, rowsShown, row);
 
     const FrameCell last = Wanted(now_.rows, now_.columns);
-    if (IsBlank(last.glyph) && Erases(last.attribute) && ErasesStayInside()) {
+    if (IsBlank(last.glyph) && Erases() && ErasesStayInside()) {
       // The trailing blanks, from `from` (a cell index) to the frame's end.
       std::size_t from = shown.size();
       while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
@@ -255,7 +263,7 @@ class Painter {
         for (int row = 1; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
         PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
         MoveTo(erasing, erase, changeRow, changeColumn);
-        SetPen(erasing, erase, last.attribute);
+        SetPenFor(erasing, erase, last);
         erase += kEraseScreenEnd;
         if (erase.size() <= rows.size()) {
           std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
@@ -270,20 +278,43 @@ class Painter {
     shown = std::move(rowsShown);
   }
 
-  // The blank attributes most cells of the frame have, the commonest
-  // first: a clear in one of them leaves the fewest cells to draw.
-  std::vector<std::uint8_t> CommonBlankAttributes(std::size_t most) const {
-    std::array<int, 256> counts{};
+  // The attributes to clear the terminal in: for each of the backgrounds
+  // most blanks of the frame have, the commonest first (a clear in it
+  // leaves the fewest cells to draw, whatever their foregrounds), its
+  // commonest blank and its commonest cell of all (the pen the clear leaves
+  // may then draw most text without a change).
+  std::vector<std::uint8_t> ClearAttributes(std::size_t backgrounds) const {
+    std::array<int, 256> blanks{};
+    std::array<int, 256> cells{};
+    std::array<int, 8> blanksOfBackground{};
     for (const FrameCell& cell : now_.cells) {
-      if (IsBlank(cell.glyph)) ++counts[cell.attribute];
+      ++cells[cell.attribute];
+      if (!IsBlank(cell.glyph)) continue;
+      ++blanks[cell.attribute];
+      ++blanksOfBackground[Background(cell.attribute) >> 4];
     }
+    std::vector<int> order;
+    for (int background = 0; background < 8; ++background) {
+      if (blanksOfBackground[background] > 0) order.push_back(background);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return blanksOfBackground[a] > blanksOfBackground[b]; });
+    if (order.size() > backgrounds) order.resize(backgrounds);
     std::vector<std::uint8_t> attributes;
-    for (int attribute = 0; attribute < 256; ++attribute) {
-      if (counts[attribute] > 0) attributes.push_back(static_cast<std::uint8_t>(attribute));
+    const auto commonest = [](const std::array<int, 256>& counts, int background) {
+      int best = background << 4;
+      for (int attribute = 0; attribute < 256; ++attribute) {
+        if (Background(static_cast<std::uint8_t>(attribute)) == background << 4 && counts[attribute] > counts[best]) {
+          best = attribute;
+        }
+      }
+      return static_cast<std::uint8_t>(best);
+    };
+    for (const int background : order) {
+      for (const std::uint8_t attribute : {commonest(blanks, background), commonest(cells, background)}) {
+        if (std::find(attributes.begin(), attributes.end(), attribute) == attributes.end()) attributes.push_back(attribute);
+      }
     }
-    std::stable_sort(attributes.begin(), attributes.end(),
-                     [&](std::uint8_t a, std::uint8_t b) { return counts[a] > counts[b]; });
-    if (attributes.size() > most) attributes.resize(most);
     return attributes;
   }
 
@@ -296,7 +327,7 @@ class Painter {
     out += kResetScrollRegion;
     modes.pen = {PenKind::Default, 0};
     std::optional<FrameCell> cleared;
-    if (clearIn && ErasesStayInside() && Erases(*clearIn)) {
+    if (clearIn && ErasesStayInside() && Erases()) {
       SetPen(modes, out, *clearIn);
       cleared = FrameCell{' ', *clearIn};
     }
@@ -316,13 +347,30 @@ class Painter {
     state.cursorColour.reset();
   }
 
+  // Whether the cells that change from what shows form at most one run
+  // on one row, as a typed character or a Backspace changes them.
+  bool ChangesOneRun(const Cells& shown) const {
+    std::optional<std::size_t> runEnd;  // one past the run's last cell
+    for (std::size_t cell = 0; cell < shown.size(); ++cell) {
+      if (Shows(shown[cell], now_.cells[cell])) continue;
+      if (!runEnd) {
+        runEnd = cell + 1;
+      } else if (*runEnd == cell && cell % static_cast<std::size_t>(now_.columns) != 0) {
+        ++*runEnd;
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+
   int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
   int CursorTargetColumn() const { return std::clamp(now_.cursorColumn, 1, now_.columns); }
 
   // The cursor follows the frame's even while hidden, so that text written
   // straight to the terminal lands where the screen's text stopped.
   void UpdateCursor(TerminalState& state, Modes& modes, std::string& out) const {
-    MoveTo(modes, out, CursorTargetRow(), CursorTargetColumn());
+    ReachCell(modes, out, CursorTargetRow(), CursorTargetColumn());
     if (!now_.cursorShown) return;
     if (state.cursorShape != now_.cursorShape) {
       out += CursorShapeSequence(profile_.cursorShapes, now_.cursorShape);
@@ -365,10 +413,10 @@ void KeepModes(TerminalState& state, const Modes& modes) {
 Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
   const Painter painter(now, profile, size);
   if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
-    // Cleared in each of a few blanks and in the terminal's own colours: the shortest.
-    constexpr std::size_t kClearsTried = 3;
+    // Cleared in a few blanks and in the terminal's own colours: the shortest.
+    constexpr std::size_t kBackgroundsTried = 3;
     std::vector<std::optional<std::uint8_t>> clears = {std::nullopt};
-    for (const std::uint8_t attribute : painter.CommonBlankAttributes(kClearsTried)) clears.emplace_back(attribute);
+    for (const std::uint8_t attribute : painter.ClearAttributes(kBackgroundsTried)) clears.emplace_back(attribute);
     std::optional<Rendered> best;
     for (const std::optional<std::uint8_t>& clear : clears) {
       Rendered drawn{{}, last};
@@ -387,6 +435,7 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
   TerminalState& state = result.state;
   std::string& out = result.bytes;
   Modes modes = ModesOf(state);
+  result.oneRun = painter.ChangesOneRun(state.cells);
   if (!state.autowrapOff) out += kAutowrapOff;
   if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
   state.autowrapOff = true;
@@ -394,26 +443,6 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
   painter.PaintFrame(modes, out, state.cells);
   painter.UpdateCursor(state, modes, out);
   KeepModes(state, modes);
-  return result;
-}
-
-Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
-                      KnownSize size) {
-  Rendered result = Render(last, now, profile, size);
-  TerminalState& state = result.state;
-  std::string& out = result.bytes;
-  if (state.lineDrawing) out += profile.glyphs.lineDrawing().exit;
-  state.lineDrawing = false;
-  out += kAutowrapOn;
-  state.autowrapOff = false;
-  out += kResetPen;
-  state.pen = {PenKind::Default, 0};
-  out += profile.cursorShapes.restore;
-  state.cursorShape = CursorShape::TerminalDefault;
-  if (state.cursorColour) out += kCursorColourReset;
-  state.cursorColour.reset();
-  out += kShowCursor;
-  state.cursorShown = true;
   return result;
 }
 

@@ -43,15 +43,14 @@ struct KnownSize {
 struct Rendered {
   std::string bytes;
   TerminalState state;
+  // The step changed at most one run of cells on one row (a typed
+  // character, a Backspace), so the terminal cannot show it half done.
+  bool oneRun = false;
 };
 
 // `now` is what the terminal shows of the screen: as large as the terminal
 // or smaller, its cursor inside it. Erases, repeats and moves come from
 // the profile's drawing abilities.
 Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size);
-// The last step of a run: Render, then the line-drawing set left, autowrap
-// on, the pen reset and the cursor shown in the terminal's own shape.
-Rendered RenderEnding(const TerminalState& last, const Frame& now, const TerminalProfile& profile,
-                      KnownSize size);
 
 }  // namespace ostrivane

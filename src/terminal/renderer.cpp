@@ -4,11 +4,14 @@
 #include <string_view>
 #include <utility>
 
-#include "terminal/cursor_colour.h"
-
 namespace ostrivane {
 
 TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
+
+void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
+  profile_.cursorShapes = std::move(shapes);
+  state_.cursorShape.reset();  // the shape shown may have had no bytes of its own
+}
 
 void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(profile_); }
 
@@ -21,21 +24,6 @@ void TerminalRenderer::TakeTrueColour() {
   Invalidate();
 }
 
-void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
-  profile_.cursorShapes = std::move(shapes);
-  state_.cursorShape.reset();  // the shape shown may have had no bytes of its own
-}
-
-std::string TerminalRenderer::RescueBytes() const {
-  std::string out = profile_.glyphs.lineDrawing().exit;
-  out += "\x1b[?7h";  // autowrap on
-  out += "\x1b[0m";
-  out += profile_.cursorShapes.restore;
-  if (profile_.cursorColour) out += kCursorColourReset;
-  out += "\x1b[?25h";
-  return out;
-}
-
 void TerminalRenderer::Invalidate() { state_.cells.clear(); }
 
 void TerminalRenderer::SetTerminalSize(int rows, int columns) {
@@ -43,57 +31,27 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
   Invalidate();
 }
 
-Frame TerminalRenderer::ShownFrame(const TextScreen& screen) {
-  Frame whole = screen.frame();
-  ViewportSpan rows = FollowCursor(rowSpan_, whole.cursorRow, whole.rows, size_.rows);
-  // The function-key legend lives on the last row: while it shows, the
-  // window reaches down to it wherever that keeps the cursor in sight.
-  const int legendFirst = whole.rows - rows.shown + 1;
-  if (screen.keyLegendOn() && rows.shown < whole.rows && std::min(whole.cursorRow, whole.rows) >= legendFirst) {
-    rows.first = legendFirst;
+Frame TerminalRenderer::Shown(const Frame& whole) {
+  Cropped cropped = CropToTerminal(whole, window_, size_.rows, size_.columns);
+  // A move of the window redraws everything.
+  if (cropped.window.rows.first != window_.rows.first || cropped.window.columns.first != window_.columns.first) {
+    Invalidate();
   }
-  const ViewportSpan columns = FollowCursor(columnSpan_, whole.cursorColumn, whole.columns, size_.columns);
-  if (rows.first != rowSpan_.first || columns.first != columnSpan_.first) Invalidate();
-  rowSpan_ = rows;
-  columnSpan_ = columns;
-  if (rows.shown == whole.rows && columns.shown == whole.columns) return whole;
-  Frame shown = whole;
-  shown.rows = rows.shown;
-  shown.columns = columns.shown;
-  shown.cells.clear();
-  for (int row = rows.first; row < rows.first + rows.shown; ++row) {
-    for (int column = columns.first; column < columns.first + columns.shown; ++column) {
-      shown.cells.push_back(whole.at(row, column));
-    }
-  }
-  // A pending wrap (column screenColumns + 1) shows on the row's last column.
-  shown.cursorRow = std::clamp(whole.cursorRow - rows.first + 1, 1, rows.shown);
-  shown.cursorColumn = std::clamp(whole.cursorColumn - columns.first + 1, 1, columns.shown);
-  return shown;
+  window_ = cropped.window;
+  return std::move(cropped.frame);
 }
 
-std::string TerminalRenderer::Render(const TextScreen& screen) {
-  Rendered rendered = ostrivane::Render(state_, ShownFrame(screen), profile_, size_);
+std::string TerminalRenderer::Render(const Frame& frame) {
+  Rendered rendered = ostrivane::Render(state_, Shown(frame), profile_, size_);
   state_ = std::move(rendered.state);
+  lastChangedOneRun_ = rendered.oneRun;
   return std::move(rendered.bytes);
 }
 
-std::string TerminalRenderer::Ending(const TextScreen& screen) {
-  Rendered rendered = RenderEnding(state_, ShownFrame(screen), profile_, size_);
-  state_ = std::move(rendered.state);
-  return std::move(rendered.bytes);
-}
-
-bool TerminalRenderer::ShowedAllText(const TextScreen& screen) const {
-  for (int row = 1; row <= screen.screenRows(); ++row) {
-    for (int column = 1; column <= screen.screenColumns(); ++column) {
-      const std::uint8_t glyph = screen.charAt(row, column);
-      const bool inWindow = row >= rowSpan_.first && row < rowSpan_.first + rowSpan_.shown &&
-                            column >= columnSpan_.first && column < columnSpan_.first + columnSpan_.shown;
-      if (!inWindow && glyph != ' ' && glyph != 0x00) return false;
-    }
-  }
-  return true;
+std::string TerminalRenderer::LastFrame(const Frame& frame, const RunChanges& changes) {
+  std::string bytes = Render(frame);
+  bytes += HandBackAfter(state_, profile_, changes);
+  return bytes;
 }
 
 }  // namespace ostrivane

@@ -5,7 +5,8 @@
 
 #include <string>
 
-#include "screen/text_screen.h"
+#include "screen/frame.h"
+#include "terminal/hand_back.h"
 #include "terminal/pen.h"
 #include "terminal/render.h"
 #include "terminal/terminal_profile.h"
@@ -19,13 +20,12 @@ class TerminalRenderer {
   const TerminalProfile& profile() const { return profile_; }
 
   // The bytes that bring the terminal from what it last showed to the
-  // screen's cells and cursor; empty when nothing changed. The first call,
+  // frame's cells and cursor; empty when nothing changed. The first call,
   // and the first after Invalidate, clears the terminal and turns autowrap off.
-  std::string Render(const TextScreen& screen);
-  // The last flush of a run: what Render gives, then autowrap on, colours
-  // reset and the cursor visible in the shape the terminal had before (when
-  // known), standing at the screen's cursor.
-  std::string Ending(const TextScreen& screen);
+  std::string Render(const Frame& frame);
+  // The last flush of a run: what Render gives, then the terminal handed
+  // back (hand_back.h), the cursor standing at the frame's.
+  std::string LastFrame(const Frame& frame, const RunChanges& changes = {});
   // After a size change, a stop and continue, or a direct write: the next
   // Render redraws everything.
   void Invalidate();
@@ -33,12 +33,15 @@ class TerminalRenderer {
   // hold the whole screen); the next Render redraws everything. A terminal
   // smaller than the screen shows the window of it that holds the cursor.
   void SetTerminalSize(int rows, int columns);
-  // Whether the terminal showed every cell of the screen that holds text
+  // The last Render or LastFrame changed at most one run of one row: such
+  // bytes need no synchronized update around them.
+  bool lastChangedOneRun() const { return lastChangedOneRun_; }
+  // Whether the terminal showed every cell of the frame that holds text
   // at the last Render.
-  bool ShowedAllText(const TextScreen& screen) const;
+  bool ShowedAllText(const Frame& frame) const { return WindowHoldsAllText(frame, window_); }
 
   // The terminal told its cursor style before the run (DECRQSS): its
-  // shapes from now on, and that style back at the ending and the rescue.
+  // shapes from now on, and that style back at the last frame and the rescue.
   void SetCursorShapes(CursorShapeBytes shapes);
   // The terminal was seen to carry REP out: later renders may repeat and
   // erase as its entry offers.
@@ -51,19 +54,20 @@ class TerminalRenderer {
   void TakeTrueColour();
 
   // What the signal path writes when the run cannot end in order.
-  std::string RescueBytes() const;
+  std::string RescueBytes(const RunChanges& changes = {}) const {
+    return ostrivane::RescueBytes(profile_, changes);
+  }
 
  private:
-  // The part of the screen the terminal shows, after the window followed
+  // The part of the frame the terminal shows, after the window followed
   // the cursor (a move of the window redraws everything).
-  Frame ShownFrame(const TextScreen& screen);
+  Frame Shown(const Frame& whole);
 
   TerminalProfile profile_;
   KnownSize size_;
-  // The window of the screen the terminal shows (all of it when it can).
-  ViewportSpan rowSpan_;
-  ViewportSpan columnSpan_;
+  ShownWindow window_;  // of the screen, the terminal shows (all of it when it can)
   TerminalState state_;
+  bool lastChangedOneRun_ = false;
 };
 
 }  // namespace ostrivane

@@ -1,7 +1,7 @@
 #pragma once
 // What a terminal answers to the queries the display sends at start-up. The
 // key decoder takes these answers out of the keyboard's bytes; they are never
-// keys. TerminalKeyboard hands each to its reply handler, and the display
+// keys. TerminalKeyEvents hands each to its reply handler, and the display
 // acts on them.
 
 #include <cstdint>

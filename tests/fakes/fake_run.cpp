@@ -10,8 +10,9 @@ FakeRun::FakeRun(ConsoleFacts facts, std::string standardInput) : input(std::mov
 
 std::string FakeRun::Row(int row) const {
   std::string text;
-  for (int column = 1; column <= run->screen.screenColumns(); ++column) {
-    const std::uint8_t glyph = run->screen.charAt(row, column);
+  const Frame frame = run->screen.frame();
+  for (int column = 1; column <= frame.columns; ++column) {
+    const std::uint8_t glyph = frame.at(row, column).glyph;
     text += glyph == 0 ? ' ' : static_cast<char>(glyph);
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);

@@ -11,6 +11,7 @@ class RecordingHost final : public HostSession {
   RecordingHost() = default;
   explicit RecordingHost(EventLog& log) : log_(&log) {}
 
+  void BeginEnding() override { ++endingsBegun; }
   void FlushDisplay() override { Log("flush display"); }
   void FlushStandardOutput() override { Log("flush stdout"); }
   void RestoreTerminal() override {
@@ -20,6 +21,7 @@ class RecordingHost final : public HostSession {
   void PauseBeforeKeyWait() override { Log("pause"); }  // no sleep in a test
 
   int restores = 0;
+  int endingsBegun = 0;
 
  private:
   void Log(const char* event) {

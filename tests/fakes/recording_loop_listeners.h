@@ -9,7 +9,7 @@
 
 namespace ostrivane::testing {
 
-class RecordingLoopKeyboard final : public LoopKeyboard {
+class RecordingLoopKeyEvents final : public LoopKeyEvents {
  public:
   void Break() override { ++breaks; }
   Typed TakeTypedWhileOutputWaits() override {

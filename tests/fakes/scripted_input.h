@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 
 namespace ostrivane::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "event_log.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 
 namespace ostrivane {
 

@@ -278,6 +278,27 @@ bool Exited(pid_t pid) {
   return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'Z';
 }
 
+// From here nothing is read: each size change (the signal alone, as the
+// harness's resize reads) redraws the whole screen until the terminal holds
+// no more, and the frame waits for room.
+::testing::AssertionResult StallWithRedraws(TerminalSession& session) {
+  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
+    session.SendSignal(SIGWINCH);
+    usleep(5000);
+  }
+  if (WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the frame never waited for room outside write(2)";
+}
+
+// The run ends by itself, with status 0 and the terminal's settings back.
+void ExpectEndedInOrder(TerminalSession& session, const RunDirectory& directory, const char* otherwise) {
+  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << otherwise;
+  const std::optional<int> status = session.WaitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 0) << ErrorOutputOf(directory);
+  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+}
+
 // The terminal's reader stalls (a frozen emulator, a stopped ssh): what is
 // typed and every signal are still seen while a frame waits for room.
 struct StalledCase {
@@ -292,15 +313,7 @@ TEST_P(StalledTerminal, EndsTheRunInOrderWhileAFrameWaitsForRoom) {
   TerminalRun run;
   TerminalSession& session = run.session();
   ASSERT_TRUE(run.AtKeyWait());
-  // From here nothing is read: each size change (the signal alone, as the
-  // harness's resize reads) redraws the whole screen until the terminal
-  // holds no more.
-  for (int change = 0; change < 400 && !WaitsInPoll(session.pid(), 3); ++change) {
-    session.SendSignal(SIGWINCH);
-    usleep(5000);
-  }
-  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 5s))
-      << "the frame never waited for room outside write(2)";
+  ASSERT_TRUE(StallWithRedraws(session));
   if (GetParam().typed.empty()) {
     session.SendSignal(GetParam().signal);
   } else {
@@ -310,17 +323,66 @@ TEST_P(StalledTerminal, EndsTheRunInOrderWhileAFrameWaitsForRoom) {
         << "the break was not seen while the frame waited";
     session.Type("x");
   }
-  EXPECT_TRUE(WaitFor([&] { return Exited(session.pid()); }, 10s)) << "the run waited for the terminal to read";
-  const std::optional<int> status = session.WaitForExit();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 0) << ErrorOutputOf(run.directory());
-  EXPECT_EQ(session.SettingsNow(), session.SettingsBefore());
+  ExpectEndedInOrder(session, run.directory(), "the run waited for the terminal to read");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, StalledTerminal,
                          ::testing::Values(StalledCase{"CtrlC", "\x03", 0}, StalledCase{"Termination", "", SIGTERM},
                                            StalledCase{"HangUpSignal", "", SIGHUP}),
                          [](const ::testing::TestParamInfo<StalledCase>& info) { return info.param.name; });
+
+// Standard output a pipe whose reader reads nothing and is full: the
+// ending's write of what standard output holds waits, and gives way to the
+// key typed after Ctrl-C.
+TEST(FullStandardOutput, CtrlCAndThenAKeyEndTheRunAndTheTerminalComesBack) {
+  RunDirectory directory;
+  const std::string fifo = (directory / "transcript.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Descriptor unread(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_GE(unread.get(), 0);
+  {
+    Descriptor filler(open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::string block(4096, 'x');
+    while (write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  options.stdoutFile = fifo;
+  TerminalSession session({OSTRIVANE_PROGRAM}, options);
+  // The first picture's key, the Y/N answer, then Ctrl-C in the first
+  // question's line input; each typed once the program waits for it.
+  for (const char* keys : {"x", "y", "\x03"}) {
+    ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait before " << keys;
+    usleep(200000);
+    session.Type(keys);
+  }
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 3); }, 10s))
+      << "the ending's write to standard output did not wait for room in the loop";
+  session.Type("x");
+  ExpectEndedInOrder(session, directory, "the key did not end the ending's wait");
+}
+
+// Run as another user on a terminal left to root (as under su), the
+// program cannot open its terminal a second time for writes of its own: a
+// stalled terminal still waits in the loop, where Ctrl-C is heard.
+TEST(StalledTerminalOfAnotherUser, StillHearsCtrlC) {
+  if (geteuid() != 0) GTEST_SKIP() << "running the program as another user needs root";
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv (util-linux) is not installed";
+  RunDirectory directory;
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  testing::TerminalOptions options;
+  options.workingDirectory = directory.path().string();
+  TerminalSession session({"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", OSTRIVANE_PROGRAM},
+                          options);
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s)) << "no key wait" << ErrorOutputOf(directory);
+  ASSERT_TRUE(StallWithRedraws(session));
+  session.Type("\x03");
+  ASSERT_TRUE(WaitFor([&] { return WaitsInPoll(session.pid(), 2); }, 10s))
+      << "Ctrl-C was not heard while the frame waited";
+  session.Type("x");
+  ExpectEndedInOrder(session, directory, "the run waited for the terminal to read");
+}
 
 // Without a shell to watch it the stop never comes; the run goes on in raw
 // mode as before.

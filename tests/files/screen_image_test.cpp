@@ -136,10 +136,10 @@ TEST_F(ScreenImageTest, ShortDataLeavesRowsOneToSixAndTwentyCellsOfRowSeven) {
   screen_.ClearScreen();  // blanks in light green on blue: what the load does not cover keeps them
   WriteFile("page2.bsv", ImageFile(Header(0xB800, 0, 4000), 1000));
   EXPECT_EQ(Load("page2.bsv"), 54);
-  EXPECT_EQ(screen_.charAt(6, 80), DataByte(2 * (5 * 80 + 79)));
-  EXPECT_EQ(screen_.attributeAt(7, 20), DataByte(2 * (6 * 80 + 19) + 1));
-  EXPECT_EQ(screen_.charAt(7, 21), 0x20);
-  EXPECT_EQ(screen_.attributeAt(7, 21), screen_.attribute());
+  EXPECT_EQ(screen_.frame().at(6, 80).glyph, DataByte(2 * (5 * 80 + 79)));
+  EXPECT_EQ(screen_.frame().at(7, 20).attribute, DataByte(2 * (6 * 80 + 19) + 1));
+  EXPECT_EQ(screen_.frame().at(7, 21).glyph, 0x20);
+  EXPECT_EQ(screen_.frame().at(7, 21).attribute, screen_.attribute());
 }
 
 void ExpectStateUnchangedByLoads(TextScreen& screen, HostFiles& files) {
@@ -161,7 +161,7 @@ void ExpectStateUnchangedByLoads(TextScreen& screen, HostFiles& files) {
   EXPECT_EQ(screen.screenRows(), 25);
   EXPECT_EQ(screen.windowTop(), 1);
   EXPECT_EQ(screen.windowBottom(), 24);
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
   EXPECT_FALSE(screen.keyLegendOn());
 }
 
@@ -186,24 +186,24 @@ TEST_F(ScreenImageTest, SecondImageReplacesTheFirstOnlyWhereItCoversIt) {
   ASSERT_EQ(Load("introjvq.bsv"), std::nullopt);
   ASSERT_EQ(Load("page2.bsv"), std::nullopt);
 
-  EXPECT_EQ(screen_.charAt(3, 1), 'O');
-  EXPECT_EQ(screen_.attributeAt(3, 2), 0x1E);
-  EXPECT_EQ(screen_.charAt(2, 80), DataByte(2 * (80 + 79)));
-  EXPECT_EQ(screen_.charAt(3, 3), DataByte(2 * (2 * 80 + 2)));
-  EXPECT_EQ(screen_.attributeAt(25, 80), DataByte(3999));
+  EXPECT_EQ(screen_.frame().at(3, 1).glyph, 'O');
+  EXPECT_EQ(screen_.frame().at(3, 2).attribute, 0x1E);
+  EXPECT_EQ(screen_.frame().at(2, 80).glyph, DataByte(2 * (80 + 79)));
+  EXPECT_EQ(screen_.frame().at(3, 3).glyph, DataByte(2 * (2 * 80 + 2)));
+  EXPECT_EQ(screen_.frame().at(25, 80).attribute, DataByte(3999));
 }
 
 TEST_F(ScreenImageTest, FindsTheFileWhateverTheCaseOfItsName) {
   WriteFile("INTROJVQ.BSV", ImageFile(Header(0xB800, 0, 4), 4));
   EXPECT_EQ(Load("introjvq.bsv"), std::nullopt);
-  EXPECT_EQ(screen_.charAt(1, 1), DataByte(0));
+  EXPECT_EQ(screen_.frame().at(1, 1).glyph, DataByte(0));
 }
 
 TEST_F(ScreenImageTest, TheExactNameComesFirst) {
   WriteFile("PAGE2.BSV", ImageFile(Header(0xB800, 0, 2), 2));
   WriteFile("page2.bsv", {0xFD, 0x00, 0xB8, 0x00, 0x00, 0x02, 0x00, 'x', 0x0C});
   EXPECT_EQ(Load("page2.bsv"), std::nullopt);
-  EXPECT_EQ(screen_.charAt(1, 1), 'x');
+  EXPECT_EQ(screen_.frame().at(1, 1).glyph, 'x');
 }
 
 TEST_F(ScreenImageTest, NamesAndOpenFailuresRaiseTheirErrors) {

@@ -32,7 +32,7 @@
 #include "base/run_ending.h"
 #include "fuzz_check.h"
 #include "keyboard/edit_line.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
 #include "screen/screen_writer.h"
@@ -90,7 +90,7 @@ void CheckScreenCursor(const TextScreen& screen) {
   FUZZ_CHECK(screen.cursorRow() >= 1 && screen.cursorRow() <= screen.screenRows());
   FUZZ_CHECK(screen.cursorColumn() >= 1 && screen.cursorColumn() <= screen.screenColumns() + 1);
   // A shown cursor stands on a cell: past the edge it shows on the next row.
-  if (screen.cursorVisible()) FUZZ_CHECK(screen.cursorColumn() <= screen.screenColumns());
+  if (screen.frame().cursorShown) FUZZ_CHECK(screen.cursorColumn() <= screen.screenColumns());
 }
 
 // The keyboard: what was typed before a pause can be had without waiting,
@@ -219,7 +219,7 @@ Session AskUntilTheEnd(ScreenWriter& writer, Keyboard& keyboard, const Setting& 
     }
   }
   CheckScreenCursor(screen);
-  FUZZ_CHECK(!writer.echoMode() && !screen.cursorVisible());
+  FUZZ_CHECK(!writer.echoMode() && !screen.frame().cursorShown);
   return session;
 }
 

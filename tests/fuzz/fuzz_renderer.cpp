@@ -199,8 +199,8 @@ void Operate(Input& input, ScreenWriter& writer, TerminalRenderer& renderer, Out
     case 5: writer.WriteText(input.Take(input.Next() % 64)); break;
     case 6: renderer.SetTerminalSize(input.Next() % 40, input.Next() % 120); break;
     case 7: renderer.Invalidate(); break;
-    case 8: checker.Check(renderer.Ending(screen)); FUZZ_CHECK(!checker.inLineDrawing()); break;
-    default: checker.Check(renderer.Render(screen)); break;
+    case 8: checker.Check(renderer.LastFrame(screen.frame())); FUZZ_CHECK(!checker.inLineDrawing()); break;
+    default: checker.Check(renderer.Render(screen.frame())); break;
   }
 }
 
@@ -227,7 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TerminalRenderer renderer(profile);
   OutputChecker checker(renderer.profile().glyphs);
   for (int operations = 0; !input.empty() && operations < 256; ++operations) Operate(input, writer, renderer, checker);
-  checker.Check(renderer.Ending(screen));
+  checker.Check(renderer.LastFrame(screen.frame()));
   FUZZ_CHECK(!checker.inLineDrawing());
 
   // The rescue leaves the set too, whatever state the run stood in.

@@ -72,7 +72,7 @@ struct ScreenState {
 
 ScreenState StateOf(const TextScreen& screen) {
   return {screen.cursorRow(), screen.cursorColumn(), screen.foreground(),    screen.background(),
-          screen.border(),    screen.attribute(),    screen.cursorVisible(), screen.insertShape(),
+          screen.border(),    screen.attribute(),    screen.frame().cursorShown, screen.insertShape(),
           screen.keyLegendOn(), screen.prepared()};
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_console.h"
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "host/terminal_display.h"
@@ -50,7 +51,8 @@ class ConsoleOnPipe : public ::testing::Test {
     }
   }
   TerminalDevice device_{TerminalChoice{}};
-  TerminalDisplay display_{device_, TerminalProfile{}};
+  InputLoop loop_;
+  TerminalDisplay display_{device_, loop_, TerminalProfile{}};
   int fds_[2] = {-1, -1};
 };
 
@@ -137,7 +139,8 @@ TEST(DisplayWrites, EachFlushIsOneWriteOfWhatChanged) {
   {
     TerminalDevice device(TerminalChoice{sockets[0], -1, false});
     // 256 colours: a 24-bit colour change alone may pass the 32 bytes of one glyph.
-    TerminalDisplay display(device, TerminalProfile{.colours = ColourDepth::Colours256});
+    InputLoop displayLoop;
+    TerminalDisplay display(device, displayLoop, TerminalProfile{.colours = ColourDepth::Colours256});
     // A full screen in every colour pair, far more than one small write.
     for (int row = 1; row <= 25; ++row) {
       screen.MoveCursor(row, 1);
@@ -193,7 +196,8 @@ class OnTerminal : public ::testing::Test {
 
 TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, TerminalProfile{});
+  InputLoop displayLoop;
+  TerminalDisplay display(device, displayLoop, TerminalProfile{});
   screen_.ClearScreen();
   writer_.WriteText("Hello");
   display.Flush(screen_);
@@ -209,7 +213,8 @@ TEST_F(OnTerminal, FlushWritesOnlyWhenTheScreenChanged) {
 
 TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, TerminalProfile{});
+  InputLoop displayLoop;
+  TerminalDisplay display(device, displayLoop, TerminalProfile{});
   HostConsole console(display, slave_);
   screen_.ClearScreen();
   writer_.WriteText("Hello");
@@ -226,7 +231,8 @@ TEST_F(OnTerminal, ADirectWriteToTheSameTerminalMakesTheNextFlushRedrawAll) {
 // one flush ring once, with what the flush draws.
 TEST_F(OnTerminal, TheBellsOfOneFlushAreOneBelByteWithItsFrame) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, TerminalProfile{});
+  InputLoop displayLoop;
+  TerminalDisplay display(device, displayLoop, TerminalProfile{});
   HostConsole console(display, STDOUT_FILENO);
   display.Flush(screen_);
   ReadAll(master_);
@@ -243,34 +249,36 @@ TEST_F(OnTerminal, TheBellsOfOneFlushAreOneBelByteWithItsFrame) {
   EXPECT_EQ(std::count(drawn.begin(), drawn.end(), '\a'), 1);
   EXPECT_NE(drawn.find('x'), std::string::npos);
   console.RingBell();
-  display.End(screen_);
+  display.Close(screen_);
   const std::string ending = ReadAll(master_);
   EXPECT_EQ(std::count(ending.begin(), ending.end(), '\a'), 1) << "the ending rings a bell still owed";
 }
 
 TEST_F(OnTerminal, EndDrawsTheLastFrameRestoresAndStaysEnded) {
   TerminalDevice device(TerminalChoice{slave_, slave_, false});
-  TerminalDisplay display(device, TerminalProfile{});
+  InputLoop displayLoop;
+  TerminalDisplay display(device, displayLoop, TerminalProfile{});
   screen_.ClearScreen();
   writer_.WriteText("Bye");
-  display.End(screen_);
+  display.Close(screen_);
   std::string ending = ReadAll(master_);
   EXPECT_NE(ending.find("Bye"), std::string::npos);
   EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos);
-  EXPECT_TRUE(display.ended());
+  EXPECT_TRUE(display.closed());
   EXPECT_TRUE(device.restored());
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
   writer_.WriteText(" again");
   display.Flush(screen_);
-  display.End(screen_);
+  display.Close(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
 }
 
 TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   TerminalDevice device(TerminalChoice{-1, slave_, false});
-  TerminalDisplay display(device);
+  InputLoop displayLoop;
+  TerminalDisplay display(device, displayLoop);
   EXPECT_FALSE(display.present());
   termios raw{};
   tcgetattr(slave_, &raw);
@@ -278,7 +286,7 @@ TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   screen_.ClearScreen();
   display.Flush(screen_);
   display.Bell();
-  display.End(screen_);
+  display.Close(screen_);
   EXPECT_EQ(ReadAll(master_, 0), "");
   termios now{};
   tcgetattr(slave_, &now);

@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 using testing::EndingOf;
 using testing::InChild;
 using testing::RecordingLoopDisplay;
-using testing::RecordingLoopKeyboard;
-using Verdict = OutputWait::Verdict;
+using testing::RecordingLoopKeyEvents;
+using Verdict = InputLoop::Verdict;
 
 class Pipe {
  public:
@@ -72,7 +72,7 @@ class InputLoopTest : public ::testing::Test {
   void SetUp() override {
     InstallSignalHandlers();
     TakePendingSignals();
-    loop_.AttachKeyboard(&keyboard_);
+    loop_.AttachKeyEvents(&keyboard_);
     loop_.AttachDisplay(&display_);
     loop_.SetRedraw([this] { ++redraws_; });
   }
@@ -81,7 +81,7 @@ class InputLoopTest : public ::testing::Test {
   Pipe keys_{O_NONBLOCK};
   Pipe input_;
   InputLoop loop_{keys_.reader()};
-  RecordingLoopKeyboard keyboard_;
+  RecordingLoopKeyEvents keyboard_;
   RecordingLoopDisplay display_;
   int redraws_ = 0;
 };
@@ -236,7 +236,7 @@ TEST_F(WaitForRoom, EndsWhenTheReaderMakesRoom) {
     std::this_thread::sleep_for(20ms);
     output_.Drain();
   });
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   reader.join();
   EXPECT_EQ(outcome.verdict, Verdict::Room);
 }
@@ -245,7 +245,7 @@ TEST_F(WaitForRoom, HandsTypedKeysToTheKeyboardAndWaitsOnUntilTheyBreakOff) {
   keys_.Write("a");
   keyboard_.onTyped = [this] {
     keys_.Drain();
-    if (keyboard_.typedWakes == 2) keyboard_.typed = LoopKeyboard::Typed::BreakOff;
+    if (keyboard_.typedWakes == 2) keyboard_.typed = LoopKeyEvents::Typed::BreakOff;
     if (keyboard_.typedWakes < 2) keys_.Write("\x03");
   };
   EXPECT_EQ(loop_.WaitForRoom(output_.writer()).verdict, Verdict::BreakOff);
@@ -254,8 +254,8 @@ TEST_F(WaitForRoom, HandsTypedKeysToTheKeyboardAndWaitsOnUntilTheyBreakOff) {
 
 TEST_F(WaitForRoom, AHungUpKeyboardEndsTheRunAsAHangUp) {
   keys_.CloseWriter();
-  keyboard_.typed = LoopKeyboard::Typed::HungUp;
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  keyboard_.typed = LoopKeyEvents::Typed::HungUp;
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   EXPECT_EQ(outcome.verdict, Verdict::Terminate);
   EXPECT_EQ(outcome.signal, SIGHUP);
 }
@@ -272,7 +272,7 @@ TEST_F(WaitForRoom, ASizeChangeIsToldToTheDisplayAndTheWaitGoesOn) {
     std::this_thread::sleep_for(50ms);
     output_.Drain();
   });
-  const OutputWait::Outcome outcome = loop_.WaitForRoom(output_.writer());
+  const InputLoop::Outcome outcome = loop_.WaitForRoom(output_.writer());
   reader.join();
   EXPECT_EQ(outcome.verdict, Verdict::Room);
   ASSERT_EQ(display_.changes.size(), 1u);
@@ -292,21 +292,89 @@ TEST(InputLoopInChild, ATerminationDropsTheBlockedWriteAndEndsTheRunAtTheNextWai
   }));
 }
 
-TEST(InputLoopInChild, AWriteThatWaitsInTheLoopBreaksOffOnCtrlC) {
+// Ctrl-C gives a waiting write up; nothing is thrown from inside it, and
+// the next wait for input ends the run with the break. Every later write
+// drops what cannot go at once.
+TEST(InputLoopInChild, AWriteThatWaitsInTheLoopIsGivenUpOnCtrlCAndTheNextWaitBreaks) {
   EXPECT_TRUE(InChild([] {
     Pipe keys(O_NONBLOCK);
     Pipe output(O_NONBLOCK);
+    Pipe input;
     output.Fill();
-    RecordingLoopKeyboard keyboard;
-    keyboard.typed = LoopKeyboard::Typed::BreakOff;
+    RecordingLoopKeyEvents keyboard;
+    keyboard.typed = LoopKeyEvents::Typed::BreakOff;
     InputLoop loop(keys.reader());
-    loop.AttachKeyboard(&keyboard);
-    loop.WatchWrites();
+    loop.AttachKeyEvents(&keyboard);
     keys.Write("\x03");
-    const bool broke = EndingOf([&] { WriteFully(output.writer(), std::string(100000, 'y')); }) == RunEnding::Break();
-    loop.AttachKeyboard(nullptr);
-    return broke && keyboard.typedWakes == 1 && !WriteFully(output.writer(), "later");
+    const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
+    const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
+    const bool broke = EndingOf([&] { loop.WaitForInput(input.reader(), 1s); }) == RunEnding::Break();
+    const bool once = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); }) != RunEnding::Break();
+    loop.AttachKeyEvents(nullptr);
+    return givenUp && laterDropped && keyboard.typedWakes == 1 && broke && once;
   }));
+}
+
+// In the ending a waiting write gives way to what would end a wait: any
+// key, Ctrl-C, a hang-up, a termination. Nothing then ends the run again.
+struct GivingWay {
+  const char* name;
+  LoopKeyEvents::Typed typed;  // what the keyboard says of the bytes
+  int signal;                 // else raised
+};
+
+class EndingWrite : public ::testing::TestWithParam<GivingWay> {};
+
+TEST_P(EndingWrite, GivesWayAndEndsNoLaterWait) {
+  const GivingWay way = GetParam();
+  EXPECT_TRUE(InChild([way] {
+    Pipe keys(O_NONBLOCK);
+    Pipe output(O_NONBLOCK);
+    Pipe input;
+    output.Fill();
+    RecordingLoopKeyEvents keyboard;
+    keyboard.typed = way.typed;
+    keyboard.onTyped = [&] { keys.Drain(); };
+    InputLoop loop(keys.reader());
+    loop.AttachKeyEvents(&keyboard);
+    loop.BeginEnding();
+    if (way.signal != 0) {
+      raise(way.signal);
+    } else {
+      keys.Write("k");
+    }
+    const bool givenUp = loop.Write(TargetFor(output.writer()), std::string(100000, 'y')) == WriteOutcome::GivenUp;
+    const bool laterDropped = loop.Write(TargetFor(output.writer()), "later") == WriteOutcome::GivenUp;
+    const std::optional<RunEnding> next = EndingOf([&] { loop.WaitForInput(input.reader(), 10ms); });
+    loop.AttachKeyEvents(nullptr);
+    const bool endsNoWait = way.signal == SIGTERM ? next == RunEnding::Termination(SIGTERM) : !next.has_value();
+    const bool breakQueuedForThePrompt = way.signal != SIGINT || keyboard.breaks == 1;
+    return givenUp && laterDropped && endsNoWait && breakQueuedForThePrompt;
+  })) << way.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, EndingWrite,
+    ::testing::Values(GivingWay{"AKey", LoopKeyEvents::Typed::Keys, 0},
+                      GivingWay{"CtrlC", LoopKeyEvents::Typed::BreakOff, 0},
+                      GivingWay{"HangUp", LoopKeyEvents::Typed::HungUp, 0},
+                      GivingWay{"Sigint", LoopKeyEvents::Typed::Keys, SIGINT},
+                      GivingWay{"Termination", LoopKeyEvents::Typed::Keys, SIGTERM}),
+    [](const ::testing::TestParamInfo<GivingWay>& info) { return info.param.name; });
+
+// Outside the ending a key typed while a write waits is queued and the
+// write goes on waiting until there is room.
+TEST_F(WaitForRoom, AKeyOutsideTheEndingIsQueuedAndTheWriteGoesOn) {
+  keys_.Write("a");
+  keyboard_.onTyped = [this] { keys_.Drain(); };
+  std::thread reader([this] {
+    std::this_thread::sleep_for(50ms);
+    output_.Drain();
+  });
+  const WriteOutcome outcome = loop_.Write(TargetFor(output_.writer()), "more");
+  reader.join();
+  EXPECT_EQ(outcome, WriteOutcome::Written);
+  EXPECT_EQ(keyboard_.typedWakes, 1);
 }
 
 }  // namespace

@@ -64,11 +64,10 @@ class Driver {
       : facts_(facts),
         device_(device),
         loop_(device.keyboardFd()),
-        display_(device_),
+        display_(device_, loop_),
         console_(display_),
         writer_(screen_, console_, facts_) {
     screen_.ScreenStartUp();
-    display_.FollowSignalsOf(loop_);
     loop_.SetRedraw([this] { display_.Flush(screen_); });
     display_.SetReplyWait([this] {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
@@ -92,7 +91,7 @@ class Driver {
       Acknowledge("ack " + std::to_string(++commands_));
     }
     screen_.RestoreScreen();
-    display_.End(screen_);
+    display_.Close(screen_);
   }
 
  private:

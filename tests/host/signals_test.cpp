@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 #include "in_child.h"
@@ -157,18 +158,21 @@ TEST(SignalsInChild, AfterATerminationAWriteToAFullPipeIsDroppedNotWaitedFor) {
     }
     fcntl(fds[1], F_SETFL, 0);
     raise(SIGTERM);
-    return !WriteFully(fds[1], "lost");
+    InputLoop loop;
+    return loop.Write(TargetFor(fds[1]), "lost") == WriteOutcome::GivenUp;
   }));
 }
 
-// A signal during a blocked write cuts it short, and the rest is dropped.
+// A signal during a write waiting for room cuts it short, and the rest is
+// dropped.
 TEST(SignalsInChild, ATerminationEndsAWriteThatIsAlreadyBlocked) {
   EXPECT_TRUE(InChild([] {
     int fds[2];
     if (pipe(fds) != 0) return false;
     alarm(1);  // SIGALRM: one of the terminations, in the middle of the write
     const std::string bytes(1 << 20, 'x');
-    const bool all = WriteFully(fds[1], bytes);
+    InputLoop loop;
+    const bool all = loop.Write(TargetFor(fds[1]), bytes) == WriteOutcome::Written;
     return !all && TerminationSignalSoFar() == SIGALRM;
   }));
 }

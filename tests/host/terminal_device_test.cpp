@@ -1,5 +1,5 @@
 // The terminal device on a pseudo-terminal pair: raw mode and its exact
-// undoing, reads that never block, the wait, writes that survive EAGAIN,
+// undoing, reads that never block, the wait, writes that say when they must wait,
 // and the choice of terminals at start-up.
 
 #include <gtest/gtest.h>
@@ -14,9 +14,11 @@
 
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
+#include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
 
@@ -197,48 +199,86 @@ TEST_F(PseudoTerminal, SizeComesFromTheTerminal) {
   EXPECT_FALSE(device.Size().has_value()) << "a terminal that does not know its size";
 }
 
-TEST_F(PseudoTerminal, WriteAllGoesOutUnchanged) {
+TEST_F(PseudoTerminal, AWriteGoesOutUnchanged) {
   TerminalDevice device(OnSlave());
-  device.WriteAll("a\nb\r\n\x1b[H");
+  std::string_view bytes = "a\nb\r\n\x1b[H";
+  EXPECT_EQ(WriteWhatGoes(device.output(), bytes), WriteOutcome::Written);
+  EXPECT_TRUE(bytes.empty());
   EXPECT_EQ(ReadMaster(), "a\nb\r\n\x1b[H") << "no output processing turns LF into CR LF";
 }
 
-// The wait for room as the input loop gives it, here one that reads the
-// terminal's side (the emulator catching up) and tells of the room.
-class ReaderThatCatchesUp final : public OutputWait {
- public:
-  explicit ReaderThatCatchesUp(std::function<void()> read) : read_(std::move(read)) {}
-  Outcome WaitForRoom(int) override {
-    ++waits;
-    read_();
-    return {Verdict::Room};
-  }
-  int waits = 0;
-
- private:
-  std::function<void()> read_;
+// The terminal's reader stalls (a frozen emulator): a frame larger than the
+// terminal holds unread. Whether or not the terminal could be opened a
+// second time for writes of its own, the write says it must wait instead
+// of blocking inside write(2), and the rest goes out once there is room.
+struct StalledWriter {
+  const char* name;
+  bool openOwnWriter;
 };
 
-TEST_F(PseudoTerminal, AFrameTheStalledTerminalCannotTakeWaitsInTheOutputWaitNotInWrite) {
-  TerminalDevice device(OnSlave());
-  std::string arrived;
-  ReaderThatCatchesUp reader([&] {
+class StalledPseudoTerminal : public PseudoTerminal, public ::testing::WithParamInterface<StalledWriter> {
+ protected:
+  std::string DrainMaster() {
+    std::string bytes;
     char buffer[65536];
     pollfd pfd{master_, POLLIN, 0};
     while (poll(&pfd, 1, 0) > 0) {
       const ssize_t n = read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+};
+
+TEST_P(StalledPseudoTerminal, AFrameItCannotTakeMustWaitAndNeverBlocksInsideWrite) {
+  TerminalChoice choice = OnSlave();
+  choice.openOwnWriter = GetParam().openOwnWriter;
+  TerminalDevice device(choice);
+  const std::string frame(1 << 20, 'f');
+  std::string_view rest = frame;
+  auto first = std::async(std::launch::async, [&] { return WriteWhatGoes(device.output(), rest); });
+  if (first.wait_for(5s) != std::future_status::ready) {
+    while (first.wait_for(10ms) != std::future_status::ready) DrainMaster();
+    FAIL() << "the write blocked inside write(2) until the terminal was read";
+  }
+  EXPECT_EQ(first.get(), WriteOutcome::MustWait);
+  EXPECT_LT(rest.size(), frame.size()) << "the terminal took nothing at all";
+  EXPECT_GT(rest.size(), 0u);
+  std::string arrived = DrainMaster();
+  for (int round = 0; round < 10000 && WriteWhatGoes(device.output(), rest) == WriteOutcome::MustWait; ++round) {
+    arrived += DrainMaster();
+  }
+  arrived += ReadMaster();
+  EXPECT_EQ(arrived.size(), frame.size());
+  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0) << "the shell's descriptor stays blocking";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StalledPseudoTerminal,
+                         ::testing::Values(StalledWriter{"OwnNonBlockingWriter", true},
+                                           StalledWriter{"SharedDescriptorAsUnderSu", false}),
+                         [](const ::testing::TestParamInfo<StalledWriter>& info) { return info.param.name; });
+
+// Through the input loop, which waits for room while the reader catches up.
+TEST_F(PseudoTerminal, TheLoopWritesAWholeFrameAsTheStalledReaderCatchesUp) {
+  InstallSignalHandlers();
+  TerminalDevice device(OnSlave());
+  InputLoop loop;
+  const std::string frame(1 << 20, 'f');
+  std::string arrived;
+  std::thread reader([&] {
+    char buffer[8192];
+    pollfd pfd{master_, POLLIN, 0};
+    while (arrived.size() < frame.size() && poll(&pfd, 1, 5000) > 0) {
+      std::this_thread::sleep_for(1ms);
+      const ssize_t n = read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
       arrived.append(buffer, static_cast<std::size_t>(n));
     }
   });
-  WaitForRoomIn(&reader);
-  const std::string frame(1 << 20, 'f');  // more than a terminal holds unread
-  EXPECT_TRUE(device.WriteAll(frame));
-  WaitForRoomIn(nullptr);
-  arrived += ReadMaster();
-  EXPECT_GE(reader.waits, 1) << "the write waited inside write(2)";
+  EXPECT_EQ(loop.Write(device.output(), frame), WriteOutcome::Written);
+  reader.join();
   EXPECT_EQ(arrived.size(), frame.size());
-  EXPECT_EQ(fcntl(slave_, F_GETFL) & O_NONBLOCK, 0) << "the shell's descriptor stays blocking";
 }
 
 TEST(TerminalDeviceWithoutTerminals, DoesNothing) {
@@ -246,12 +286,13 @@ TEST(TerminalDeviceWithoutTerminals, DoesNothing) {
   EXPECT_FALSE(device.hasDisplay());
   EXPECT_FALSE(device.hasKeyboard());
   EXPECT_FALSE(device.Size().has_value());
-  device.WriteAll("ignored");
+  EXPECT_EQ(device.output().fd, -1);
   std::uint8_t buffer[4];
   EXPECT_EQ(device.ReadAvailable(buffer), 0u);
 }
 
-TEST(WriteFully, SurvivesAFullNonBlockingPipe) {
+TEST(LoopWrite, SurvivesAFullNonBlockingPipe) {
+  InstallSignalHandlers();
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
   const std::string bytes(1 << 20, 'x');
@@ -266,19 +307,23 @@ TEST(WriteFully, SurvivesAFullNonBlockingPipe) {
     }
   });
   TerminalDevice device(TerminalChoice{fds[1], -1, false});
-  device.WriteAll(bytes);
+  InputLoop loop;
+  EXPECT_EQ(loop.Write(device.output(), bytes), WriteOutcome::Written);
   close(fds[1]);
   reader.join();
   close(fds[0]);
   EXPECT_EQ(arrived.size(), bytes.size());
 }
 
-TEST(WriteFully, ReportsARefusedWrite) {
+TEST(LoopWrite, ReportsARefusedWrite) {
   InstallSignalHandlers();  // SIGPIPE ignored
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  EXPECT_FALSE(WriteFully(fds[1], "lost"));
+  std::string_view bytes = "lost";
+  EXPECT_EQ(WriteWhatGoes(TargetFor(fds[1]), bytes), WriteOutcome::GivenUp);
+  InputLoop loop;
+  EXPECT_EQ(loop.Write(TargetFor(fds[1]), "lost"), WriteOutcome::GivenUp);
   close(fds[1]);
 }
 

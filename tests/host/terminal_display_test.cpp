@@ -100,11 +100,13 @@ std::string CellFault(const Cell& seen, SceneCell cell, ColourDepth depth) {
   char32_t glyph = Cp437ToUnicode(cell.glyph);
   std::ostringstream fault;
   if (seen.glyph != glyph) fault << " glyph U+" << std::hex << static_cast<unsigned>(seen.glyph) << std::dec;
-  if (seen.foreground != fgRgb || seen.foregroundIndex != fgIndex) fault << " foreground";
   if (seen.background != bgRgb || seen.backgroundIndex != bgIndex) fault << " background";
+  if (seen.reverse) fault << " reverse";
+  // A blank shows its background alone.
+  if (glyph == U' ') return fault.str();
+  if (seen.foreground != fgRgb || seen.foregroundIndex != fgIndex) fault << " foreground";
   if (seen.blink != blink) fault << " blink";
   if (seen.bold != bold) fault << " bold";
-  if (seen.reverse) fault << " reverse";
   return fault.str();
 }
 

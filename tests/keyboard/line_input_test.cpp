@@ -541,7 +541,7 @@ class LineInputScreen : public ::testing::Test {
     screen.ClearScreen();
     screen.MoveCursor(6, 1);
     keys.onWait = [this] {
-      waits.push_back({screen.cursorRow(), screen.cursorColumn(), screen.cursorVisible(), screen.visibleCursorShape()});
+      waits.push_back({screen.cursorRow(), screen.cursorColumn(), screen.frame().cursorShown, screen.visibleCursorShape()});
       if (atWait) atWait(waits.size());
     };
   }
@@ -554,7 +554,8 @@ class LineInputScreen : public ::testing::Test {
 
   std::string Row(int row) const {
     std::string text;
-    for (int column = 1; column <= screen.screenColumns(); ++column) text += static_cast<char>(screen.charAt(row, column));
+    const Frame frame = screen.frame();
+    for (int column = 1; column <= frame.columns; ++column) text += static_cast<char>(frame.at(row, column).glyph);
     const std::size_t last = text.find_last_not_of(' ');
     return last == std::string::npos ? "" : text.substr(0, last + 1);
   }
@@ -579,7 +580,7 @@ TEST_F(LineInputScreen, PromptShownByteForByteWithoutQuestionMark) {
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
   EXPECT_FALSE(writer.echoMode());
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
 }
 
 TEST_F(LineInputScreen, QuestionMarkAndBlankFollowThePromptUnlessSuppressed) {
@@ -637,10 +638,10 @@ TEST_F(LineInputScreen, MaskedAnswerWithACommaIsAskedAgain) {
 TEST_F(LineInputScreen, ControlBytesAndFFhShowTheirGlyphs) {
   Type(keys, Seq({{Ch(0xFF), Ch(0x01), Ch(0x1A), Ch(0xFE)}, {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Q: "), "\xFF\x01\x1A\xFE");
-  EXPECT_EQ(screen.charAt(6, 4), 0xFF);
-  EXPECT_EQ(screen.charAt(6, 5), 0x01);
-  EXPECT_EQ(screen.charAt(6, 6), 0x1A);
-  EXPECT_EQ(screen.charAt(6, 7), 0xFE);
+  EXPECT_EQ(screen.frame().at(6, 4).glyph, 0xFF);
+  EXPECT_EQ(screen.frame().at(6, 5).glyph, 0x01);
+  EXPECT_EQ(screen.frame().at(6, 6).glyph, 0x1A);
+  EXPECT_EQ(screen.frame().at(6, 7).glyph, 0xFE);
 }
 
 TEST_F(LineInputScreen, LongAnswerWrapsAndLeftGoesBackUp) {
@@ -661,7 +662,7 @@ TEST_F(LineInputScreen, LongAnswerWrapsAndLeftGoesBackUp) {
   EXPECT_EQ(waits[79].column, 1);
   EXPECT_EQ(waits[80].row, 6);  // once more: the last column of the row above
   EXPECT_EQ(waits[80].column, 80);
-  EXPECT_EQ(screen.charAt(6, 80), 'Z');
+  EXPECT_EQ(screen.frame().at(6, 80).glyph, 'Z');
   // Enter came with the cursor on row 7, so the new line starts below it.
   EXPECT_EQ(Row(7), "wwww");
   EXPECT_EQ(screen.cursorRow(), 8);
@@ -746,8 +747,8 @@ TEST_F(LineInputScreen, CtrlTShowsAndBlanksTheLegend) {
         legend.replace(static_cast<std::size_t>((key - 1) * 8), number.size(), number);
       }
       EXPECT_EQ(Row(25) + std::string(80 - Row(25).size(), ' '), legend);
-      EXPECT_EQ(screen.charAt(25, 73), '1');
-      EXPECT_EQ(screen.charAt(25, 74), '0');
+      EXPECT_EQ(screen.frame().at(25, 73).glyph, '1');
+      EXPECT_EQ(screen.frame().at(25, 74).glyph, '0');
       EXPECT_EQ(Row(6), "Q: abc");
       EXPECT_EQ(waits[4].row, 6);  // the cursor did not move
       EXPECT_EQ(waits[4].column, 7);
@@ -801,7 +802,7 @@ TEST_F(LineInputScreen, CtrlCBreaksOffWithTheCursorAfterTheText) {
   EXPECT_EQ(screen.cursorRow(), 6);
   EXPECT_EQ(screen.cursorColumn(), 11);
   EXPECT_FALSE(writer.echoMode());
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
 }
 
 TEST_F(LineInputScreen, BreakKeyAfterAFullRowPutsTheCursorOnTheNextRow) {

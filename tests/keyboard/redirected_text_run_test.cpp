@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/run_ending.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "keyboard/keyboard.h"
 #include "keyboard/line_input.h"
 #include "screen/screen_writer.h"

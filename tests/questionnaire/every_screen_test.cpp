@@ -60,8 +60,8 @@ bool CellShows(const TerminalSession& session, int row, int column, unsigned cha
   if (expected == 0) expected = U' ';
   const bool blank = expected == U' ';
   return cell.glyph == expected && cell.background == PcColour((attribute >> 4) & 0x07) &&
-         cell.blink == ((attribute & 0x80) != 0) &&
-         (blank || (cell.foreground == PcColour(attribute & 0x07) && cell.bold == ((attribute & 0x08) != 0)));
+         (blank || (cell.foreground == PcColour(attribute & 0x07) && cell.bold == ((attribute & 0x08) != 0) &&
+                    cell.blink == ((attribute & 0x80) != 0)));
 }
 
 std::string FirstDifference(const TerminalSession& session, const std::string& cells, bool eightColours) {

@@ -26,13 +26,40 @@ std::string ExpectedApplicationFile(const Application& application) {
 std::string ProgramPath() { return OSTRIVANE_PROGRAM; }
 std::string PicturePath(const std::string& name) { return std::string(OSTRIVANE_PICTURE_DIR) + "/" + name; }
 
-ProgramDirectory::ProgramDirectory() {
+namespace {
+
+// A plain picture: the glyph fills the first `rows` rows, blanks the rest.
+std::string PlainPicture(char glyph, char attribute, int rows = 25) {
+  std::string bytes{'\xFD', '\x00', '\xB8', '\x00', '\x00', '\xA0', '\x0F'};
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    bytes += cell < rows * 80 ? glyph : ' ';
+    bytes += attribute;
+  }
+  return bytes;
+}
+
+}  // namespace
+
+ProgramDirectory::ProgramDirectory(Pictures pictures) {
   std::string pattern = (std::filesystem::temp_directory_path() / "ostrivane-run-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  if (pictures == Pictures::Plain) {
+    WriteWholeFile(path_ / "introjvq.bsv", PlainPicture(kFirstPictureGlyph, '\x1F'));
+    WriteWholeFile(path_ / "page2.bsv", PlainPicture(kSecondPictureGlyph, '\x4E', 1));
+    return;
+  }
   for (const char* name : {"introjvq.bsv", "page2.bsv"}) {
     std::filesystem::copy_file(PicturePath(name), path_ / name);
   }
+}
+
+void ProgramDirectory::Remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+
+std::optional<std::string> ProgramDirectory::ApplicationFile() const {
+  const auto file = path_ / std::string(kApplicationFileName);
+  if (!std::filesystem::exists(file)) return std::nullopt;
+  return ReadWholeFile(file);
 }
 
 ProgramDirectory::~ProgramDirectory() {
@@ -58,8 +85,9 @@ bool CellIs(const TerminalSession& session, int row, int column, unsigned char c
   const Cell cell = session.CellAt(row, column);
   char32_t glyph = Cp437ToUnicode(character);
   if (glyph == 0) glyph = U' ';
-  return cell.glyph == glyph && cell.foreground == PcColour(attribute & 0x0F) &&
-         cell.background == PcColour((attribute >> 4) & 0x07) && cell.blink == ((attribute & 0x80) != 0);
+  if (cell.glyph != glyph || cell.background != PcColour((attribute >> 4) & 0x07)) return false;
+  // A blank shows its background alone.
+  return glyph == U' ' || (cell.foreground == PcColour(attribute & 0x0F) && cell.blink == ((attribute & 0x80) != 0));
 }
 
 bool RowsMatchImage(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow) {

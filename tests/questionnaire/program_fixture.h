@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -27,14 +29,26 @@ struct Application {
 // The bytes BBSAPP.TXT must hold for these answers.
 std::string ExpectedApplicationFile(const Application& application);
 
+// Which pictures a directory holds: the program's own, or two plain ones
+// whose cells are easy to read off: every cell of the first shows 'A' in
+// white on blue; the second has a row of 'B' in yellow on red above blank
+// rows, so that the questions' text can be read off the rows.
+enum class Pictures : std::uint8_t { Program, Plain };
+inline constexpr char kFirstPictureGlyph = 'A';
+inline constexpr char kSecondPictureGlyph = 'B';
+
 class ProgramDirectory {
  public:
-  ProgramDirectory();
+  explicit ProgramDirectory(Pictures pictures = Pictures::Program);
   ~ProgramDirectory();
+  ProgramDirectory(const ProgramDirectory&) = delete;
+  ProgramDirectory& operator=(const ProgramDirectory&) = delete;
   const std::filesystem::path& path() const { return path_; }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
   // World-accessible, for runs as an unprivileged user.
   void OpenToEveryone() const;
+  void Remove(const std::string& name) const;
+  std::optional<std::string> ApplicationFile() const;  // BBSAPP.TXT, if the run made one
 
   std::unique_ptr<TerminalSession> Start(TerminalOptions options = {},
                                          const std::vector<std::string>& prefix = {}) const;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "key_prompt.h"
 #include "process_state.h"
@@ -423,6 +424,144 @@ TEST(DumbTerminal, TypedCharactersEchoAsTheyAreTypedAndBackspaceWipesOne) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// The rows a plain-lines terminal shows, as an emulator draws what came:
+// trailing blanks cut, empty rows dropped at the end.
+std::vector<std::string> ShownLines(const TerminalSession& session) {
+  std::vector<std::string> lines;
+  for (int row = 1; row <= 25; ++row) {
+    std::string text = session.RowText(row);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    lines.push_back(text);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// For a failure message: the last lines shown, one a line.
+std::string LastLines(const TerminalSession& session, std::size_t count) {
+  const std::vector<std::string> shown = ShownLines(session);
+  std::string text;
+  for (std::size_t line = shown.size() > count ? shown.size() - count : 0; line < shown.size(); ++line) {
+    text += "\n|" + shown[line] + "|";
+  }
+  return text;
+}
+
+std::string WithoutTrailingBlanks(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// Keys typed one at a time at the first question, then the lines the
+// emulator shows last, in order.
+struct TypedOnPlainLines {
+  const char* name;
+  std::vector<std::string> keys;
+  std::vector<std::string> lastLines;  // "$prompt" stands for the first question's prompt, "$next" for the second's
+  std::vector<int> typedAfter;         // how long the answer shows after each key (the cursor after it); -1: not asked
+};
+
+void PrintTo(const TypedOnPlainLines& typed, std::ostream* out) { *out << typed.name; }
+
+class TypedAnswerOnPlainLines : public ::testing::TestWithParam<TypedOnPlainLines> {};
+
+TEST_P(TypedAnswerOnPlainLines, ShowsWhatTheLineEditorDid) {
+  ProgramDirectory dir;
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'y'));
+  const auto promptColumns = static_cast<int>(QuestionPrompt(1).size());
+  for (std::size_t key = 0; key < GetParam().keys.size(); ++key) {
+    const std::size_t before = session->received().size();
+    session->Type(GetParam().keys[key]);
+    const int typed = key < GetParam().typedAfter.size() ? GetParam().typedAfter[key] : -1;
+    if (typed < 0) {
+      session->WaitUntil([before](const TerminalSession& s) { return s.received().size() > before; }, 300ms);
+      continue;
+    }
+    // The key's echo shows before the next key: the cursor stands after the answer as it is now.
+    EXPECT_TRUE(session->WaitUntil(
+        [&](const TerminalSession& s) {
+          return s.cursorColumn() == promptColumns + typed + 1 && s.received().size() > before;
+        },
+        2s))
+        << "after key " << key + 1 << " the cursor is at column " << session->cursorColumn() << LastLines(*session, 1);
+  }
+  std::vector<std::string> expected;
+  for (const std::string& line : GetParam().lastLines) {
+    expected.push_back(line == "$prompt" ? WithoutTrailingBlanks(QuestionPrompt(1))
+                       : line == "$next" ? WithoutTrailingBlanks(QuestionPrompt(2))
+                                         : line);
+    if (line.rfind("$prompt", 0) == 0 && line.size() > 7) expected.back() = QuestionPrompt(1) + line.substr(7);
+  }
+  ASSERT_TRUE(session->WaitUntil([&expected](const TerminalSession& s) {
+    const std::vector<std::string> shown = ShownLines(s);
+    return shown.size() >= expected.size() &&
+           std::equal(expected.begin(), expected.end(), shown.end() - static_cast<std::ptrdiff_t>(expected.size()));
+  }, 5s)) << LastLines(*session, expected.size() + 2);
+  session->SendSignal(SIGTERM);
+  EXPECT_TRUE(session->WaitForExit().has_value());
+}
+
+const std::string kBackspace = "\x7f";
+const std::string kRight = "\x1b[C";
+const std::string kKeyRow = "1       2       3       4       5       6       7       8       9       10";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TypedAnswerOnPlainLines,
+    ::testing::Values(
+        TypedOnPlainLines{"ABlankAndATabTakenBackByEightBackspaces",
+                          {"a", "b", " ", "\t", kBackspace, kBackspace, kBackspace, kBackspace, kBackspace, kBackspace,
+                           kBackspace, kBackspace, "X", "\r"},
+                          {"$promptX", "$next"},
+                          {1, 2, 3, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1}},
+        TypedOnPlainLines{"RightAtTheEndTypesABlank", {"a", kRight, kRight, "b", "\r"}, {"$prompta  b", "$next"},
+                          {1, 2, 3, 4}},
+        TypedOnPlainLines{"TheKeyRowOnALineOfItsOwnAndTheLineAgainAfterIt",
+                          {"a", "b", "\x14", "c", kBackspace, kBackspace, "Z"},
+                          {"$promptab", kKeyRow, "$promptaZ"},
+                          {1, 2, 2, 3, 2, 1, 2}}),
+    [](const ::testing::TestParamInfo<TypedOnPlainLines>& info) { return info.param.name; });
+
+// A second picture that is missing: the report on its own line, and the
+// key prompt on its own after an empty one.
+TEST(DumbTerminal, AReportAndTheKeyPromptStandOnLinesOfTheirOwn) {
+  ProgramDirectory dir;
+  fs::remove(dir / "page2.bsv");
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReceivedHolds(*session, PictureAsLines(ImageCells(PicturePath("introjvq.bsv")))));
+  session->Type("x");
+  const std::string hitAnyKey = "Hit any key to return to system";
+  ASSERT_TRUE(ReceivedHolds(*session, hitAnyKey)) << session->received().substr(session->received().size() / 2);
+  const std::vector<std::string> shown = ShownLines(*session);
+  ASSERT_GE(shown.size(), 3u);
+  EXPECT_EQ(shown[shown.size() - 1], hitAnyKey);
+  EXPECT_EQ(shown[shown.size() - 2], "");
+  EXPECT_EQ(shown[shown.size() - 3], "File not found in module VELMOTH  at address 1F3A:0064");
+  std::this_thread::sleep_for(500ms);  // the pause before the key wait drops what comes in it
+  session->Type("x");
+  EXPECT_TRUE(session->WaitForExit().has_value());
+}
+
+// So many answers with a comma that the Redo lines and the prompts alone
+// fill the screen: each Redo line comes, and the prompt after it.
+TEST(DumbTerminal, RedoAfterRedoEachComesWithThePromptAgain) {
+  ProgramDirectory dir;
+  auto session = StartOnPlainLines(dir);
+  ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'y'));
+  const std::string redo = "Redo from start\r\n" + QuestionPrompt(1);
+  for (std::size_t answer = 1; answer <= 12; ++answer) {
+    session->Type("a,b\r");
+    ASSERT_TRUE(ReceivedHolds(*session, redo, answer)) << "answer " << answer;
+  }
+  EXPECT_EQ(Count(session->received(), QuestionPrompt(1) + "a,b\r\n"), 12u);
+  const std::vector<std::string> shown = ShownLines(*session);
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown.back(), WithoutTrailingBlanks(QuestionPrompt(1)));
+  EXPECT_EQ(shown[shown.size() - 2], "Redo from start");
+  session->SendSignal(SIGTERM);
+  EXPECT_TRUE(session->WaitForExit().has_value());
+}
+
 TEST(DumbTerminal, RedoFromStartAndTheRetypedAnswerArePlainLines) {
   ProgramDirectory dir;
   auto session = StartOnPlainLines(dir);
@@ -745,11 +884,19 @@ TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowI
     options.emulatorAnswers = c.emulatorAnswers;
     auto session = dir.Start(options);
     ASSERT_TRUE(ReachFirstQuestion(*session));
+    // On a typed glyph, whose foreground the terminal must show as it is.
+    session->Type("abc\x1b[7~");  // Home, as the entry spells it
+    const int glyphColumn = static_cast<int>(QuestionPrompt(1).size()) + 1;
+    ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+      return s.CellAt(s.cursorRow(), glyphColumn + 2).glyph == U'c' && s.cursorColumn() == glyphColumn;
+    }));
     const std::string& received = session->received();
     const std::size_t set = received.rfind("\x1b]12;");
     if (c.coloured) {
       ASSERT_NE(set, std::string::npos);
-      const Rgb cell = session->CellAt(session->cursorRow(), session->cursorColumn()).foreground;
+      const Cell under = session->CellAt(session->cursorRow(), session->cursorColumn());
+      ASSERT_EQ(under.glyph, U'a');
+      const Rgb cell = under.foreground;
       char expected[24];
       std::snprintf(expected, sizeof expected, "\x1b]12;#%02x%02x%02x\x1b\\", cell.r, cell.g, cell.b);
       EXPECT_EQ(received.substr(set, std::strlen(expected)), expected) << "the cursor cell's foreground";
@@ -769,9 +916,9 @@ TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowI
 }
 
 // Neither TERM nor COLORTERM says 24-bit colour (pterm, st, rxvt-unicode),
-// but the terminal answers that it shows it: the pictures come in the
-// exact VGA palette. A terminal that answers neither question keeps
-// TERM's 256 colours, whose blue is no VGA blue.
+// but the terminal answers that it shows it: the pictures go out in the
+// exact VGA palette (the title's blue as 0000AA in 24-bit SGR). A terminal
+// that answers neither question keeps TERM's 256 colours.
 TEST(TrueColourAnswer, GivesTheExactVgaPaletteWhereTheTerminalSaysItShowsIt) {
   struct Case {
     const char* name;
@@ -786,8 +933,10 @@ TEST(TrueColourAnswer, GivesTheExactVgaPaletteWhereTheTerminalSaysItShowsIt) {
     auto session = dir.Start(options);
     ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
     ASSERT_TRUE(PassTheFirstKeyWait(*session));
-    EXPECT_EQ(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25), c.tells)
-        << "the second picture in the VGA's own colours";
+    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25));
+    const std::string& received = session->received();
+    EXPECT_EQ(received.find("48;2;0;0;170") != std::string::npos, c.tells) << "the VGA's blue in 24-bit colour";
+    EXPECT_EQ(received.find("48;5;") == std::string::npos, c.tells) << "256 colours only where nothing was told";
     session->SendSignal(SIGTERM);
     ASSERT_EQ(session->WaitForExit(), 0);
   }
@@ -851,11 +1000,45 @@ TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {
   const std::size_t end = received.find(kEndSync);
   ASSERT_NE(end, std::string::npos);
   EXPECT_EQ(end + kEndSync.size(), received.size()) << "and ends it, with nothing outside";
-  EXPECT_NE(received.find(kYesNoQuestion), std::string::npos);
+  // Its closing blank may go as the erase after it.
+  const std::string_view question = kYesNoQuestion;
+  EXPECT_NE(received.find(question.substr(0, question.size() - 1)), std::string::npos) << received;
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
-  EXPECT_EQ(session->received().rfind(kEndSync) + kEndSync.size(), session->received().size())
-      << "the ending is one update too";
+  const std::string ending = session->received().substr(received.size());
+  EXPECT_EQ(ending.find(kBeginSync), std::string::npos) << "an ending that paints no cell goes out bare: " << ending;
+  EXPECT_NE(ending.find("\x1b[?25h"), std::string::npos) << ending;
+}
+
+// Where one run of one row changes, the terminal cannot show the flush half
+// done: a typed character is its one byte, also on a terminal with mode 2026.
+TEST(SynchronizedOutput, ATypedCharacterAndABackspaceGoOutBareAndTheNextQuestionInsideIt) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.extraAnswers.push_back({"\x1b[?2026$p", "\x1b[?2026;2$y"});
+  auto session = dir.Start(options);
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  const std::string prompt = QuestionPrompt(1);
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+    return s.cursorVisible() && s.cursorRow() == 7 && s.cursorColumn() == static_cast<int>(prompt.size()) + 1;
+  })) << "the cursor at the first question's answer";
+  session->ClearReceived();
+  session->Type("a");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "a"));
+  EXPECT_EQ(session->received(), "a");
+
+  session->ClearReceived();
+  session->Type("\x7f");
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return s.RowText(7).rfind(prompt + "a", 0) != 0; }))
+      << "Backspace wipes the character";
+  EXPECT_EQ(session->received().find(kBeginSync), std::string::npos) << session->received();
+
+  session->ClearReceived();
+  session->Type("b\r");
+  ASSERT_TRUE(ReceivedHolds(*session, QuestionPrompt(2))) << session->received();
+  EXPECT_EQ(session->received().rfind(kBeginSync, 0), 0U) << "the next question paints more: one update";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "build_facts.h"
 #include "command_run.h"
-#include "program_directory.h"
+#include "plain_pictures_run.h"
 #include "questionnaire/settings.h"
 
 namespace ostrivane::testing {
@@ -30,7 +30,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
     std::vector<std::string> arguments;
     std::vector<std::string> says;
   } cases[] = {
-      {{"--help"}, {"usage: ostrivane [--outbound DIR | --help | --version]", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
+      {{"--help"}, {"usage: ostrivane [--outbound DIR | --binkd-config FILE] [--hand-over-only] | --help | --version", "BBSAPP.TXT", "introjvq.bsv", "page2.bsv",
                     std::string(CoordinatorAddress), std::string(kInstalledPicturesDirectory), "ostrivane(1)"}},
       {{"-h"}, {"usage: ostrivane"}},
       {{"--version"}, {"ostrivane " + std::string(kProgramVersion) + "\n", std::string(CoordinatorAddress),
@@ -39,7 +39,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndStartNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.front());
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     const CommandRun run = RunWithArguments(dir, c.arguments);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
@@ -65,19 +65,19 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatusTwoAndTouchesNoFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named);
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     WriteWholeFile(dir / "BBSAPP.TXT", "an older application\r\n");
     dir.Remove("introjvq.bsv");  // a run would report it; a refused command line reads nothing
     const CommandRun run = RunWithArguments(dir, c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind("ostrivane: unexpected argument " + c.named, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nusage: ostrivane [--outbound DIR | --help | --version]\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nusage: ostrivane [--outbound DIR | --binkd-config FILE] [--hand-over-only] | --help | --version\n"), std::string::npos) << run.err;
     EXPECT_EQ(dir.ApplicationFile(), "an older application\r\n");
   }
 }
 
-TEST(CommandLine, OutboundWithoutItsFolderOrWithMoreIsRefusedWithStatusTwo) {
+TEST(CommandLine, HandOverOptionsWithoutTheirValueOrWithMoreAreRefusedWithStatusTwo) {
   const struct {
     std::vector<std::string> arguments;
     std::string says;
@@ -89,14 +89,22 @@ TEST(CommandLine, OutboundWithoutItsFolderOrWithMoreIsRefusedWithStatusTwo) {
       {{"--outbound=out", "--help"}, "ostrivane: unexpected argument '--help'\n"},
       {{"--help", "--outbound", "out"}, "ostrivane: unexpected argument '--outbound'\n"},
       {{"--outboundx"}, "ostrivane: unexpected argument '--outboundx'\n"},
+      {{"--binkd-config"}, "ostrivane: --binkd-config needs a file\n"},
+      {{"--binkd-config="}, "ostrivane: --binkd-config needs a file\n"},
+      {{"--outbound", "a", "--outbound", "b"}, "ostrivane: --outbound is given twice\n"},
+      {{"--outbound", "a", "--binkd-config", "b.cfg"},
+       "ostrivane: --outbound and --binkd-config both name the outbound; give one of them\n"},
+      {{"--hand-over-only"}, "ostrivane: --hand-over-only needs --outbound DIR or --binkd-config FILE\n"},
+      {{"--hand-over-only", "--hand-over-only", "--outbound", "a"}, "ostrivane: unexpected argument '--hand-over-only'\n"},
+      {{"--hand-over-only", "--help"}, "ostrivane: unexpected argument '--help'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.says);
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     const CommandRun run = RunWithArguments(dir, c.arguments);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, c.says + "usage: ostrivane [--outbound DIR | --help | --version]\n");
+    EXPECT_EQ(run.err, c.says + "usage: ostrivane [--outbound DIR | --binkd-config FILE] [--hand-over-only] | --help | --version\n");
     EXPECT_EQ(dir.ApplicationFile(), std::nullopt);
   }
 }
@@ -105,7 +113,7 @@ TEST(CommandLine, OutboundTakesItsFolderAsTheNextArgumentOrAfterAnEqualsSign) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"--outbound", "out"}, std::vector<std::string>{"--outbound=out"}}) {
     SCOPED_TRACE(arguments.size());
-    ProgramDirectory dir;
+    ProgramDirectory dir{Pictures::Plain};
     std::filesystem::create_directory(dir / "out");
     WriteWholeFile(dir / "answers.txt", "x\nN\nMy Board\n" + std::string(12, '\n'));
     CommandSetup setup;
@@ -121,7 +129,7 @@ TEST(CommandLine, OutboundTakesItsFolderAsTheNextArgumentOrAfterAnEqualsSign) {
 }
 
 TEST(CommandLine, WithoutArgumentsTheQuestionnaireRuns) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   WriteWholeFile(dir / "answers.txt", "x\nN\n" + std::string(13, '\n'));
   CommandSetup setup;
   setup.argv = {OSTRIVANE_PROGRAM};

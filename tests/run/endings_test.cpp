@@ -130,7 +130,7 @@ TEST(ErrorEndingTest, ReportOnTheTerminalKeepsTheColoursAndMovesTheCursor) {
   EXPECT_EQ(fake.console.standardOutput, "");
   EXPECT_EQ(fake.Row(5), std::string(29, ' ') + "xy");
   EXPECT_EQ(fake.Row(6), "File not found in module VELMOTH  at address 1F3A:0046");
-  EXPECT_EQ(screen.attributeAt(6, 1), 0x1E);
+  EXPECT_EQ(screen.frame().at(6, 1).attribute, 0x1E);
   EXPECT_EQ(screen.cursorRow(), 7);
   EXPECT_EQ(screen.cursorColumn(), 1);
 }

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "key_prompt.h"
-#include "program_directory.h"
+#include "plain_pictures_run.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -27,7 +27,7 @@ std::string Trimmed(std::string text) { return text.substr(0, text.find_last_not
 bool StillRunning(TerminalSession& session) { return !session.WaitForExit(300ms).has_value(); }
 
 TEST(ErrorReportOnTerminal, MissingFirstPictureReportsThenWaitsForAKey) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   dir.Remove("introjvq.bsv");
   auto session = dir.Start();
 
@@ -49,7 +49,7 @@ TEST(ErrorReportOnTerminal, MissingFirstPictureReportsThenWaitsForAKey) {
 }
 
 TEST(ErrorReportOnTerminal, ABreakSignalAnswersTheKeyPrompt) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   dir.Remove("introjvq.bsv");
   auto session = dir.Start();
   ASSERT_TRUE(session->WaitForText(4, kHitAnyKey)) << ScreenText(*session);
@@ -59,7 +59,7 @@ TEST(ErrorReportOnTerminal, ABreakSignalAnswersTheKeyPrompt) {
 }
 
 TEST(ErrorReportRedirected, StandardOutputToAFileGetsTheReportAndTheRunEndsAtOnce) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   dir.Remove("introjvq.bsv");
   TerminalOptions options;
   options.stdoutFile = (dir / "out.txt").string();
@@ -72,7 +72,7 @@ TEST(ErrorReportRedirected, StandardOutputToAFileGetsTheReportAndTheRunEndsAtOnc
 }
 
 TEST(ErrorReportRedirected, SecondPictureMissingIsReportedAt0064) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   dir.Remove("page2.bsv");
   TerminalOptions options;
   options.stdoutFile = (dir / "out.txt").string();
@@ -85,7 +85,7 @@ TEST(ErrorReportRedirected, SecondPictureMissingIsReportedAt0064) {
 }
 
 TEST(ErrorReportRedirected, OnlyStandardInputRedirectedShowsTheReportWithoutAPrompt) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   dir.Remove("introjvq.bsv");
   TerminalOptions options;
   options.stdinFile = "/dev/null";
@@ -98,7 +98,7 @@ TEST(ErrorReportRedirected, OnlyStandardInputRedirectedShowsTheReportWithoutAPro
 }
 
 TEST(BreakEnding, CtrlCWhileAnAnswerIsTypedShowsBreakAndKeepsTheLinesBefore) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   auto session = dir.Start();
   PassTheFirstPicture(*session);
   AnswerYesNo(*session, 'y');
@@ -122,7 +122,7 @@ TEST(BreakEnding, CtrlCWhileAnAnswerIsTypedShowsBreakAndKeepsTheLinesBefore) {
 
 TEST(ErrorWhileEnding, FileSizeLimitAtTheFinalWriteOutIsReportedAt0519) {
   constexpr std::size_t kLimit = 64;
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   auto session = dir.Start({}, {"prlimit", "--fsize=" + std::to_string(kLimit)});
   PassTheFirstPicture(*session);
   AnswerYesNo(*session, 'n');
@@ -142,7 +142,7 @@ TEST(ErrorWhileEnding, FileSizeLimitAtTheFinalWriteOutIsReportedAt0519) {
 class TerminationSignal : public ::testing::TestWithParam<int> {};
 
 TEST_P(TerminationSignal, WhileAQuestionWaitsEndsInOrderWithEveryAnsweredLine) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   auto session = dir.Start();
   PassTheFirstPicture(*session);
   AnswerYesNo(*session, 'n');
@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, 
 // Standard input from a pipe that stays open and empty: the key wait blocks
 // in a read until the signal comes.
 TEST(TerminationSignalRedirected, DuringABlockingReadOfStandardInputEndsInOrder) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   const std::string fifo = (dir / "keys").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
@@ -198,7 +198,7 @@ void PrintTo(const No87Case& c, std::ostream* os) { *os << '"' << c.entry << '"'
 class No87Echo : public ::testing::TestWithParam<No87Case> {};
 
 TEST_P(No87Echo, IsWrittenToStandardOutputBeforeTheFirstPicture) {
-  ProgramDirectory dir;
+  ProgramDirectory dir{Pictures::Plain};
   TerminalOptions options;
   options.stdoutFile = (dir / "out.txt").string();
   options.environment = {GetParam().entry};

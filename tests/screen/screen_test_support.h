@@ -45,16 +45,18 @@ class ScreenFixture : public ::testing::Test {
 
   std::string RowText(int row) const {
     std::string text;
+    const Frame frame = screen.frame();
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      text += static_cast<char>(screen.charAt(row, column));
+      text += static_cast<char>(frame.at(row, column).glyph);
     }
     return text;
   }
 
   bool RowIs(int row, char character, std::uint8_t attribute) const {
+    const Frame frame = screen.frame();
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      if (screen.charAt(row, column) != static_cast<std::uint8_t>(character) ||
-          screen.attributeAt(row, column) != attribute) {
+      if (frame.at(row, column).glyph != static_cast<std::uint8_t>(character) ||
+          frame.at(row, column).attribute != attribute) {
         return false;
       }
     }

@@ -39,9 +39,9 @@ TEST_F(ScreenWriterTest, EightyGlyphsThenALineEndByteBreakOnce) {
 TEST_F(ScreenWriterTest, The81stGlyphWrapsToTheNextRow) {
   Prepared();
   writer.WriteText(std::string(80, 'x') + "y");
-  EXPECT_EQ(screen.charAt(2, 1), 'y');
+  EXPECT_EQ(screen.frame().at(2, 1).glyph, 'y');
   EXPECT_EQ(Cursor(), (Position{2, 2}));
-  EXPECT_EQ(screen.charAt(1, 80), 'x');
+  EXPECT_EQ(screen.frame().at(1, 80).glyph, 'x');
 }
 
 TEST_F(ScreenWriterTest, LineEndOnRow24ScrollsTheWindowAndKeepsRow25) {
@@ -64,11 +64,11 @@ TEST_F(ScreenWriterTest, GlyphsOnRow25StayThereUntilALineEndScrolls) {
   screen.MoveCursor(25, 1);
   writer.WriteText("abc");
   EXPECT_EQ(RowText(25).substr(0, 4), "abcY");
-  EXPECT_EQ(screen.charAt(24, 1), 'X');
+  EXPECT_EQ(screen.frame().at(24, 1).glyph, 'X');
   writer.NewLine();
   EXPECT_EQ(Cursor(), (Position{24, 1}));
   EXPECT_EQ(RowText(25).substr(0, 4), "abcY");
-  EXPECT_EQ(screen.charAt(23, 1), 'X');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'X');
   EXPECT_TRUE(RowIs(24, ' ', 0x07));
 }
 
@@ -76,11 +76,11 @@ TEST_F(ScreenWriterTest, AGlyphPastColumn80OfRow25ScrollsAndContinuesOnRow24) {
   MarkRows();
   screen.MoveCursor(25, 80);
   writer.WriteText("pq");
-  EXPECT_EQ(screen.charAt(25, 80), 'p');
-  EXPECT_EQ(screen.charAt(24, 1), 'q');
+  EXPECT_EQ(screen.frame().at(25, 80).glyph, 'p');
+  EXPECT_EQ(screen.frame().at(24, 1).glyph, 'q');
   EXPECT_EQ(Cursor(), (Position{24, 2}));
-  EXPECT_EQ(screen.charAt(23, 1), 'X');
-  EXPECT_EQ(screen.charAt(25, 1), 'Y');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'X');
+  EXPECT_EQ(screen.frame().at(25, 1).glyph, 'Y');
 }
 
 // --- control bytes in text ---------------------------------------------------
@@ -99,8 +99,8 @@ class GlyphControlByteTest : public ScreenWriterTest, public ::testing::WithPara
 TEST_P(GlyphControlByteTest, ShowsItsGlyphInText) {
   screen.SetColours(11);
   writer.WriteText(Bytes({GetParam()}));
-  EXPECT_EQ(screen.charAt(1, 1), GetParam());
-  EXPECT_EQ(screen.attributeAt(1, 1), 0x0B);
+  EXPECT_EQ(screen.frame().at(1, 1).glyph, GetParam());
+  EXPECT_EQ(screen.frame().at(1, 1).attribute, 0x0B);
   EXPECT_EQ(Cursor(), (Position{1, 2}));
   EXPECT_FALSE(screen.keyLegendOn());
   EXPECT_EQ(output.bells, 0);
@@ -113,8 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Bytes, GlyphControlByteTest,
 TEST_F(ScreenWriterTest, LineFeedEndsTheLine) {
   screen.MoveCursor(4, 10);
   writer.WriteText(Bytes({'a', 0x0A, 'b'}));
-  EXPECT_EQ(screen.charAt(4, 10), 'a');
-  EXPECT_EQ(screen.charAt(5, 1), 'b');
+  EXPECT_EQ(screen.frame().at(4, 10).glyph, 'a');
+  EXPECT_EQ(screen.frame().at(5, 1).glyph, 'b');
   EXPECT_EQ(Cursor(), (Position{5, 2}));
 }
 
@@ -147,13 +147,13 @@ TEST_P(TabTest, WritesBlanksToTheNextTabStop) {
   writer.WriteChar(0x09);
   EXPECT_EQ(Cursor(), (Position{3, GetParam().endColumn}));
   for (int column = GetParam().startColumn; column < GetParam().endColumn; ++column) {
-    EXPECT_EQ(screen.charAt(3, column), ' ') << "column " << column;
-    EXPECT_EQ(screen.attributeAt(3, column), 0x02) << "column " << column;
+    EXPECT_EQ(screen.frame().at(3, column).glyph, ' ') << "column " << column;
+    EXPECT_EQ(screen.frame().at(3, column).attribute, 0x02) << "column " << column;
   }
   if (GetParam().endColumn <= 80) {
-    EXPECT_EQ(screen.charAt(3, GetParam().endColumn), 'C');
+    EXPECT_EQ(screen.frame().at(3, GetParam().endColumn).glyph, 'C');
   }
-  EXPECT_EQ(screen.charAt(4, 1), 'D');
+  EXPECT_EQ(screen.frame().at(4, 1).glyph, 'D');
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, TabTest,
@@ -216,7 +216,7 @@ TEST_F(ScreenWriterTest, AnItemThatFitsExactlyLeavesThePendingWrap) {
   EXPECT_EQ(Cursor(), (Position{7, 42}));
   writer.WriteText(item);
   EXPECT_EQ(Cursor(), (Position{7, 81}));
-  EXPECT_EQ(screen.charAt(7, 80), 'i');
+  EXPECT_EQ(screen.frame().at(7, 80).glyph, 'i');
 }
 
 TEST_F(ScreenWriterTest, AnItemLongerThanALineFromColumn1WrapsWithoutALineEndFirst) {
@@ -243,7 +243,7 @@ TEST_F(ScreenWriterTest, FitItemOnTheWindowsBottomRowScrolls) {
   screen.MoveCursor(24, 70);
   writer.FitItem(20);
   EXPECT_EQ(Cursor(), (Position{24, 1}));
-  EXPECT_EQ(screen.charAt(23, 1), 'X');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'X');
 }
 
 // --- echo mode ---------------------------------------------------------------
@@ -271,7 +271,7 @@ TEST_F(ScreenWriterTest, EchoPrefixTwiceShowsTheFFGlyph) {
   writer.WriteChar(0xFF);
   EXPECT_EQ(Cursor(), (Position{1, 1}));  // the prefix alone shows nothing
   writer.WriteChar(0xFF);
-  EXPECT_EQ(screen.charAt(1, 1), 0xFF);
+  EXPECT_EQ(screen.frame().at(1, 1).glyph, 0xFF);
   EXPECT_EQ(Cursor(), (Position{1, 2}));
 }
 
@@ -282,12 +282,12 @@ TEST_F(ScreenWriterTest, EchoPrefixWithEraseLeftBlanksTheCellBefore) {
   screen.SetColours(5);
   writer.WriteText(Bytes({0xFF, 0x08}));
   EXPECT_EQ(Cursor(), (Position{1, 2}));
-  EXPECT_EQ(screen.charAt(1, 2), ' ');
-  EXPECT_EQ(screen.attributeAt(1, 2), 0x05);
-  EXPECT_EQ(screen.charAt(1, 1), 'a');
+  EXPECT_EQ(screen.frame().at(1, 2).glyph, ' ');
+  EXPECT_EQ(screen.frame().at(1, 2).attribute, 0x05);
+  EXPECT_EQ(screen.frame().at(1, 1).glyph, 'a');
   writer.WriteText(Bytes({0xFF, 0x08, 0xFF, 0x08}));  // the second finds column 1
   EXPECT_EQ(Cursor(), (Position{1, 1}));
-  EXPECT_EQ(screen.charAt(1, 1), ' ');
+  EXPECT_EQ(screen.frame().at(1, 1).glyph, ' ');
 }
 
 TEST_F(ScreenWriterTest, EchoPrefixWithTheLegendByteTogglesTheLegend) {
@@ -315,7 +315,7 @@ TEST_F(ScreenWriterTest, EchoPrefixWithAnyOtherByteDoesNothing) {
   EXPECT_EQ(Cells(), before);
   EXPECT_EQ(Cursor(), (Position{5, 10}));
   writer.WriteChar('B');  // the prefix is spent
-  EXPECT_EQ(screen.charAt(5, 10), 'B');
+  EXPECT_EQ(screen.frame().at(5, 10).glyph, 'B');
 }
 
 TEST_F(ScreenWriterTest, LeavingEchoModeForgetsAHalfWrittenPrefix) {
@@ -324,7 +324,7 @@ TEST_F(ScreenWriterTest, LeavingEchoModeForgetsAHalfWrittenPrefix) {
   writer.SetEchoMode(false);
   writer.SetEchoMode(true);
   writer.WriteChar('Q');
-  EXPECT_EQ(screen.charAt(1, 1), 'Q');
+  EXPECT_EQ(screen.frame().at(1, 1).glyph, 'Q');
 }
 
 // --- redirected standard output --------------------------------------------
@@ -493,14 +493,14 @@ TEST_F(ScreenWriterTest, ConsoleTextKeepsEachCellsAttribute) {
   MarkRows();
   screen.MoveCursor(4, 78);
   writer.WriteConsoleText("xyz");
-  EXPECT_EQ(screen.charAt(4, 78), 'x');
-  EXPECT_EQ(screen.attributeAt(4, 78), 4);
-  EXPECT_EQ(screen.charAt(4, 80), 'z');
-  EXPECT_EQ(screen.attributeAt(4, 80), 4);
+  EXPECT_EQ(screen.frame().at(4, 78).glyph, 'x');
+  EXPECT_EQ(screen.frame().at(4, 78).attribute, 4);
+  EXPECT_EQ(screen.frame().at(4, 80).glyph, 'z');
+  EXPECT_EQ(screen.frame().at(4, 80).attribute, 4);
   EXPECT_EQ(Cursor(), (Position{4, 81}));
   writer.WriteConsoleText("w");  // the pending wrap, as for glyphs
-  EXPECT_EQ(screen.charAt(5, 1), 'w');
-  EXPECT_EQ(screen.attributeAt(5, 1), 5);
+  EXPECT_EQ(screen.frame().at(5, 1).glyph, 'w');
+  EXPECT_EQ(screen.frame().at(5, 1).attribute, 5);
   EXPECT_EQ(Cursor(), (Position{5, 2}));
 }
 
@@ -508,14 +508,14 @@ TEST_F(ScreenWriterTest, ConsoleTextLineEndsMoveDownAndScrollAtTheWindowsBottom)
   MarkRows();
   screen.MoveCursor(22, 10);
   writer.WriteConsoleText("a\r\nb\r\n");
-  EXPECT_EQ(screen.charAt(22, 10), 'a');
-  EXPECT_EQ(screen.charAt(23, 1), 'b');
+  EXPECT_EQ(screen.frame().at(22, 10).glyph, 'a');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'b');
   EXPECT_EQ(Cursor(), (Position{24, 1}));
   writer.WriteConsoleText("c\r\n");
   EXPECT_EQ(Cursor(), (Position{24, 1}));
-  EXPECT_EQ(screen.charAt(23, 1), 'c');  // row 24 scrolled up
-  EXPECT_EQ(screen.attributeAt(23, 1), 24);
-  EXPECT_EQ(screen.charAt(22, 1), 'b');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'c');  // row 24 scrolled up
+  EXPECT_EQ(screen.frame().at(23, 1).attribute, 24);
+  EXPECT_EQ(screen.frame().at(22, 1).glyph, 'b');
   EXPECT_TRUE(RowIs(25, 'Y', 25));
 }
 
@@ -524,8 +524,8 @@ TEST_F(ScreenWriterTest, ConsoleTextLineFeedOnRow25ScrollsAndLandsOnRow24) {
   screen.MoveCursor(25, 1);
   writer.WriteConsoleText("k\r\n");
   EXPECT_EQ(Cursor(), (Position{24, 1}));
-  EXPECT_EQ(screen.charAt(25, 1), 'k');
-  EXPECT_EQ(screen.charAt(23, 1), 'X');
+  EXPECT_EQ(screen.frame().at(25, 1).glyph, 'k');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'X');
 }
 
 TEST_F(ScreenWriterTest, ConsoleTextLineFeedKeepsTheColumn) {
@@ -539,9 +539,9 @@ TEST_F(ScreenWriterTest, ConsoleTextRingsTheBellAndShowsOtherControlBytes) {
   writer.SetEchoMode(true);
   writer.WriteConsoleText(Bytes({0x07, 0x09, 0xFF, 0x08}));
   EXPECT_EQ(output.bells, 1);
-  EXPECT_EQ(screen.charAt(2, 1), 0x09);
-  EXPECT_EQ(screen.charAt(2, 2), 0xFF);
-  EXPECT_EQ(screen.charAt(2, 3), 0x08);
+  EXPECT_EQ(screen.frame().at(2, 1).glyph, 0x09);
+  EXPECT_EQ(screen.frame().at(2, 2).glyph, 0xFF);
+  EXPECT_EQ(screen.frame().at(2, 3).glyph, 0x08);
   EXPECT_EQ(Cursor(), (Position{2, 4}));
 }
 

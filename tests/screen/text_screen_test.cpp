@@ -33,7 +33,7 @@ TEST_F(TextScreenTest, StartUpSetsGeometryColoursAndABlankTextMemory) {
   EXPECT_EQ(screen.attribute(), 0x07);
   EXPECT_EQ(Cursor(), (Position{3, 10}));
   EXPECT_EQ(screen.startCursorShape(), CursorShape::HalfBlock);
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
   EXPECT_FALSE(screen.prepared());
   EXPECT_FALSE(screen.keyLegendOn());
   auto memory = screen.textMemory();
@@ -48,8 +48,8 @@ TEST_F(TextScreenTest, StartUpSetsGeometryColoursAndABlankTextMemory) {
 TEST_F(TextScreenTest, ImageWritesIntoTextMemoryDoNotPrepare) {
   MarkRows();
   EXPECT_FALSE(screen.prepared());
-  EXPECT_EQ(screen.charAt(7, 1), 'G');
-  EXPECT_EQ(screen.attributeAt(7, 1), 7);
+  EXPECT_EQ(screen.frame().at(7, 1).glyph, 'G');
+  EXPECT_EQ(screen.frame().at(7, 1).attribute, 7);
 }
 
 struct FirstOperation {
@@ -67,13 +67,13 @@ TEST_P(StartOnLastRowTest, StartsOnRow24AndScrollsOnceAtTheFirstOperation) {
 
   GetParam().run(writer);
   EXPECT_TRUE(screen.prepared());
-  EXPECT_EQ(screen.charAt(23, 10), 'X');  // row 24 moved up
-  EXPECT_EQ(screen.charAt(1, 10), 'B');
+  EXPECT_EQ(screen.frame().at(23, 10).glyph, 'X');  // row 24 moved up
+  EXPECT_EQ(screen.frame().at(1, 10).glyph, 'B');
   EXPECT_TRUE(RowIs(25, 'Y', 25));        // the last row does not scroll
 
   GetParam().run(writer);  // the preparation is once only
-  EXPECT_EQ(screen.charAt(23, 10), 'X');
-  EXPECT_EQ(screen.charAt(1, 10), 'B');
+  EXPECT_EQ(screen.frame().at(23, 10).glyph, 'X');
+  EXPECT_EQ(screen.frame().at(1, 10).glyph, 'B');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,14 +91,14 @@ TEST_F(TextScreenTest, StartOnLastRowCursorLandsOnRow24AfterTheScroll) {
   writer.WriteText("hi");
   EXPECT_EQ(Cursor(), (Position{24, 3}));
   EXPECT_EQ(RowText(24).substr(0, 3), "hi ");
-  EXPECT_EQ(screen.charAt(23, 1), 'X');
+  EXPECT_EQ(screen.frame().at(23, 1).glyph, 'X');
 }
 
 TEST_F(TextScreenTest, StartOffTheLastRowDoesNotScroll) {
   screen.ScreenStartUp({.cursorRow = 24, .cursorColumn = 1});
   MarkRows();
   screen.SetColours(10);
-  EXPECT_EQ(screen.charAt(24, 1), 'X');
+  EXPECT_EQ(screen.frame().at(24, 1).glyph, 'X');
   EXPECT_EQ(Cursor(), (Position{24, 1}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(TextScreenTest, APendingWrapColumnStaysPendingWhenOnlyTheRowMoves) {
   screen.MoveCursor(5, std::nullopt);
   EXPECT_EQ(Cursor(), (Position{5, 81}));
   writer.WriteChar('z');
-  EXPECT_EQ(screen.charAt(6, 1), 'z');
+  EXPECT_EQ(screen.frame().at(6, 1).glyph, 'z');
 }
 
 TEST_F(TextScreenTest, Row25IsRefusedWhileTheLegendIsOn) {
@@ -264,7 +264,7 @@ TEST_P(AttributeTest, FollowsFromTheColours) {
   screen.SetColours(GetParam().foreground, GetParam().background);
   EXPECT_EQ(screen.attribute(), GetParam().attribute);
   writer.WriteChar('a');
-  EXPECT_EQ(screen.attributeAt(1, 1), GetParam().attribute);
+  EXPECT_EQ(screen.frame().at(1, 1).attribute, GetParam().attribute);
 }
 
 INSTANTIATE_TEST_SUITE_P(Colours, AttributeTest,
@@ -283,8 +283,8 @@ TEST_F(TextScreenTest, SetColoursKeepsTheCellsAlreadyWritten) {
   writer.WriteText("old");
   screen.SetColours(12, 2, 5);
   writer.WriteText("new");
-  EXPECT_EQ(screen.attributeAt(1, 1), 0x07);
-  EXPECT_EQ(screen.attributeAt(1, 4), 0x2C);
+  EXPECT_EQ(screen.frame().at(1, 1).attribute, 0x07);
+  EXPECT_EQ(screen.frame().at(1, 4).attribute, 0x2C);
   EXPECT_EQ(screen.border(), 5);
 }
 
@@ -309,11 +309,11 @@ TEST_F(TextScreenTest, LegendShowsTheKeyNumbersEveryEightColumns) {
   screen.ToggleKeyLegend();
   EXPECT_TRUE(screen.keyLegendOn());
   EXPECT_EQ(RowText(25), LegendText());
-  EXPECT_EQ(screen.charAt(25, 1), '1');
-  EXPECT_EQ(screen.charAt(25, 9), '2');
-  EXPECT_EQ(screen.charAt(25, 73), '1');
-  EXPECT_EQ(screen.charAt(25, 74), '0');
-  for (int column = 1; column <= 80; ++column) EXPECT_EQ(screen.attributeAt(25, column), 0x1E);
+  EXPECT_EQ(screen.frame().at(25, 1).glyph, '1');
+  EXPECT_EQ(screen.frame().at(25, 9).glyph, '2');
+  EXPECT_EQ(screen.frame().at(25, 73).glyph, '1');
+  EXPECT_EQ(screen.frame().at(25, 74).glyph, '0');
+  for (int column = 1; column <= 80; ++column) EXPECT_EQ(screen.frame().at(25, column).attribute, 0x1E);
   EXPECT_EQ(Cursor(), (Position{5, 6}));
 }
 
@@ -322,8 +322,8 @@ TEST_F(TextScreenTest, ClearScreenWithTheLegendOnRedrawsItInTheCurrentAttribute)
   screen.SetColours(10);
   screen.ClearScreen();
   EXPECT_EQ(RowText(25), LegendText());
-  EXPECT_EQ(screen.attributeAt(25, 1), 0x0A);
-  EXPECT_EQ(screen.attributeAt(25, 40), 0x0A);
+  EXPECT_EQ(screen.frame().at(25, 1).attribute, 0x0A);
+  EXPECT_EQ(screen.frame().at(25, 40).attribute, 0x0A);
   EXPECT_TRUE(RowIs(24, ' ', 0x0A));
 }
 
@@ -359,7 +359,7 @@ TEST_F(TextScreenTest, RestoreWithTheLegendOnBlanksRow25InStartColours) {
   EXPECT_EQ(screen.background(), 0);
   EXPECT_EQ(screen.border(), 0);
   EXPECT_EQ(RowText(1).substr(0, 4), "kept");
-  EXPECT_EQ(screen.attributeAt(1, 1), 0x1E);
+  EXPECT_EQ(screen.frame().at(1, 1).attribute, 0x1E);
 }
 
 TEST_F(TextScreenTest, RestoreWithTheLegendOffLeavesRow25Alone) {
@@ -375,7 +375,7 @@ TEST_F(TextScreenTest, RestoreShowsTheStartShapeAtTheCursor) {
   screen.ShowCursor(CursorShape::Underline);
   screen.HideCursor();
   screen.RestoreScreen();
-  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_TRUE(screen.frame().cursorShown);
   EXPECT_EQ(screen.visibleCursorShape(), CursorShape::HalfBlock);
   EXPECT_EQ(Cursor(), (Position{8, 30}));
 }
@@ -387,23 +387,23 @@ TEST_F(TextScreenTest, HidingTheCursorIsNoFirstScreenOperation) {
   writer.SetEchoMode(false);
   screen.HideCursor();
   EXPECT_FALSE(screen.prepared());
-  EXPECT_EQ(screen.charAt(24, 1), 'X');
+  EXPECT_EQ(screen.frame().at(24, 1).glyph, 'X');
 }
 
 TEST_F(TextScreenTest, RestoreBeforeThePreparationChangesNothing) {
   screen.RestoreScreen();
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
   EXPECT_FALSE(screen.prepared());
 }
 
 TEST_F(TextScreenTest, LineInputShowsAndHidesTheCursorInTwoShapes) {
   screen.ShowCursor(CursorShape::HalfBlock);
   EXPECT_TRUE(screen.prepared());
-  EXPECT_TRUE(screen.cursorVisible());
+  EXPECT_TRUE(screen.frame().cursorShown);
   EXPECT_TRUE(screen.insertShape());
   EXPECT_EQ(screen.visibleCursorShape(), CursorShape::HalfBlock);
   screen.HideCursor();
-  EXPECT_FALSE(screen.cursorVisible());
+  EXPECT_FALSE(screen.frame().cursorShown);
   screen.ShowCursor(CursorShape::Underline);
   EXPECT_FALSE(screen.insertShape());
   EXPECT_EQ(screen.visibleCursorShape(), CursorShape::Underline);

@@ -25,16 +25,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// PC colour numbers in the order of the ANSI palette entries 0-7.
-constexpr std::array<int, 8> kPcColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-
-constexpr std::array<Rgb, 16> kVgaPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
-
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
 }
@@ -220,12 +210,7 @@ struct TerminalSession::Impl {
     vterm_screen_set_callbacks(screen, &callbacks, this);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);
-    for (int ansi = 0; ansi < 16; ++ansi) {
-      Rgb rgb = kVgaPalette[kPcColourOfAnsi[ansi % 8] + (ansi >= 8 ? 8 : 0)];
-      VTermColor colour;
-      vterm_color_rgb(&colour, rgb.r, rgb.g, rgb.b);
-      vterm_state_set_palette_color(state, ansi, &colour);
-    }
+    SetVgaPalette(state);
   }
 
   void WriteToMaster(std::string_view bytes) {
@@ -552,7 +537,7 @@ std::string EraseInTerminalColours(std::string_view bytes) {
 Rgb PcColour(int index) { return kVgaPalette.at(static_cast<std::size_t>(index)); }
 
 Rgb PaletteColour(int index) {
-  if (index < 16) return kVgaPalette[kPcColourOfAnsi[index % 8] + (index >= 8 ? 8 : 0)];
+  if (index < 16) return kVgaPalette[static_cast<std::size_t>(PcColourOfAnsi(index))];
   if (index < 232) {
     static constexpr std::array<std::uint8_t, 6> kLevels = {0x00, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
     int cube = index - 16;

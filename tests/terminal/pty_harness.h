@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vterm_emulator.h"
+
 namespace ostrivane::testing {
 
 // A reply the emulated terminal gives, on top of the emulator's own, each
@@ -51,11 +53,6 @@ struct TerminalOptions {
   // True: an erase (EL, ED, ECH) leaves the terminal's own colours, not the
   // pen's, as on a terminal without bce; libvterm itself erases in the pen's.
   bool erasesInTerminalColours = false;
-};
-
-struct Rgb {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 struct Cell {

@@ -27,32 +27,17 @@ namespace {
 
 using testing::ScreenUnderTest;
 
-struct Rgb {
-  int red;
-  int green;
-  int blue;
-  friend bool operator==(const Rgb&, const Rgb&) = default;
-};
+using testing::Rgb;
+using testing::PcColourOfAnsi;
+constexpr const std::array<Rgb, 16>& kVga = testing::kVgaPalette;
 
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
-  return out << "rgb(" << c.red << "," << c.green << "," << c.blue << ")";
+  return out << "rgb(" << int{c.r} << "," << int{c.g} << "," << int{c.b} << ")";
 }
-
-constexpr std::array<Rgb, 16> kVga = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-}};
 
 // The nearest xterm colours (16-255) to the VGA ones, worked out by hand.
 constexpr std::array<int, 16> kExpected256 = {16,  19,  34,  37,  124, 127, 130, 248,
                                               240, 63,  83,  87,  203, 207, 227, 231};
-
-// ANSI colour bits are red, green, blue from bit 0; the PC's blue, green, red.
-int PcColourOfAnsi(int ansi) {
-  return ((ansi & 1) << 2) | (ansi & 2) | ((ansi & 4) >> 2) | (ansi & 8);
-}
 
 struct Geometry {
   const char* name;
@@ -108,100 +93,13 @@ void PrintTo(ColourDepth depth, std::ostream* out) { *out << DepthName(depth); }
 
 namespace {
 
-class Emulator {
+// A terminal that shows bold as bright, with the VGA colours in its
+// 16-colour palette: what the 16 and 8 colour outputs count on.
+class Emulator : public testing::VtermEmulator {
  public:
   Emulator(int rows, int columns, ColourDepth depth, bool erasesInPenColour = true)
-      : rows_(rows), columns_(columns), erasesInPenColour_(erasesInPenColour) {
-    vt_ = vterm_new(rows, columns);
-    vterm_set_utf8(vt_, 1);
-    state_ = vterm_obtain_state(vt_);
-    screen_ = vterm_obtain_screen(vt_);
-    callbacks_.settermprop = &Emulator::OnTermProp;
-    callbacks_.sb_pushline = &Emulator::OnPushLine;
-    callbacks_.bell = &Emulator::OnBell;
-    vterm_screen_set_callbacks(screen_, &callbacks_, this);
-    vterm_screen_reset(screen_, 1);
-    // A terminal that shows bold as bright, with the VGA colours in its
-    // 16-colour palette: what the 16 and 8 colour outputs count on.
-    vterm_state_set_bold_highbright(state_, 1);
-    if (depth == ColourDepth::Colours16 || depth == ColourDepth::Colours8) {
-      for (int ansi = 0; ansi < 16; ++ansi) {
-        const Rgb rgb = kVga[PcColourOfAnsi(ansi)];
-        VTermColor colour;
-        vterm_color_rgb(&colour, rgb.red, rgb.green, rgb.blue);
-        vterm_state_set_palette_color(state_, ansi, &colour);
-      }
-    }
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
-
-  void Feed(std::string_view bytes) {
-    if (!erasesInPenColour_) {
-      const std::string erasing = testing::EraseInTerminalColours(bytes);
-      vterm_input_write(vt_, erasing.data(), erasing.size());
-      vterm_screen_flush_damage(screen_);
-      return;
-    }
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
-
-  VTermScreenCell CellAt(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell;
-  }
-
-  Rgb ToRgb(VTermColor colour) const {
-    vterm_screen_convert_color_to_rgb(screen_, &colour);
-    return {colour.rgb.red, colour.rgb.green, colour.rgb.blue};
-  }
-
-  int cursorRow() const { return CursorPosition().row + 1; }
-  int cursorColumn() const { return CursorPosition().col + 1; }
-  bool cursorVisible() const { return cursorVisible_; }
-  int cursorShape() const { return cursorShape_; }
-  int linesScrolledOff() const { return linesScrolledOff_; }
-  int bells() const { return bells_; }
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-  VTermState* state() const { return state_; }
-
- private:
-  VTermPos CursorPosition() const {
-    VTermPos position{};
-    vterm_state_get_cursorpos(state_, &position);
-    return position;
-  }
-
-  static int OnTermProp(VTermProp prop, VTermValue* value, void* user) {
-    auto& self = *static_cast<Emulator*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self.cursorVisible_ = value->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self.cursorShape_ = value->number;
-    return 1;
-  }
-  static int OnPushLine(int, const VTermScreenCell*, void* user) {
-    ++static_cast<Emulator*>(user)->linesScrolledOff_;
-    return 1;
-  }
-  static int OnBell(void* user) {
-    ++static_cast<Emulator*>(user)->bells_;
-    return 1;
-  }
-
-  int rows_;
-  int columns_;
-  bool erasesInPenColour_;
-  VTerm* vt_ = nullptr;
-  VTermState* state_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  VTermScreenCallbacks callbacks_{};
-  bool cursorVisible_ = true;
-  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
-  int linesScrolledOff_ = 0;
-  int bells_ = 0;
+      : VtermEmulator(rows, columns,
+                      {depth == ColourDepth::Colours16 || depth == ColourDepth::Colours8, true, !erasesInPenColour}) {}
 };
 
 bool IsPlainColour(const VTermColor& colour) {
@@ -236,18 +134,20 @@ struct Window {
   int column = 1;
 };
 
-const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const TextScreen& screen,
+const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Frame& screen,
                          int row, int column, Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
   row += window.row - 1;
   column += window.column - 1;
-  const std::uint8_t attribute = screen.attributeAt(row, column);
+  const std::uint8_t attribute = screen.at(row, column).attribute;
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x07;
   const char32_t glyph = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-  if (glyph != Cp437ToUnicode(screen.charAt(row, column))) return "glyph";
-  if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
+  if (glyph != Cp437ToUnicode(screen.at(row, column).glyph)) return "glyph";
   if (ColourMismatch(emulator, depth, cell.bg, background) != nullptr) return "background";
+  // A blank shows its background alone.
+  if (glyph == U' ') return nullptr;
+  if (ColourMismatch(emulator, depth, cell.fg, foreground) != nullptr) return "foreground";
   if (cell.attrs.blink != ((attribute & 0x80) != 0)) return "blink";
   const bool bold = depth == ColourDepth::Colours8 && foreground >= 8;
   if (cell.attrs.bold != bold) return "bold";
@@ -257,14 +157,14 @@ const char* CellMismatch(const Emulator& emulator, ColourDepth depth, const Text
   return nullptr;
 }
 
-std::string Describe(const Emulator& emulator, const TextScreen& screen, int row, int column,
+std::string Describe(const Emulator& emulator, const Frame& screen, int row, int column,
                      Window window = {}) {
   const VTermScreenCell cell = emulator.CellAt(row, column);
   row += window.row - 1;
   column += window.column - 1;
   std::ostringstream out;
-  out << std::hex << "model " << int{screen.charAt(row, column)} << "/"
-      << int{screen.attributeAt(row, column)} << ", terminal U+"
+  out << std::hex << "model " << int{screen.at(row, column).glyph} << "/"
+      << int{screen.at(row, column).attribute} << ", terminal U+"
       << static_cast<std::uint32_t>(cell.chars[0]) << " fg " << emulator.ToRgb(cell.fg) << " bg "
       << emulator.ToRgb(cell.bg) << " blink " << cell.attrs.blink << " bold " << cell.attrs.bold;
   return out.str();
@@ -295,12 +195,13 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
                                          << emulator.cursorColumn() << ") is off the model's ("
                                          << screen.cursorRow() << ", " << screen.cursorColumn() << ")";
   }
+  const Frame frame = screen.frame();
   for (int row = 1; row <= emulator.rows(); ++row) {
     for (int column = 1; column <= emulator.columns(); ++column) {
       const bool onScreen = row <= rows && column <= columns;
       const char* why = nullptr;
       if (onScreen) {
-        why = CellMismatch(emulator, depth, screen, row, column, window);
+        why = CellMismatch(emulator, depth, frame, row, column, window);
       } else if (const auto cell = emulator.CellAt(row, column);
                  cell.chars[0] != 0 && cell.chars[0] != U' ') {
         why = "outside the screen but not blank";
@@ -308,7 +209,7 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
       if (why != nullptr && ++failed <= 5) {
         failures << " (" << row << ", " << column << "): " << why;
         if (onScreen) {
-          failures << " [" << Describe(emulator, screen, row, column, window) << "]";
+          failures << " [" << Describe(emulator, frame, row, column, window) << "]";
         }
         failures << ";";
       }
@@ -321,10 +222,10 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
     failures << " cursor at (" << emulator.cursorRow() << ", " << emulator.cursorColumn()
              << "), not (" << cursorRow << ", " << cursorColumn << ");";
   }
-  if (emulator.cursorVisible() != screen.cursorVisible()) {
+  if (emulator.cursorVisible() != screen.frame().cursorShown) {
     ++failed;
     failures << " cursor visible " << emulator.cursorVisible() << ";";
-  } else if (screen.cursorVisible() && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
+  } else if (screen.frame().cursorShown && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
     const int shape = screen.visibleCursorShape() == CursorShape::Underline
                           ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                           : VTERM_PROP_CURSORSHAPE_BLOCK;
@@ -501,12 +402,12 @@ TEST_P(RenderOracle, EveryFlushShowsTheModel) {
   for (int flush = 0; flush < kFlushes; ++flush) {
     const int steps = script.Uniform(1, 4);
     for (int step = 0; step < steps; ++step) script.Step();
-    const std::string out = renderer.Render(s.screen);
+    const std::string out = renderer.Render(s.screen.frame());
     emulator.Feed(out);
     ASSERT_TRUE(ShowsTheScreen(emulator, param.depth, s.screen)) << "after flush " << flush;
-    ASSERT_EQ(renderer.Render(s.screen), "") << "a second flush after flush " << flush;
+    ASSERT_EQ(renderer.Render(s.screen.frame()), "") << "a second flush after flush " << flush;
   }
-  emulator.Feed(renderer.Ending(s.screen));
+  emulator.Feed(renderer.LastFrame(s.screen.frame()));
   // The ending shows the cursor and resets the pen; the cells stay.
   EXPECT_TRUE(emulator.cursorVisible());
   EXPECT_EQ(emulator.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
@@ -530,7 +431,7 @@ void ExpectEachScreenShown(ColourDepth depth, const Geometry& geometry, const Te
   Emulator emulator(geometry.rows, geometry.columns, depth, kind.erasesInPenColour);
   for (std::size_t i = 0; i < screens.size(); ++i) {
     testing::LoadPicture(s.screen, screens[i]);
-    emulator.Feed(renderer.Render(s.screen));
+    emulator.Feed(renderer.Render(s.screen.frame()));
     EXPECT_TRUE(ShowsTheScreen(emulator, depth, s.screen)) << "screen " << i;
   }
 }
@@ -640,6 +541,19 @@ const FramePairCase kFramePairs[] = {
     {"TheScreensBlankTailIsOneEraseToTheScreenEnd",
      {{2, 1, "two", 0x07}, {9, 1, "nine", 0x07}, {25, 70, "twenty-five", 0x07}}, {}, 0x07, 2, 1, 2, 1, "EveryErase",
      "\x1b[J"},
+    {"BlanksThatOnlyTakeANewForegroundSendNothing", {}, {{4, 1, kEightySpaces, 0x0A}}, 0x07, 4, 1, 4, 1,
+     "EveryErase", ""},
+    {"BlanksThatOnlyTakeANewForegroundSendNothingWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, kEightySpaces, 0x0A}, {4, 1, kEightySpaces, 0x8C}, {25, 1, "end", 0x07}}, 0x0A, 4, 1, 4, 1, "NoBce", ""},
+    {"BlanksOfOneBackgroundInManyForegroundsAreOneRunWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, std::string(20, ' '), 0x17}, {3, 21, std::string(20, ' '), 0x1E}, {3, 41, std::string(20, ' '), 0x9A},
+      {25, 1, "end", 0x07}},
+     0x07, 3, 1, 3, 61, "NoBce", "\x1b[48;5;19m" + std::string(60, ' ')},
+    {"AnEraseKeepsThePensForegroundWithBce", {{3, 1, "Hello world", 0x07}, {10, 1, "keep", 0x07}},
+     {{3, 1, "Hi", 0x0A}, {10, 1, "keep", 0x07}}, 0x07, 3, 1, 3, 3, "EveryErase", "\x1b[38;5;83mHi\x1b[K"},
+    {"ABlankAmidTextKeepsThePensForegroundWithoutBce", {{25, 1, "end", 0x07}},
+     {{3, 1, "a", 0x0E}, {3, 2, " ", 0x07}, {3, 3, "b", 0x0E}, {25, 1, "end", 0x07}}, 0x07, 3, 1, 3, 4, "NoBce",
+     "\x1b[38;5;227ma b"},
     {"TheScreensBlankTailWithoutBceInColourIsWrittenOut", {{25, 70, "twenty-five", 0x07}}, {}, 0x07, 25, 70, 25, 80,
      "NoBce", std::string(11, ' ')},
 };
@@ -676,18 +590,43 @@ TEST_P(FramePair, GivesTheBytesExpectedAndTheEmulatorThenShowsTheNewFrame) {
 INSTANTIATE_TEST_SUITE_P(Render, FramePair, ::testing::ValuesIn(kFramePairs),
                          [](const ::testing::TestParamInfo<FramePairCase>& info) { return std::string(info.param.name); });
 
-// A full redraw: one clear in the commonest blank, then the cells that are not that blank.
-TEST(FullRedraw, IsOneClearInTheCommonestBlankAndTheOtherCells) {
+// A full redraw: the shorter of one clear in the commonest blank and then
+// the cells that are not that blank, and a clear in the terminal's own
+// colours, the text, then one erase to the end in the text's pen (a blank
+// shows its background alone).
+struct FullRedrawCase {
+  const char* name;
+  int row;
+  int column;
+  std::string expected;
+};
+
+const FullRedrawCase kFullRedraws[] = {
+    {"TextAtTheEndIsOneClearInTheCommonestBlankAndTheText", 25, 78,
+     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[25;78H\x1b[38;5;227mHi"},
+    {"TextAtTheStartIsTheTextAndOneEraseInItsPen", 1, 1,
+     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[38;5;227;48;5;19mHi\x1b[J"},
+};
+
+void PrintTo(const FullRedrawCase& redraw, std::ostream* out) { *out << redraw.name; }
+
+class FullRedraw : public ::testing::TestWithParam<FullRedrawCase> {};
+
+TEST_P(FullRedraw, IsTheShortestClearAndTheEmulatorThenShowsTheFrame) {
+  const FullRedrawCase& redraw = GetParam();
   ScreenUnderTest now;
-  Draw(now, 0x17, {{1, 1, "Hi", 0x1E}});
-  now.screen.MoveCursor(1, 3);
+  Draw(now, 0x17, {{redraw.row, redraw.column, "Hi", 0x1E}});
+  now.screen.MoveCursor(redraw.row, redraw.column + 2);
   const TerminalProfile profile{.colours = ColourDepth::Colours256, .drawing = KindNamed("EveryErase").drawing};
   const Rendered rendered = Render({}, now.screen.frame(), profile, {25, 80});
-  EXPECT_EQ(rendered.bytes, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[38;5;227mHi");
+  EXPECT_EQ(rendered.bytes, redraw.expected);
   Emulator emulator(25, 80, ColourDepth::Colours256);
   emulator.Feed(rendered.bytes);
   EXPECT_TRUE(ShowsTheScreen(emulator, ColourDepth::Colours256, now.screen));
 }
+
+INSTANTIATE_TEST_SUITE_P(Render, FullRedraw, ::testing::ValuesIn(kFullRedraws),
+                         [](const ::testing::TestParamInfo<FullRedrawCase>& info) { return std::string(info.param.name); });
 
 std::vector<OracleCase> AllCases() {
   std::vector<OracleCase> cases;

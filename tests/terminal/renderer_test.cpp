@@ -101,7 +101,7 @@ class RendererTest : public ::testing::Test {
 
 TEST_F(RendererTest, FirstRenderClearsTheTerminalAndDrawsEveryCell) {
   TerminalRenderer renderer({});
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   EXPECT_EQ(out.rfind("\x1b[?25l", 0), 0U) << "the cursor hides before anything is drawn";
   EXPECT_NE(out.find("\x1b[?7l"), std::string::npos);
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
@@ -113,19 +113,19 @@ TEST_F(RendererTest, UnchangedScreenGivesNothing) {
   TerminalRenderer renderer({});
   screen.MoveCursor(7, 12);
   s.writer.WriteText("Hello");
-  renderer.Render(screen);
-  EXPECT_EQ(renderer.Render(screen), "");
+  renderer.Render(screen.frame());
+  EXPECT_EQ(renderer.Render(screen.frame()), "");
   screen.ShowCursor(CursorShape::Underline);
-  renderer.Render(screen);
-  EXPECT_EQ(renderer.Render(screen), "");
+  renderer.Render(screen.frame());
+  EXPECT_EQ(renderer.Render(screen.frame()), "");
 }
 
 TEST_F(RendererTest, SameCellsWrittenAgainGiveNothing) {
   TerminalRenderer renderer({});
   FillScreen(s, 0x1E);
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   FillScreen(s, 0x1E);
-  EXPECT_EQ(renderer.Render(screen), "");
+  EXPECT_EQ(renderer.Render(screen.frame()), "");
 }
 
 struct ChangedGlyph {
@@ -144,9 +144,9 @@ TEST_F(RendererTest, OneChangedGlyphCostsAtMost32Bytes) {
       ScreenUnderTest fresh;
       fresh.screen.MoveCursor(20, 5);
       TerminalRenderer renderer({.colours = depth});
-      renderer.Render(fresh.screen);
+      renderer.Render(fresh.screen.frame());
       fresh.PutCell(change.row, change.column, 0x82, change.attribute);
-      const std::string out = renderer.Render(fresh.screen);
+      const std::string out = renderer.Render(fresh.screen.frame());
       SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(depth) << " cell ("
                                         << change.row << ", " << change.column << ")");
       const auto sgr = SgrSequences(out);
@@ -169,11 +169,11 @@ TEST_F(RendererTest, TypingAtTheCursorWritesOnlyTheGlyph) {
     fresh.screen.MoveCursor(5, 10);
     fresh.writer.WriteText("Name: ");
     if (cursorShown) fresh.screen.ShowCursor(CursorShape::Underline);
-    renderer.Render(fresh.screen);
+    renderer.Render(fresh.screen.frame());
     fresh.writer.WriteText("a");
-    EXPECT_EQ(renderer.Render(fresh.screen), "a") << "cursor shown: " << cursorShown;
+    EXPECT_EQ(renderer.Render(fresh.screen.frame()), "a") << "cursor shown: " << cursorShown;
     fresh.writer.WriteText("\x82");
-    EXPECT_EQ(renderer.Render(fresh.screen), "é") << "cursor shown: " << cursorShown;
+    EXPECT_EQ(renderer.Render(fresh.screen.frame()), "é") << "cursor shown: " << cursorShown;
   }
 }
 
@@ -181,28 +181,33 @@ TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
   TerminalRenderer renderer({});
   screen.MoveCursor(4, 1);
   s.writer.WriteText("abcdefgh");
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   s.PutCell(4, 2, 'B', 0x07);
   s.PutCell(4, 4, 'D', 0x07);
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   EXPECT_EQ(TextOf(out), "BcD") << out;
 }
 
-// One colour change per run of cells that share an attribute, in drawing
-// order.
+// At most one colour change per run of cells that share an attribute, in
+// drawing order, and one at least where the background changes (a blank
+// shows only its background, so blanks may keep the pen's foreground).
 void ExpectOneColourChangePerRun(TextScreen& screen, const std::vector<std::uint8_t>& picture) {
   testing::LoadPicture(screen, picture);
   std::size_t runs = 0;
+  std::size_t backgroundRuns = 0;
   for (std::size_t cell = 0; cell < 2000; ++cell) {
-    if (cell == 0 || picture[cell * 2 + 1] != picture[cell * 2 - 1]) ++runs;
+    const std::uint8_t attribute = picture[cell * 2 + 1];
+    if (cell == 0 || attribute != picture[cell * 2 - 1]) ++runs;
+    if (cell == 0 || (attribute & 0x70) != (picture[cell * 2 - 1] & 0x70)) ++backgroundRuns;
   }
   ASSERT_GT(runs, 4U);
   for (const ColourDepth depth : kAllDepths) {
     TerminalRenderer renderer({.colours = depth});
-    const auto sgr = SgrSequences(renderer.Render(screen));
+    const auto sgr = SgrSequences(renderer.Render(screen.frame()));
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
-    EXPECT_EQ(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+    EXPECT_LE(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
+    if (depth != ColourDepth::NoColour) EXPECT_GE(sgr.size() - 1, backgroundRuns) << "depth " << static_cast<int>(depth);
   }
 }
 
@@ -266,9 +271,9 @@ TEST_F(RendererTest, ColourChangesUseEachDepthsCodes) {
     ScreenUnderTest fresh;
     FillScreen(fresh, change.from);
     TerminalRenderer renderer({.colours = change.depth});
-    renderer.Render(fresh.screen);
+    renderer.Render(fresh.screen.frame());
     fresh.PutCell(1, 1, 'x', change.to);
-    const auto sgr = SgrSequences(renderer.Render(fresh.screen));
+    const auto sgr = SgrSequences(renderer.Render(fresh.screen.frame()));
     SCOPED_TRACE(::testing::Message() << "depth " << static_cast<int>(change.depth) << " from "
                                       << std::hex << int{change.from} << " to " << int{change.to});
     ASSERT_EQ(sgr.size(), 1U);
@@ -296,22 +301,22 @@ TEST_F(RendererTest, CursorShowsInItsShapeAndHidesAgain) {
   for (const auto& [shape, sequence] : cases) {
     ScreenUnderTest fresh;
     TerminalRenderer renderer(WithRestore("\x1b[1 q"));
-    renderer.Render(fresh.screen);
+    renderer.Render(fresh.screen.frame());
     fresh.screen.ShowCursor(shape);
-    EXPECT_EQ(renderer.Render(fresh.screen), std::string(sequence) + "\x1b[?25h");
+    EXPECT_EQ(renderer.Render(fresh.screen.frame()), std::string(sequence) + "\x1b[?25h");
     fresh.screen.HideCursor();
-    EXPECT_EQ(renderer.Render(fresh.screen), "\x1b[?25l");
+    EXPECT_EQ(renderer.Render(fresh.screen.frame()), "\x1b[?25l");
     fresh.screen.ShowCursor(shape);
-    EXPECT_EQ(renderer.Render(fresh.screen), "\x1b[?25h") << "the shape is still set";
+    EXPECT_EQ(renderer.Render(fresh.screen.frame()), "\x1b[?25h") << "the shape is still set";
   }
 }
 
 TEST_F(RendererTest, SwitchingShapesWhileShownSendsOnlyTheShape) {
   TerminalRenderer renderer({});
   screen.ShowCursor(CursorShape::Underline);
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   screen.ShowCursor(CursorShape::HalfBlock);
-  EXPECT_EQ(renderer.Render(screen), "\x1b[2 q");
+  EXPECT_EQ(renderer.Render(screen.frame()), "\x1b[2 q");
 }
 
 // The PC's cursor takes its cell's foreground: set where it changes, left
@@ -326,22 +331,22 @@ TEST(CursorColour, FollowsTheForegroundOfTheCellUnderTheCursor) {
   TerminalRenderer renderer(profile);
   s.screen.ShowCursor(CursorShape::Underline);
   s.screen.MoveCursor(2, 1);
-  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#55ffff\x1b\\"), std::string::npos);
+  EXPECT_NE(renderer.Render(s.screen.frame()).find("\x1b]12;#55ffff\x1b\\"), std::string::npos);
   s.screen.MoveCursor(2, 2);
-  EXPECT_EQ(renderer.Render(s.screen).find("\x1b]12;"), std::string::npos) << "the same colour";
+  EXPECT_EQ(renderer.Render(s.screen.frame()).find("\x1b]12;"), std::string::npos) << "the same colour";
   s.screen.MoveCursor(3, 1);
-  EXPECT_NE(renderer.Render(s.screen).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
+  EXPECT_NE(renderer.Render(s.screen.frame()).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
   s.screen.HideCursor();
   s.screen.MoveCursor(2, 1);
-  EXPECT_EQ(renderer.Render(s.screen).find("\x1b]12;"), std::string::npos) << "not while hidden";
+  EXPECT_EQ(renderer.Render(s.screen.frame()).find("\x1b]12;"), std::string::npos) << "not while hidden";
   EXPECT_NE(renderer.RescueBytes().find("\x1b]112\x1b\\"), std::string::npos);
-  const std::string ending = renderer.Ending(s.screen);
+  const std::string ending = renderer.LastFrame(s.screen.frame());
   EXPECT_NE(ending.find("\x1b]112\x1b\\"), std::string::npos);
 
   TerminalRenderer without({});
   s.screen.ShowCursor(CursorShape::Underline);
-  EXPECT_EQ(without.Render(s.screen).find("\x1b]"), std::string::npos);
-  EXPECT_EQ(without.Ending(s.screen).find("\x1b]"), std::string::npos);
+  EXPECT_EQ(without.Render(s.screen.frame()).find("\x1b]"), std::string::npos);
+  EXPECT_EQ(without.LastFrame(s.screen.frame()).find("\x1b]"), std::string::npos);
   EXPECT_EQ(without.RescueBytes().find("\x1b]"), std::string::npos);
 }
 
@@ -350,7 +355,7 @@ TEST_F(RendererTest, PendingWrapShowsTheCursorOnTheLastColumn) {
   screen.MoveCursor(3, 1);
   s.writer.WriteText(std::string(80, 'x'));
   ASSERT_EQ(screen.cursorColumn(), 81);
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   const std::string place = "\x1b[3;80H";
   ASSERT_GE(out.size(), place.size());
   EXPECT_EQ(out.substr(out.size() - place.size()), place);
@@ -366,7 +371,7 @@ TEST_F(RendererTest, NoCellByteReachesTheTerminalAsAControl) {
   }
   for (const bool cp437Output : {false, true}) {
     TerminalRenderer renderer({ColourDepth::Colours16, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
-    const std::string out = renderer.Render(screen);
+    const std::string out = renderer.Render(screen.frame());
     std::string expected;
     for (std::size_t cell = 0; cell < 2000; ++cell) expected += Utf8Of(memory[cell * 2]);
     for (const auto& piece : Split(out)) {
@@ -398,7 +403,7 @@ TEST_F(RendererTest, EscapeInACellShowsAsItsArrow) {
   s.writer.WriteText("\x1b]0;owned\x1b\\");  // ESC is a glyph byte on the PC
   for (const bool cp437Output : {false, true}) {
     TerminalRenderer renderer({ColourDepth::TrueColour, cp437Output ? GlyphEncoding::Cp437() : GlyphEncoding::Utf8()});
-    const std::string out = renderer.Render(screen);
+    const std::string out = renderer.Render(screen.frame());
     for (const auto& piece : Split(out)) EXPECT_NE(piece.kind, Piece::Kind::StrayEscape);
     const std::string row = TextOf(out).substr(80, cp437Output ? 11 : 15);
     EXPECT_EQ(row, cp437Output ? "<]0;owned<\\" : "←]0;owned←\\");
@@ -410,16 +415,16 @@ TEST_F(RendererTest, Cp437OutputSendsCellBytesAsTheyAre) {
   s.writer.WriteText("A\x82\xE0\xB0\xFF");
   s.writer.WriteText(std::string(1, '\0'));
   TerminalRenderer renderer({ColourDepth::Colours16, GlyphEncoding::Cp437()});
-  const std::string text = TextOf(renderer.Render(screen));
+  const std::string text = TextOf(renderer.Render(screen.frame()));
   EXPECT_EQ(text.substr(0, 6), std::string("A\x82\xE0\xB0\xFF ", 6));
 }
 
 TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
   TerminalRenderer renderer(WithRestore("\x1b[2 q"));
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   screen.MoveCursor(5, 7);
   s.writer.WriteText("Z");
-  const std::string out = renderer.Ending(screen);
+  const std::string out = renderer.LastFrame(screen.frame());
   EXPECT_EQ(TextOf(out), "Z");
   const std::string tail = "\x1b[?7h\x1b[0m\x1b[2 q\x1b[?25h";
   ASSERT_GE(out.size(), tail.size());
@@ -429,10 +434,10 @@ TEST_F(RendererTest, EndingRestoresTheTerminalAfterTheLastFrame) {
 
 TEST_F(RendererTest, RenderAfterTheEndingTurnsAutowrapOffWithoutClearing) {
   TerminalRenderer renderer({});
-  renderer.Render(screen);
-  renderer.Ending(screen);
+  renderer.Render(screen.frame());
+  renderer.LastFrame(screen.frame());
   s.writer.WriteText("q");
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   EXPECT_EQ(out.rfind("\x1b[?7l", 0), 0U) << out;
   EXPECT_EQ(out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(TextOf(out), "q");
@@ -447,17 +452,17 @@ TEST(RendererRescue, WithoutAKnownShapeBeforeTheCursorIsLeftAlone) {
   EXPECT_EQ(renderer.RescueBytes(), "\x1b[?7h\x1b[0m\x1b[?25h");
   ScreenUnderTest s;
   s.screen.ShowCursor(CursorShape::Underline);
-  renderer.Render(s.screen);
-  EXPECT_EQ(renderer.Ending(s.screen).find(" q"), std::string::npos) << "no DECSCUSR 0 on its own";
+  renderer.Render(s.screen.frame());
+  EXPECT_EQ(renderer.LastFrame(s.screen.frame()).find(" q"), std::string::npos) << "no DECSCUSR 0 on its own";
 }
 
 TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
   TerminalRenderer renderer(WithRestore("\x1b[2 q"));
   ScreenUnderTest s;
   s.screen.ShowCursor(CursorShape::Underline);
-  renderer.Render(s.screen);
+  renderer.Render(s.screen.frame());
   renderer.SetCursorShapes(ReportedCursorShapes("\x1b[5 q"));
-  const std::string out = renderer.Ending(s.screen);
+  const std::string out = renderer.LastFrame(s.screen.frame());
   EXPECT_NE(out.find("\x1b[5 q"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);
   EXPECT_NE(renderer.RescueBytes().find("\x1b[5 q"), std::string::npos);
@@ -466,9 +471,9 @@ TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
 TEST_F(RendererTest, InvalidateRedrawsEverythingAndSetsTheCursorAgain) {
   TerminalRenderer renderer({});
   screen.ShowCursor(CursorShape::Underline);
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   renderer.Invalidate();
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(TextOf(out).size(), 2000U);
   const std::string tail = "\x1b[4 q\x1b[?25h";
@@ -480,7 +485,7 @@ TEST_F(RendererTest, SmallerTerminalShowsWhatFits) {
   TerminalRenderer renderer({});
   renderer.SetTerminalSize(10, 30);
   screen.MoveCursor(20, 60);
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   EXPECT_EQ(TextOf(out).size(), 300U);
   for (const auto& piece : Split(out)) {
     if (piece.kind != Piece::Kind::Csi || piece.bytes.back() != 'H') continue;
@@ -504,7 +509,7 @@ TEST_F(RendererTest, LineDrawingIsEnabledOnceAndShiftedInAndOutAroundTheFrames) 
   screen.MoveCursor(1, 1);
   s.writer.WriteText("\xC9\xCD\xBBok\xC8");
   TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   const std::size_t enable = out.find("\x1b(B\x1b)0");
   ASSERT_NE(enable, std::string::npos);
   EXPECT_LT(enable, out.find('\x0e')) << "the set made reachable before the first shift out";
@@ -520,10 +525,10 @@ TEST_F(RendererTest, LineDrawingIsEnabledOnceAndShiftedInAndOutAroundTheFrames) 
 
 TEST_F(RendererTest, LineDrawingIsOffAfterTheEndingAndInTheRescue) {
   TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   screen.MoveCursor(25, 80);
   s.writer.WriteText("\xC4");  // the last change draws a line
-  const std::string out = renderer.Ending(screen);
+  const std::string out = renderer.LastFrame(screen.frame());
   const std::size_t line = out.rfind("\x0eq");
   ASSERT_NE(line, std::string::npos) << out;
   EXPECT_NE(out.find('\x0f', line), std::string::npos) << "shifted in after the last line";
@@ -535,12 +540,12 @@ TEST_F(RendererTest, RewritingAGapNeverCrossesALineDrawingShift) {
   screen.MoveCursor(1, 1);
   s.writer.WriteText("a\xC4" "bcd");
   TerminalRenderer renderer({ColourDepth::Colours8, Vt100Ascii()});
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   screen.MoveCursor(1, 1);
   s.writer.WriteText("A");
   screen.MoveCursor(1, 4);
   s.writer.WriteText("C");
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   // Whatever way the cursor gets from A to C, the q between them is never
   // written as plain text.
   EXPECT_EQ(TextOf(out).find('q'), std::string::npos) << out;
@@ -553,7 +558,7 @@ TEST_F(RendererTest, WithoutColoursOnlyBlinkReachesTheSgr) {
     memory[cell * 2 + 1] = static_cast<std::uint8_t>(cell % 256);
   }
   TerminalRenderer renderer({ColourDepth::NoColour, GlyphEncoding::Utf8()});
-  const std::string out = renderer.Render(screen);
+  const std::string out = renderer.Render(screen.frame());
   const std::vector<std::string> sequences = SgrSequences(out);
   const std::set<std::string> sgr(sequences.begin(), sequences.end());
   const std::set<std::string> allowed = {"\x1b[0m", "\x1b[5m", "\x1b[25m", "\x1b[0;5m"};
@@ -563,13 +568,63 @@ TEST_F(RendererTest, WithoutColoursOnlyBlinkReachesTheSgr) {
   // A change between attributes that look the same sends no SGR at all, and
   // never an empty one that would reset the pen.
   for (std::size_t cell = 0; cell < 2000; ++cell) memory[cell * 2 + 1] = 0x07;
-  renderer.Render(screen);
+  renderer.Render(screen.frame());
   memory[2 * 100 + 1] = 0x1E;
-  const std::string change = renderer.Render(screen);
+  const std::string change = renderer.Render(screen.frame());
   EXPECT_TRUE(SgrSequences(change).empty()) << change;
   EXPECT_EQ(TextOf(change), "x");
   EXPECT_EQ(out.find("\x1b[m"), std::string::npos);
 }
+
+// ---- whether a step changed one run of one row
+
+struct CellChange {
+  int row;
+  int column;
+  std::uint8_t glyph;
+  std::uint8_t attribute;
+};
+
+struct OneRunCase {
+  const char* name;
+  std::vector<CellChange> changes;  // over "Name: abcdef" on row 5 in 07h
+  bool invalidated;                 // the terminal is drawn whole again
+  bool oneRun;
+};
+
+void PrintTo(const OneRunCase& step, std::ostream* out) { *out << step.name; }
+
+const OneRunCase kOneRunCases[] = {
+    {"ATypedCharacter", {{5, 13, 'g', 0x07}}, false, true},
+    {"ABackspace", {{5, 12, ' ', 0x07}}, false, true},
+    {"AnInsertThatShiftsTheRest", {{5, 8, 'X', 0x07}, {5, 9, 'b', 0x07}, {5, 10, 'c', 0x07}, {5, 11, 'd', 0x07},
+                                   {5, 12, 'e', 0x07}, {5, 13, 'f', 0x07}}, false, true},
+    {"OnlyTheCursorMoves", {}, false, true},
+    {"ABlanksForegroundAlone", {{5, 20, ' ', 0x0A}}, false, true},
+    {"TwoRunsOnOneRow", {{5, 7, 'A', 0x07}, {5, 12, 'F', 0x07}}, false, false},
+    {"TheLastCellOfARowAndTheFirstOfTheNext", {{5, 80, 'x', 0x07}, {6, 1, 'y', 0x07}}, false, false},
+    {"TwoRows", {{5, 7, 'A', 0x07}, {6, 7, 'A', 0x07}}, false, false},
+    {"AWholeDraw", {{5, 13, 'g', 0x07}}, true, false},
+};
+
+class OneRun : public ::testing::TestWithParam<OneRunCase> {};
+
+TEST_P(OneRun, IsToldOnlyForAStepThatChangesOneRunOfOneRow) {
+  const OneRunCase& step = GetParam();
+  ScreenUnderTest s;
+  TerminalRenderer renderer({});
+  s.screen.MoveCursor(5, 1);
+  s.writer.WriteText("Name: abcdef");
+  renderer.Render(s.screen.frame());
+  for (const CellChange& change : step.changes) s.PutCell(change.row, change.column, change.glyph, change.attribute);
+  s.screen.MoveCursor(5, 14);
+  if (step.invalidated) renderer.Invalidate();
+  renderer.Render(s.screen.frame());
+  EXPECT_EQ(renderer.lastChangedOneRun(), step.oneRun);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderer, OneRun, ::testing::ValuesIn(kOneRunCases),
+                         [](const ::testing::TestParamInfo<OneRunCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrivane

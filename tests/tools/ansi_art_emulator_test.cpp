@@ -17,32 +17,22 @@
 #include "ansi_art.h"
 #include "peer_testdata.h"
 #include "terminal/renderer.h"
+#include "vterm_emulator.h"
 
 namespace ostrivane::bsvtool {
 namespace {
 
+// The tests' emulator, read as a PC screen would hold its cells.
 class Emulator {
  public:
   // Taller than the screen, for art that runs on below its last row.
-  explicit Emulator(int rows = kScreenRows) : vt_(vterm_new(rows, kScreenColumns)) {
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-  }
-  ~Emulator() { vterm_free(vt_); }
-  Emulator(const Emulator&) = delete;
-  Emulator& operator=(const Emulator&) = delete;
+  explicit Emulator(int rows = kScreenRows) : emulator_(rows, kScreenColumns, {}) {}
 
-  void Write(const std::string& bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-    vterm_screen_flush_damage(screen_);
-  }
+  void Write(const std::string& bytes) { emulator_.Feed(bytes); }
 
-  // The cell as a PC screen would hold it: the glyph (the pieces are
-  // ASCII) and the attribute byte.
+  // The glyph (the pieces are ASCII) and the attribute byte.
   std::pair<std::uint8_t, std::uint8_t> CellAt(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    const VTermScreenCell cell = emulator_.CellAt(row, column);
     const std::uint8_t glyph = cell.chars[0] == 0 ? ' ' : static_cast<std::uint8_t>(cell.chars[0]);
     int foreground = PcColour(cell.fg, 7);
     if (cell.attrs.bold) foreground |= 8;
@@ -57,8 +47,7 @@ class Emulator {
     return kAnsiOfPcColour[static_cast<std::size_t>(index & 7)] | (index >= 8 ? 8 : 0);
   }
 
-  VTerm* vt_;
-  VTermScreen* screen_;
+  testing::VtermEmulator emulator_;
 };
 
 std::string Rows(int count) {

@@ -14,7 +14,7 @@
 
 #include "host/input_loop.h"
 #include "host/terminal_device.h"
-#include "keyboard/key_sources.h"
+#include "keyboard/host_input.h"
 #include "terminal/answer_wait.h"
 #include "terminal/esc_wait.h"
 #include "terminal/key_decoder.h"
@@ -22,17 +22,17 @@
 
 namespace ostrivane {
 
-class TerminalKeyboard final : public KeyEventSource, public LoopKeyboard {
+class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
  public:
   using ReplyHandler = std::function<void(const TerminalReply&)>;
 
   // Sleeps in the loop, which hands it the break and the keyboard's bytes
   // while a write waits; flushDisplay runs before every sleep.
-  TerminalKeyboard(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
+  TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
                    std::function<void()> flushDisplay);
-  ~TerminalKeyboard() override;
-  TerminalKeyboard(const TerminalKeyboard&) = delete;
-  TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+  ~TerminalKeyEvents() override;
+  TerminalKeyEvents(const TerminalKeyEvents&) = delete;
+  TerminalKeyEvents& operator=(const TerminalKeyEvents&) = delete;
 
   std::optional<KeyEvent> TakeQueuedEvent() override;
   // Throws RunEnding::Termination for a termination signal, and when the

@@ -1,4 +1,4 @@
-#include "host/terminal_keyboard.h"
+#include "host/terminal_key_events.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ constexpr int kMostWakes = 20;
 
 // The keyboard on the slave side of a pseudo-terminal; the test types on
 // the master side as the terminal emulator would.
-class TerminalKeyboardTest : public ::testing::Test {
+class TerminalKeyEventsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallSignalHandlers();
@@ -87,7 +87,7 @@ class TerminalKeyboardTest : public ::testing::Test {
   int slave_ = -1;
   std::optional<TerminalDevice> device_;
   std::optional<InputLoop> loop_;
-  std::optional<TerminalKeyboard> keyboard_;
+  std::optional<TerminalKeyEvents> keyboard_;
   int flushes_ = 0;
   int redraws_ = 0;
   std::vector<TerminalReply> replies_;
@@ -103,7 +103,7 @@ const std::vector<TerminalReply>& StartUpReplies() {
   return replies;
 }
 
-TEST_F(TerminalKeyboardTest, TypedSequencesArriveAsPcKeyEvents) {
+TEST_F(TerminalKeyEventsTest, TypedSequencesArriveAsPcKeyEvents) {
   Type("\x1b[1;5D");
   EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x73}));
   Type("\xc3\xa9");
@@ -114,7 +114,7 @@ TEST_F(TerminalKeyboardTest, TypedSequencesArriveAsPcKeyEvents) {
   EXPECT_EQ(NextEvent(), (KeyEvent{0x03, 0x2E})) << "raw mode: Ctrl-C is a byte, not a signal";
 }
 
-TEST_F(TerminalKeyboardTest, TypeAheadIsTakenWithoutSleeping) {
+TEST_F(TerminalKeyEventsTest, TypeAheadIsTakenWithoutSleeping) {
   Type("ab");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{'a', 0x1E}));
@@ -123,36 +123,36 @@ TEST_F(TerminalKeyboardTest, TypeAheadIsTakenWithoutSleeping) {
   EXPECT_EQ(flushes_, 0);
 }
 
-TEST_F(TerminalKeyboardTest, TheDisplayIsFlushedBeforeTheSleep) {
+TEST_F(TerminalKeyEventsTest, TheDisplayIsFlushedBeforeTheSleep) {
   Type("q");
   EXPECT_EQ(keyboard_->WaitForActivity(), (KeyEvent{'q', 0x10}));
   EXPECT_EQ(flushes_, 1);
 }
 
-TEST_F(TerminalKeyboardTest, ALoneEscIsTheEscKeyAfterThePause) {
+TEST_F(TerminalKeyEventsTest, ALoneEscIsTheEscKeyAfterThePause) {
   Type("\x1b");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), std::nullopt) << "a sequence may still follow";
   EXPECT_EQ(NextEvent(), (KeyEvent{0x1B, 0x01}));
 }
 
-TEST_F(TerminalKeyboardTest, SigintIsQueuedAsTheBreakEvent) {
+TEST_F(TerminalKeyEventsTest, SigintIsQueuedAsTheBreakEvent) {
   raise(SIGINT);
   EXPECT_EQ(keyboard_->WaitForActivity(), kBreakEvent);
 }
 
-TEST_F(TerminalKeyboardTest, ASizeChangeRedrawsAndWakesWithoutAKey) {
+TEST_F(TerminalKeyEventsTest, ASizeChangeRedrawsAndWakesWithoutAKey) {
   raise(SIGWINCH);
   EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
   EXPECT_EQ(redraws_, 1);
 }
 
-TEST_F(TerminalKeyboardTest, ATerminationSignalEndsTheWait) {
+TEST_F(TerminalKeyEventsTest, ATerminationSignalEndsTheWait) {
   raise(SIGTERM);
   EXPECT_EQ(EndingOf([&] { keyboard_->WaitForActivity(); }), RunEnding::Termination(SIGTERM)) << "the wait went on";
 }
 
-TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
+TEST_F(TerminalKeyEventsTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
   CloseTerminal();
   EXPECT_EQ(EndingOf([&] {
               for (int wake = 0; wake < kMostWakes; ++wake) keyboard_->WaitForActivity();
@@ -161,7 +161,7 @@ TEST_F(TerminalKeyboardTest, AHungUpTerminalEndsTheWaitInsteadOfSpinning) {
       << "the wait kept waking with nothing";
 }
 
-TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
+TEST_F(TerminalKeyEventsTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   Type("abc");
   AwaitTypedBytes();
   ASSERT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{'a', 0x1E}));  // b and c are queued now
@@ -172,13 +172,13 @@ TEST_F(TerminalKeyboardTest, DiscardTypeAheadDropsQueuedEventsAndUnreadBytes) {
   EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D}));
 }
 
-TEST_F(TerminalKeyboardTest, AKittyEscArrivesWithoutThePause) {
+TEST_F(TerminalKeyEventsTest, AKittyEscArrivesWithoutThePause) {
   Type("\x1b[27u");
   AwaitTypedBytes();
   EXPECT_EQ(keyboard_->TakeQueuedEvent(), (KeyEvent{0x1B, 0x01}));
 }
 
-TEST_F(TerminalKeyboardTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
+TEST_F(TerminalKeyEventsTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
   testing::ScriptedInput unused;
   const ConsoleFacts facts;
   Keyboard keyboard(*keyboard_, unused, facts);
@@ -197,7 +197,7 @@ TEST_F(TerminalKeyboardTest, TheKeyPollSkipsABreakAndSleepsWhenNothingCame) {
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-class AnswerRoundTest : public TerminalKeyboardTest {
+class AnswerRoundTest : public TerminalKeyEventsTest {
  protected:
   // The questions went out `ago`; the round stays open until the device
   // attributes come.
@@ -308,7 +308,7 @@ TEST_F(AnswerRoundTest, TheEndingsReadOfLateAnswersLastsAsLongAsTheRoundWaits) {
 
 // ---- Keys typed before raw mode ----------------------------------------------
 
-TEST_F(TerminalKeyboardTest, KeysTypedWhileTheTerminalWasCookedKeepTheirEnter) {
+TEST_F(TerminalKeyEventsTest, KeysTypedWhileTheTerminalWasCookedKeepTheirEnter) {
   keyboard_.reset();
   loop_.reset();
   device_.reset();  // the terminal cooked again, as before the program

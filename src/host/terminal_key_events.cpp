@@ -1,4 +1,4 @@
-#include "host/terminal_keyboard.h"
+#include "host/terminal_key_events.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -37,19 +37,19 @@ int BitsPerSecond(speed_t speed) {
 
 }  // namespace
 
-TerminalKeyboard::TerminalKeyboard(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
+TerminalKeyEvents::TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
                                    std::function<void()> flushDisplay)
     : device_(device), loop_(loop), decoder_(options), flushDisplay_(std::move(flushDisplay)) {
-  loop_.AttachKeyboard(this);
+  loop_.AttachKeyEvents(this);
   termios settings{};
   if (device_.keyboardFd() >= 0 && tcgetattr(device_.keyboardFd(), &settings) == 0) {
     escWait_.SetLineSpeed(BitsPerSecond(cfgetispeed(&settings)));
   }
 }
 
-TerminalKeyboard::~TerminalKeyboard() { loop_.AttachKeyboard(nullptr); }
+TerminalKeyEvents::~TerminalKeyEvents() { loop_.AttachKeyEvents(nullptr); }
 
-std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
+std::optional<KeyEvent> TerminalKeyEvents::TakeQueuedEvent() {
   // An Esc held since well before this look, with nothing behind it, was
   // the Esc key: a program busy elsewhere must not join it to later keys.
   if (queue_.empty() && !ReadTypedBytes() && PartialMatchTimedOut()) TimeOut();
@@ -57,7 +57,7 @@ std::optional<KeyEvent> TerminalKeyboard::TakeQueuedEvent() {
   return PopEvent();
 }
 
-std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
+std::optional<KeyEvent> TerminalKeyEvents::WaitForActivity() {
   if (!queue_.empty()) return PopEvent();
   if (flushDisplay_) flushDisplay_();
   std::optional<std::chrono::milliseconds> limit;
@@ -75,7 +75,7 @@ std::optional<KeyEvent> TerminalKeyboard::WaitForActivity() {
   return PopEvent();
 }
 
-void TerminalKeyboard::DiscardTypeAhead() {
+void TerminalKeyEvents::DiscardTypeAhead() {
   queue_.clear();
   decoder_.Reset();
   if (device_.keyboardFd() < 0) return;
@@ -99,9 +99,9 @@ void TerminalKeyboard::DiscardTypeAhead() {
   decoder_.Reset();
 }
 
-void TerminalKeyboard::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
+void TerminalKeyEvents::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
 
-bool TerminalKeyboard::ReadTypedBytes() {
+bool TerminalKeyEvents::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
   bool typed = false;
   for (int chunk = 0; chunk < kMaxChunksPerLook; ++chunk) {
@@ -120,33 +120,33 @@ bool TerminalKeyboard::ReadTypedBytes() {
   return typed;
 }
 
-bool TerminalKeyboard::PartialMatchTimedOut() const {
+bool TerminalKeyEvents::PartialMatchTimedOut() const {
   return decoder_.AwaitsTimeout() && WaitLeft() <= std::chrono::milliseconds::zero();
 }
 
-void TerminalKeyboard::AwaitAnswers(Clock::time_point questionsSent, std::function<bool()> roundOpen) {
+void TerminalKeyEvents::AwaitAnswers(Clock::time_point questionsSent, std::function<bool()> roundOpen) {
   answerWait_.emplace(questionsSent);
   roundOpen_ = std::move(roundOpen);
 }
 
-bool TerminalKeyboard::AnswersAwaited() const {
+bool TerminalKeyEvents::AnswersAwaited() const {
   return answerWait_ && answerWait_->Open(Clock::now()) && roundOpen_ && roundOpen_();
 }
 
-void TerminalKeyboard::FollowAnswerRound() { decoder_.AwaitAnswerStrings(AnswersAwaited()); }
+void TerminalKeyEvents::FollowAnswerRound() { decoder_.AwaitAnswerStrings(AnswersAwaited()); }
 
-void TerminalKeyboard::TimeOut() {
+void TerminalKeyEvents::TimeOut() {
   FollowAnswerRound();
   Queue(decoder_.Timeout());
 }
 
-std::chrono::milliseconds TerminalKeyboard::WaitLeft() const {
+std::chrono::milliseconds TerminalKeyEvents::WaitLeft() const {
   Clock::time_point until = lastByteTime_ + escWait_.Current();
   if (AnswersAwaited()) until = std::max(until, answerWait_->HeldUntil(lastByteTime_));
   return std::max(std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()), std::chrono::milliseconds::zero());
 }
 
-std::size_t TerminalKeyboard::ReadFromDevice(std::span<std::uint8_t> into) {
+std::size_t TerminalKeyEvents::ReadFromDevice(std::span<std::uint8_t> into) {
   cookedLeft_ += device_.TakeCookedTypeAhead();
   const std::size_t count = device_.ReadAvailable(into);
   UndoCookedLineEnds(into.first(count));
@@ -155,25 +155,25 @@ std::size_t TerminalKeyboard::ReadFromDevice(std::span<std::uint8_t> into) {
 
 // The tty turned each CR typed before raw mode into LF; a typed LF
 // (Ctrl-Enter) is the rarer key by far.
-void TerminalKeyboard::UndoCookedLineEnds(std::span<std::uint8_t> bytes) {
+void TerminalKeyEvents::UndoCookedLineEnds(std::span<std::uint8_t> bytes) {
   const std::size_t cooked = std::min(bytes.size(), cookedLeft_);
   std::replace(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cooked), std::uint8_t{'\n'},
                std::uint8_t{'\r'});
   cookedLeft_ -= cooked;
 }
 
-void TerminalKeyboard::Queue(const std::vector<KeyEvent>& events) {
+void TerminalKeyEvents::Queue(const std::vector<KeyEvent>& events) {
   queue_.insert(queue_.end(), events.begin(), events.end());
   HandOverReplies();
 }
 
-void TerminalKeyboard::HandOverReplies() {
+void TerminalKeyEvents::HandOverReplies() {
   for (const TerminalReply& reply : decoder_.TakeReplies()) {
     if (replyHandler_) replyHandler_(reply);
   }
 }
 
-void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+void TerminalKeyEvents::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
   const auto atLeast = Clock::now() + limit;
   for (;;) {
     ReadTypedBytes();
@@ -185,26 +185,28 @@ void TerminalKeyboard::ReadRepliesUntil(const std::function<bool()>& answered, s
   }
 }
 
-void TerminalKeyboard::Break() { queue_.push_back(kBreakEvent); }
+void TerminalKeyEvents::Break() { queue_.push_back(kBreakEvent); }
 
-LoopKeyboard::Typed TerminalKeyboard::TakeTypedWhileOutputWaits() {
+LoopKeyEvents::Typed TerminalKeyEvents::TakeTypedWhileOutputWaits() {
+  const std::size_t queued = queue_.size();
   if (!ReadTypedBytes() && HungUp()) return Typed::HungUp;
   const bool ctrlC = std::any_of(queue_.begin(), queue_.end(), [](const KeyEvent& event) {
     return event.charCode == kCtrlC || event == kBreakEvent;
   });
-  return ctrlC ? Typed::BreakOff : Typed::Keys;
+  if (ctrlC) return Typed::BreakOff;
+  return queue_.size() > queued ? Typed::Keys : Typed::Nothing;
 }
 
 // A hung-up terminal stays readable with nothing to read; waiting on it
 // again would spin.
-bool TerminalKeyboard::HungUp() const {
+bool TerminalKeyEvents::HungUp() const {
   pollfd keyboard{device_.keyboardFd(), POLLIN, 0};
   return poll(&keyboard, 1, 0) > 0 && (keyboard.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
-void TerminalKeyboard::HangUp() const { throw RunEnding::Termination(SIGHUP); }
+void TerminalKeyEvents::HangUp() const { throw RunEnding::Termination(SIGHUP); }
 
-std::optional<KeyEvent> TerminalKeyboard::PopEvent() {
+std::optional<KeyEvent> TerminalKeyEvents::PopEvent() {
   if (queue_.empty()) return std::nullopt;
   if (keysOneAtATime_ && flushDisplay_) flushDisplay_();
   const KeyEvent event = queue_.front();

@@ -11,18 +11,12 @@
 
 namespace ostrivane {
 
-// The bytes: out of a synchronized update, the renderer's own rescue (the
-// line-drawing set left, autowrap, pen, cursor), the keys given back (the
-// keyboard mode popped, the keypad mode left). Plain lines need none.
-std::string RescueSequence(bool lineMode, bool synchronizedOutput, std::string_view rendererRescue,
-                           std::string_view keyboardPop);
-
-class RescueBytes {
+class RescueBuffer {
  public:
-  explicit RescueBytes(TerminalDevice& device) : device_(device) {}
-  ~RescueBytes() { device_.SetRescueBytes({}); }
-  RescueBytes(const RescueBytes&) = delete;
-  RescueBytes& operator=(const RescueBytes&) = delete;
+  explicit RescueBuffer(TerminalDevice& device) : device_(device) {}
+  ~RescueBuffer() { device_.SetRescueBytes({}); }
+  RescueBuffer(const RescueBuffer&) = delete;
+  RescueBuffer& operator=(const RescueBuffer&) = delete;
 
   // A change goes into the buffer not in use before it is handed over, so
   // a handler never reads a half-written string.

@@ -1,71 +1,26 @@
-#include "questionnaire/hand_over.h"
+#include "mailer/packet.h"
 
-#include <algorithm>
 #include <array>
-#include <charconv>
 #include <utility>
+#include <vector>
 
-#include "questionnaire/script.h"
+#include "mailer/hand_over_error.h"
+#include "mailer/outbound.h"
 
 namespace ostrivane {
 namespace {
 
-constexpr std::size_t kRenamedLetters = 5;
-constexpr std::string_view kRenamedExtension = ".TXT";
-constexpr std::string_view kNamelessBoard = "BBS";
-constexpr std::string_view kNamelessSender = "Sysop";
 constexpr std::uint16_t kPacketType = 2;
 constexpr std::uint16_t kMessageType = 2;
 constexpr std::uint16_t kCapabilityType2Plus = 0x0001;
 // No product code of its own: the code for "not registered".
 constexpr std::uint8_t kProductCode = 0xFE;
+constexpr std::string_view kNamelessSender = "Sysop";
 constexpr std::size_t kNameField = 36;     // NUL included
 constexpr std::size_t kSubjectField = 72;  // NUL included
 constexpr char kKludge = '\x01';
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
-
-// Code page 437's letters from 0x80 on, as plain upper-case letters; empty
-// where the byte is no Latin letter.
-constexpr std::array<std::string_view, 128> kHighLetters = [] {
-  std::array<std::string_view, 128> letters{};
-  const std::pair<unsigned char, std::string_view> table[] = {
-      {0x80, "C"}, {0x81, "U"}, {0x82, "E"},  {0x83, "A"},  {0x84, "A"}, {0x85, "A"}, {0x86, "A"}, {0x87, "C"},
-      {0x88, "E"}, {0x89, "E"}, {0x8A, "E"},  {0x8B, "I"},  {0x8C, "I"}, {0x8D, "I"}, {0x8E, "A"}, {0x8F, "A"},
-      {0x90, "E"}, {0x91, "AE"}, {0x92, "AE"}, {0x93, "O"}, {0x94, "O"}, {0x95, "O"}, {0x96, "U"}, {0x97, "U"},
-      {0x98, "Y"}, {0x99, "O"}, {0x9A, "U"},  {0x9F, "F"},  {0xA0, "A"}, {0xA1, "I"}, {0xA2, "O"}, {0xA3, "U"},
-      {0xA4, "N"}, {0xA5, "N"}, {0xE1, "SS"},
-  };
-  for (const auto& [byte, letter] : table) letters[byte - 0x80] = letter;
-  return letters;
-}();
-
-std::string_view NameLetters(unsigned char byte) {
-  static constexpr std::string_view kPlain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  if (byte >= 'a' && byte <= 'z') return kPlain.substr(byte - 'a', 1);
-  if (byte >= 'A' && byte <= 'Z') return kPlain.substr(byte - 'A', 1);
-  if (byte >= '0' && byte <= '9') return kPlain.substr(26 + byte - '0', 1);
-  if (byte >= 0x80) return kHighLetters[byte - 0x80];
-  return {};
-}
-
-// DOS opens these names as devices, whatever the extension.
-bool IsDeviceName(std::string_view name) {
-  constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL"};
-  for (std::string_view device : kDevices) {
-    if (name == device) return true;
-  }
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
-}
-
-std::uint16_t ReadNumber(std::string_view text, std::string_view whole) {
-  unsigned value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || value > 0xFFFF) {
-    throw HandOverError("'" + std::string(whole) + "' is no node address zone:net/node");
-  }
-  return static_cast<std::uint16_t>(value);
-}
 
 void PutWord(ByteString& out, std::uint16_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -105,13 +60,6 @@ std::string MessageDate(const PacketTime& time) {
   return date;
 }
 
-std::string Hex(std::uint32_t value, int digits) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  std::string text(static_cast<std::size_t>(digits), '0');
-  for (int place = digits - 1; place >= 0; --place, value >>= 4) text[static_cast<std::size_t>(place)] = kDigits[value & 0xF];
-  return text;
-}
-
 // The application's lines with CR alone at their ends, the way a message's
 // text ends its lines; a NUL would end the text early and becomes a blank.
 ByteString MessageBody(const ByteString& application) {
@@ -129,69 +77,68 @@ std::uint16_t WordAt(const ByteString& bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
 }
 
-// Where a packet's end (its zero word) sits, found by walking its messages:
-// one cut short or followed by more bytes is no packet to add to.
-std::size_t PacketEnd(const ByteString& packet) {
+// The fields of one packed message that tell whose it is and what it says.
+struct PackedFields {
+  std::uint16_t fromNode = 0, toNode = 0, fromNet = 0, toNet = 0;
+  ByteString subject;
+  ByteString text;
+};
+
+struct PacketContents {
+  std::vector<PackedFields> messages;
+  std::size_t end = 0;  // where the zero word sits
+};
+
+ByteString StringAt(const ByteString& packet, std::size_t& at) {
+  const std::size_t nul = at < packet.size() ? packet.find('\0', at) : ByteString::npos;
+  if (nul == ByteString::npos) throw HandOverError("it holds no packet that ends as a packet does");
+  ByteString text = packet.substr(at, nul - at);
+  at = nul + 1;
+  return text;
+}
+
+// The packet's messages, found by walking them: one cut short or followed
+// by more bytes is no packet to add to.
+PacketContents ReadPacket(const ByteString& packet) {
   const auto refuse = [] { throw HandOverError("it holds no packet that ends as a packet does"); };
   if (packet.size() < kPacketHeaderSize || WordAt(packet, 18) != kPacketType) refuse();
+  PacketContents contents;
   std::size_t at = kPacketHeaderSize;
   for (;;) {
     if (at + 2 > packet.size()) refuse();
     const std::uint16_t type = WordAt(packet, at);
     if (type == 0) break;
-    if (type != kMessageType) refuse();
+    if (type != kMessageType || at + 14 > packet.size()) refuse();
+    PackedFields fields{WordAt(packet, at + 2), WordAt(packet, at + 4), WordAt(packet, at + 6), WordAt(packet, at + 8),
+                        {}, {}};
     at += 14;  // type, the four address words, attributes, cost
-    for (int field = 0; field < 5; ++field) {  // date, to, from, subject, text
-      const std::size_t nul = at < packet.size() ? packet.find('\0', at) : ByteString::npos;
-      if (nul == ByteString::npos) refuse();
-      at = nul + 1;
-    }
+    StringAt(packet, at);  // date
+    StringAt(packet, at);  // to
+    StringAt(packet, at);  // from
+    fields.subject = StringAt(packet, at);
+    fields.text = StringAt(packet, at);
+    contents.messages.push_back(std::move(fields));
   }
   if (at + 2 != packet.size()) refuse();
-  return at;
+  contents.end = at;
+  return contents;
+}
+
+// A message's text without its kludge lines, which differ from run to run.
+ByteString WithoutKludges(const ByteString& text) {
+  ByteString kept;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(kCr, at);
+    end = end == ByteString::npos ? text.size() : end + 1;
+    if (text[at] != kKludge) kept += text.substr(at, end - at);
+    at = end;
+  }
+  return kept;
 }
 
 ByteString Kludge(std::string_view text) { return kKludge + std::string(text) + kCr; }
 
 }  // namespace
-
-NodeAddress ReadNodeAddress(std::string_view text) {
-  const std::size_t colon = text.find(':');
-  const std::size_t slash = text.find('/', colon == std::string_view::npos ? 0 : colon);
-  if (colon == std::string_view::npos || slash == std::string_view::npos) {
-    throw HandOverError("'" + std::string(text) + "' is no node address zone:net/node");
-  }
-  return {ReadNumber(text.substr(0, colon), text), ReadNumber(text.substr(colon + 1, slash - colon - 1), text),
-          ReadNumber(text.substr(slash + 1), text)};
-}
-
-std::string AddressText(NodeAddress address) {
-  return std::to_string(address.zone) + ":" + std::to_string(address.net) + "/" + std::to_string(address.node);
-}
-
-std::string RenamedFileName(const ByteString& boardName) {
-  std::string name;
-  for (const char byte : boardName) {
-    name += NameLetters(static_cast<unsigned char>(byte));
-    if (name.size() >= kRenamedLetters) break;
-  }
-  name.resize(std::min(name.size(), kRenamedLetters));
-  if (name.empty()) name = kNamelessBoard;
-  if (IsDeviceName(name)) name += '_';
-  return name + std::string(kRenamedExtension);
-}
-
-ByteString BoardNameOf(const ByteString& application) {
-  const std::string_view label = QuestionTable[kBoardNameRow - 1].label;
-  const std::string line = std::string(1, kLf) + std::string(label);
-  const std::size_t at = application.find(line);
-  if (at == ByteString::npos) return {};
-  const std::size_t start = at + line.size();
-  const std::size_t end = application.find_first_of("\r\n", start);
-  return application.substr(start, end == ByteString::npos ? ByteString::npos : end - start);
-}
-
-std::string OutboundBaseName(NodeAddress address) { return Hex(address.net, 4) + Hex(address.node, 4); }
 
 ByteString PacketHeader(NodeAddress from, NodeAddress to, const PacketTime& time) {
   ByteString header;
@@ -239,7 +186,7 @@ ByteString PackedMessage(const Netmail& mail) {
   PutField(message, mail.fromName.empty() ? ByteString(kNamelessSender) : mail.fromName, kNameField);
   PutField(message, mail.subject, kSubjectField);
   message += Kludge("INTL " + AddressText(mail.to) + " " + AddressText(mail.from));
-  message += Kludge("MSGID: " + AddressText(mail.from) + " " + Hex(mail.serial, 8));
+  message += Kludge("MSGID: " + AddressText(mail.from) + " " + LowerHex(mail.serial, 8));
   message += Kludge("PID: " + mail.programName + " " + mail.programVersion);
   message += Kludge("CHRS: CP437 2");
   message += MessageBody(mail.application);
@@ -252,15 +199,20 @@ ByteString NetmailPacket(const Netmail& mail) {
 }
 
 ByteString ExtendPacket(const ByteString& packet, const ByteString& packedMessage) {
-  const std::size_t end = PacketEnd(packet);
+  const std::size_t end = ReadPacket(packet).end;
   return packet.substr(0, end) + packedMessage + ByteString(2, '\0');
 }
 
-ByteString ExtendFlowFile(const ByteString& flowFile, const std::string& path) {
-  const std::string lineEnd = flowFile.find("\r\n") != ByteString::npos ? "\r\n" : "\n";
-  ByteString extended = flowFile;
-  if (!extended.empty() && extended.back() != kLf) extended += lineEnd;
-  return extended + path + lineEnd;
+bool PacketHolds(const ByteString& packet, const Netmail& mail) {
+  const ByteString text = WithoutKludges(MessageBody(mail.application));
+  for (const PackedFields& message : ReadPacket(packet).messages) {
+    if (message.fromNode == mail.from.node && message.fromNet == mail.from.net && message.toNode == mail.to.node &&
+        message.toNet == mail.to.net && message.subject == mail.subject.substr(0, kSubjectField - 1) &&
+        WithoutKludges(message.text) == text) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace ostrivane

@@ -1,0 +1,43 @@
+#include "host/terminal_run.h"
+
+#include <utility>
+
+#include "host/terminal_facts_reader.h"
+
+namespace ostrivane {
+
+namespace {
+
+// The keys are spelt in the charset the display writes in; a run without a
+// keyboard need not load the locale at all.
+KeyDecoderOptions KeysSpeltAsTheDisplayWrites(const TerminalDevice& device, const TerminalDisplay& display) {
+  if (!device.hasKeyboard()) return {};
+  return display.present() ? display.profile().keys : ProfileFromFacts(ReadTerminalFacts(-1)).keys;
+}
+
+}  // namespace
+
+TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalChoice choice, int standardInputFd,
+                         int standardOutputFd)
+    : device_(choice),
+      loop_(device_.keyboardFd()),
+      display_(device_, loop_),
+      console_(display_, standardOutputFd),
+      session_(display_, console_),
+      keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), [this] { session_.FlushDisplay(); }),
+      input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }, std::move(answersCharset)) {
+  loop_.SetRedraw([this] { session_.FlushDisplay(); });
+  keyEvents_.KeysOneAtATime(display_.lineMode());
+  keyEvents_.SetReplyHandler([this](const TerminalReply& reply) { display_.TakeReply(reply); });
+  keyEvents_.AwaitAnswers(display_.questionsSent(), [this] { return display_.awaitingReplies(); });
+  display_.SetReplyWait([this] {
+    keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
+  });
+}
+
+void TerminalRun::ShowBeforeStandardInput() {
+  session_.FlushStandardOutput();
+  session_.FlushDisplay();
+}
+
+}  // namespace ostrivane
