@@ -83,7 +83,8 @@ class TextScreen {
   void EndTypedLine();
 
   // The model's state, read by the renderers, the image loader and the
-  // line editor. What the terminal should show now: every cell, the cursor and its shape.
+  // line editor.
+  // What the terminal should show now: every cell, the cursor and its shape.
   Frame frame() const;
   std::span<std::uint8_t> textMemory();  // all 16,384 bytes, for LoadScreenImage
   int screenColumns() const { return screenColumns_; }
