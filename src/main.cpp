@@ -177,7 +177,8 @@ int Report(const HandOverOutcome& outcome) {
 
 int RunOnThisHost(MailerSide* mailer) {
   const ConsoleFacts facts = ProcessConsoleFacts();
-  TerminalRun terminal(facts.stdinRedirected ? AnswersCharsetOfLocale() : AnswersCharset{});
+  TerminalRun terminal(facts.stdinRedirected ? StandardInput::ChooseCharset(AnswersCharsetOfLocale)
+                                              : StandardInput::ChooseCharset{});
   PosixFiles files;
 
   runDrawing.store(true);

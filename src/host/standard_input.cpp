@@ -5,12 +5,12 @@
 
 namespace ostrivane {
 
-StandardInput::StandardInput(InputLoop& loop, int fd, std::function<void()> beforeRead, AnswersCharset charset,
-                             ReadCall read)
+StandardInput::StandardInput(InputLoop& loop, int fd, std::function<void()> beforeRead,
+                             ChooseCharset chooseCharset, ReadCall read)
     : loop_(loop),
       fd_(fd),
       beforeRead_(std::move(beforeRead)),
-      charset_(std::move(charset)),
+      chooseCharset_(std::move(chooseCharset)),
       read_(std::move(read)) {
   converted_.reserve(kBufferSize);
 }
@@ -33,7 +33,7 @@ bool StandardInput::Refill() {
   for (;;) {
     const ssize_t count = read_(fd_, buffer_.data(), buffer_.size());
     if (count > 0) {
-      charset_.Convert(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(count)), converted_);
+      Convert(std::span<const std::uint8_t>(buffer_.data(), static_cast<std::size_t>(count)));
       return true;
     }
     if (count < 0 && errno == EINTR) {
@@ -42,9 +42,20 @@ bool StandardInput::Refill() {
       WaitUntilReadable();  // a descriptor left non-blocking by whoever shares it
     } else {
       exhausted_ = true;
-      charset_.Finish(converted_);
+      if (charset_) charset_->Finish(converted_);
       return !converted_.empty();
     }
+  }
+}
+
+void StandardInput::Convert(std::span<const std::uint8_t> bytes) {
+  if (!charset_ && std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte >= 0x80; })) {
+    charset_ = chooseCharset_ ? chooseCharset_() : AnswersCharset{};
+  }
+  if (charset_) {
+    charset_->Convert(bytes, converted_);
+  } else {
+    converted_.insert(converted_.end(), bytes.begin(), bytes.end());
   }
 }
 

@@ -17,7 +17,7 @@ KeyDecoderOptions KeysSpeltAsTheDisplayWrites(const TerminalDevice& device, cons
 
 }  // namespace
 
-TerminalRun::TerminalRun(AnswersCharset answersCharset, TerminalChoice choice, int standardInputFd,
+TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalChoice choice, int standardInputFd,
                          int standardOutputFd)
     : device_(choice),
       loop_(device_.keyboardFd()),

@@ -25,8 +25,10 @@ class TerminalRun {
   // not come yet, so that the shell does not read them as typed text.
   static constexpr std::chrono::milliseconds kLateReplyWait{100};
 
-  // answersCharset: what redirected standard input is read in.
-  explicit TerminalRun(AnswersCharset answersCharset = {}, TerminalChoice choice = ChooseProcessTerminals(),
+  // answersCharset: what redirected standard input is read in, asked for
+  // only when the input holds more than ASCII.
+  explicit TerminalRun(StandardInput::ChooseCharset answersCharset = {},
+                       TerminalChoice choice = ChooseProcessTerminals(),
                        int standardInputFd = STDIN_FILENO, int standardOutputFd = STDOUT_FILENO);
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;

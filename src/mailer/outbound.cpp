@@ -29,7 +29,11 @@ std::string LowerHex(std::uint32_t value, int digits) {
 
 std::string OutboundBaseName(NodeAddress address) { return LowerHex(address.net, 4) + LowerHex(address.node, 4); }
 
-std::string ZoneFolderSuffix(std::uint16_t zone) { return "." + LowerHex(zone, 3); }
+std::string ZoneFolderSuffix(std::uint16_t zone) {
+  std::string suffix = ".";
+  suffix += LowerHex(zone, 3);
+  return suffix;
+}
 
 std::optional<std::uint16_t> ZoneOfFolderName(std::string_view folder) {
   while (folder.size() > 1 && folder.ends_with('/')) folder.remove_suffix(1);

@@ -118,12 +118,37 @@ TEST_F(StandardInputTest, TakesTheBytesInTheCharsetItIsGiven) {
     InputPipe pipe;
     pipe.Write("Stra\xC3\x9F" "e Caf\xC3\xA9\r\n\xE2\x94");
     pipe.CloseWriter();
-    StandardInput input(loop_, pipe.reader(), {}, AnswersCharset::Of(GlyphEncoding::Utf8()),
+    StandardInput input(loop_, pipe.reader(), {}, [] { return AnswersCharset::Of(GlyphEncoding::Utf8()); },
                         [readSize](int fd, void* buffer, std::size_t size) {
                           return ::read(fd, buffer, std::min(size, readSize));
                         });
     EXPECT_EQ(ReadToEnd(input), "Stra\xE1" "e Caf\x82\r\n\xE2\x94");
   }
+}
+
+// The locale is loaded only when the answers need it: ASCII reads the
+// same in every charset.
+TEST_F(StandardInputTest, AsksForTheCharsetOnlyAtTheFirstBytePastAscii) {
+  InputPipe pipe;
+  pipe.Write("xY\r\nGlimt\r\n");
+  int asked = 0;
+  StandardInput input(loop_, pipe.reader(), {}, [&asked] {
+    ++asked;
+    return AnswersCharset::Of(GlyphEncoding::Utf8());
+  }, [](int fd, void* buffer, std::size_t size) { return ::read(fd, buffer, std::min<std::size_t>(size, 4)); });
+  std::string read;
+  while (read.size() < 11) {
+    const std::span<const std::uint8_t> pending = input.Pending();
+    ASSERT_FALSE(pending.empty());
+    read.append(pending.begin(), pending.end());
+    input.Take(pending.size());
+  }
+  EXPECT_EQ(read, "xY\r\nGlimt\r\n");
+  EXPECT_EQ(asked, 0);
+  pipe.Write("Stra\xC3\x9F" "e\r\n");
+  pipe.CloseWriter();
+  EXPECT_EQ(ReadToEnd(input), "Stra\xE1" "e\r\n");
+  EXPECT_EQ(asked, 1);
 }
 
 TEST_F(StandardInputTest, ReadsAFileWithEveryByteValue) {
