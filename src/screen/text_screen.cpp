@@ -281,13 +281,9 @@ void TextScreen::ShowCursor(CursorShape shape) {
 // as the run's first screen operation.
 void TextScreen::HideCursor() { cursorVisible_ = false; }
 
-CursorShape TextScreen::visibleCursorShape() const {
+CursorShape TextScreen::VisibleCursorShape() const {
   if (usingStartShape_) return startCursorShape_;
   return insertShape_ ? CursorShape::HalfBlock : CursorShape::Underline;
-}
-
-std::span<const std::uint8_t> TextScreen::cellMemory() const {
-  return {textMemory_.data(), static_cast<std::size_t>(screenColumns_) * screenRows_ * 2};
 }
 
 std::span<std::uint8_t> TextScreen::textMemory() { return textMemory_; }
@@ -296,15 +292,16 @@ Frame TextScreen::frame() const {
   Frame frame;
   frame.rows = screenRows_;
   frame.columns = screenColumns_;
-  const auto cells = cellMemory();
-  frame.cells.reserve(cells.size() / 2);
-  for (std::size_t offset = 0; offset + 1 < cells.size(); offset += 2) {
-    frame.cells.push_back({cells[offset], cells[offset + 1]});
+  // The visible cells are the text memory's first screenColumns * screenRows * 2 bytes.
+  const std::size_t cellBytes = static_cast<std::size_t>(screenColumns_) * screenRows_ * 2;
+  frame.cells.reserve(cellBytes / 2);
+  for (std::size_t offset = 0; offset < cellBytes; offset += 2) {
+    frame.cells.push_back({textMemory_[offset], textMemory_[offset + 1]});
   }
   frame.cursorRow = cursorRow_;
   frame.cursorColumn = cursorColumn_;
   frame.cursorShown = cursorVisible_;
-  if (cursorVisible_) frame.cursorShape = visibleCursorShape();
+  if (cursorVisible_) frame.cursorShape = VisibleCursorShape();
   frame.keyLegendShown = keyLegendOn_;
   frame.scrolledRows = scrolledRows_;
   frame.typedLine = typedLine_;

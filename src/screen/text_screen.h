@@ -82,8 +82,8 @@ class TextScreen {
   void ShowTypedText(std::string_view shown);
   void EndTypedLine();
 
-  // The model's state, read by the renderer, the image loader and tests.
-  std::span<const std::uint8_t> cellMemory() const;
+  // The model's state, read by the renderers, the image loader and the
+  // line editor.
   // What the terminal should show now: every cell, the cursor and its shape.
   Frame frame() const;
   std::span<std::uint8_t> textMemory();  // all 16,384 bytes, for LoadScreenImage
@@ -93,17 +93,10 @@ class TextScreen {
   int windowBottom() const { return windowBottom_; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }  // screenColumns + 1: pending wrap
-  int foreground() const { return foreground_; }
-  int background() const { return background_; }
-  int border() const { return border_; }
-  std::uint8_t attribute() const { return attribute_; }
-  bool insertShape() const { return insertShape_; }
-  CursorShape startCursorShape() const { return startCursorShape_; }
-  CursorShape visibleCursorShape() const;  // the shape to show while cursorVisible
   bool keyLegendOn() const { return keyLegendOn_; }
-  bool prepared() const { return prepared_; }
 
  private:
+  CursorShape VisibleCursorShape() const;  // the shape to show while cursorVisible
   std::size_t CellOffset(int row, int column) const;
   void BlankRows(int firstRow, int lastRow);
   void RefreshLegendRow();

@@ -2,16 +2,10 @@
 
 #include <utility>
 
+#include "terminal/counted_sequence.h"
+
 namespace ostrivane {
 namespace {
-
-// CSI n <final>, leaving out a count of 1.
-std::string CursorStep(int count, char final) {
-  std::string out = "\x1b[";
-  if (count != 1) out += std::to_string(count);
-  out += final;
-  return out;
-}
 
 // CUP, leaving out parameters that are 1.
 std::string CursorPosition(int row, int column) {
@@ -27,15 +21,15 @@ std::string CursorPosition(int row, int column) {
 
 std::string VerticalStep(int fromRow, int toRow) {
   if (toRow == fromRow) return {};
-  return toRow < fromRow ? CursorStep(fromRow - toRow, 'A') : CursorStep(toRow - fromRow, 'B');
+  return toRow < fromRow ? CountedSequence(fromRow - toRow, 'A') : CountedSequence(toRow - fromRow, 'B');
 }
 
 std::string HorizontalStep(int fromColumn, int toColumn) {
   if (toColumn == fromColumn) return {};
-  if (toColumn > fromColumn) return CursorStep(toColumn - fromColumn, 'C');
+  if (toColumn > fromColumn) return CountedSequence(toColumn - fromColumn, 'C');
   const int back = fromColumn - toColumn;
   std::string backspaces(static_cast<std::size_t>(back), '\b');
-  std::string step = CursorStep(back, 'D');
+  std::string step = CountedSequence(back, 'D');
   return backspaces.size() <= step.size() ? backspaces : step;
 }
 
@@ -48,20 +42,20 @@ std::string CursorMove(std::optional<int> fromRow, std::optional<int> fromColumn
   const auto consider = [&best](std::string candidate) {
     if (candidate.size() < best.size()) best = std::move(candidate);
   };
-  const std::string fromFirstColumn = toColumn == 1 ? "" : CursorStep(toColumn - 1, 'C');
-  if (fromRow == toRow && moves.columnAddress) consider(CursorStep(toColumn, 'G'));
-  if (fromColumn == toColumn && moves.rowAddress) consider(CursorStep(toRow, 'd'));
+  const std::string fromFirstColumn = toColumn == 1 ? "" : CountedSequence(toColumn - 1, 'C');
+  if (fromRow == toRow && moves.columnAddress) consider(CountedSequence(toColumn, 'G'));
+  if (fromColumn == toColumn && moves.rowAddress) consider(CountedSequence(toRow, 'd'));
   if (!fromRow) return best;
   const std::string vertical = VerticalStep(*fromRow, toRow);
   if (fromColumn) consider(vertical + HorizontalStep(*fromColumn, toColumn));
   consider(vertical + '\r' + fromFirstColumn);
-  if (moves.columnAddress && toColumn != 1) consider(vertical + CursorStep(toColumn, 'G'));
+  if (moves.columnAddress && toColumn != 1) consider(vertical + CountedSequence(toColumn, 'G'));
   if (toRow > *fromRow && moves.terminalRows >= toRow) {
     // The terminal's output is raw: a line feed goes down and keeps the column.
     const std::string feeds(static_cast<std::size_t>(toRow - *fromRow), '\n');
     consider('\r' + feeds + fromFirstColumn);
     if (fromColumn) consider(feeds + HorizontalStep(*fromColumn, toColumn));
-    if (moves.columnAddress && toColumn != 1) consider(feeds + CursorStep(toColumn, 'G'));
+    if (moves.columnAddress && toColumn != 1) consider(feeds + CountedSequence(toColumn, 'G'));
   }
   return best;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "terminal/counted_sequence.h"
 #include "terminal/cursor_colour.h"
 #include "terminal/mode_bytes.h"
 #include "terminal/moves.h"
@@ -38,13 +39,6 @@ std::string_view CursorShapeSequence(const CursorShapeBytes& shapes, CursorShape
     case CursorShape::TerminalDefault: return shapes.restore;
   }
   return shapes.restore;
-}
-
-std::string CountedSequence(int count, char final) {
-  std::string out = "\x1b[";
-  if (count != 1) out += std::to_string(count);
-  out += final;
-  return out;
 }
 
 class Painter {

@@ -22,6 +22,7 @@
 #include "memory_disk.h"
 #include "peer_testdata.h"
 #include "run_ending_of.h"
+#include "screen/screen_seen.h"
 
 namespace ostrivane {
 namespace {
@@ -139,24 +140,22 @@ TEST_F(ScreenImageTest, ShortDataLeavesRowsOneToSixAndTwentyCellsOfRowSeven) {
   EXPECT_EQ(screen_.frame().at(6, 80).glyph, DataByte(2 * (5 * 80 + 79)));
   EXPECT_EQ(screen_.frame().at(7, 20).attribute, DataByte(2 * (6 * 80 + 19) + 1));
   EXPECT_EQ(screen_.frame().at(7, 21).glyph, 0x20);
-  EXPECT_EQ(screen_.frame().at(7, 21).attribute, screen_.attribute());
+  EXPECT_EQ(screen_.frame().at(7, 21).attribute, testing::WritingAttribute(screen_));
 }
 
 void ExpectStateUnchangedByLoads(TextScreen& screen, HostFiles& files) {
-  const int row = screen.cursorRow(), column = screen.cursorColumn();
-  const int foreground = screen.foreground(), background = screen.background();
-  const std::uint8_t attribute = screen.attribute();
-  const bool prepared = screen.prepared();
+  const Frame frame = testing::FrameBesideCells(screen);
+  const std::uint8_t attribute = testing::WritingAttribute(screen);
+  const std::uint8_t storedColours = testing::StoredColoursAttribute(screen);
+  const bool prepared = testing::IsPrepared(screen);
   // The first reaches as far past the end of the text memory as a header can.
   for (const char* name : {"far.bsv", "full.bsv"}) {
     ASSERT_EQ(RaisedBy([&] { LoadScreenImage(screen, files, name); }), std::nullopt) << name;
   }
-  EXPECT_EQ(screen.cursorRow(), row);
-  EXPECT_EQ(screen.cursorColumn(), column);
-  EXPECT_EQ(screen.foreground(), foreground);
-  EXPECT_EQ(screen.background(), background);
-  EXPECT_EQ(screen.attribute(), attribute);
-  EXPECT_EQ(screen.prepared(), prepared);
+  EXPECT_EQ(testing::FrameBesideCells(screen), frame);
+  EXPECT_EQ(testing::WritingAttribute(screen), attribute);
+  EXPECT_EQ(testing::StoredColoursAttribute(screen), storedColours);
+  EXPECT_EQ(testing::IsPrepared(screen), prepared);
   EXPECT_EQ(screen.screenColumns(), 80);
   EXPECT_EQ(screen.screenRows(), 25);
   EXPECT_EQ(screen.windowTop(), 1);
@@ -176,7 +175,7 @@ TEST_F(ScreenImageTest, ChangesNoOtherScreenState) {
     SCOPED_TRACE("a screen not yet prepared");
     TextScreen fresh;
     ExpectStateUnchangedByLoads(fresh, files_);
-    EXPECT_FALSE(fresh.prepared());
+    EXPECT_FALSE(testing::IsPrepared(fresh));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "files/screen_image.h"
 #include "fuzz_check.h"
 #include "memory_disk.h"
+#include "screen/screen_seen.h"
 
 namespace ostrivane {
 namespace {
@@ -61,19 +62,19 @@ ExpectedLoad Expect(std::span<const std::uint8_t> file) {
   return expected;
 }
 
-// Every field of the screen but its memory. The loader is handed the model
-// alone, so standard output, the bell and echo mode are out of its reach.
+// Everything of the screen but its memory, as using it shows it. The loader
+// is handed the model alone, so standard output, the bell and echo mode are
+// out of its reach.
 struct ScreenState {
-  int cursorRow, cursorColumn, foreground, background, border;
-  std::uint8_t attribute;
-  bool cursorVisible, insertShape, keyLegendOn, prepared;
+  Frame frame;
+  std::uint8_t writingAttribute, storedColoursAttribute;
+  bool prepared;
   friend bool operator==(const ScreenState&, const ScreenState&) = default;
 };
 
 ScreenState StateOf(const TextScreen& screen) {
-  return {screen.cursorRow(), screen.cursorColumn(), screen.foreground(),    screen.background(),
-          screen.border(),    screen.attribute(),    screen.frame().cursorShown, screen.insertShape(),
-          screen.keyLegendOn(), screen.prepared()};
+  return {testing::FrameBesideCells(screen), testing::WritingAttribute(screen),
+          testing::StoredColoursAttribute(screen), testing::IsPrepared(screen)};
 }
 
 }  // namespace

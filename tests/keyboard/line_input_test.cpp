@@ -541,7 +541,7 @@ class LineInputScreen : public ::testing::Test {
     screen.ClearScreen();
     screen.MoveCursor(6, 1);
     keys.onWait = [this] {
-      waits.push_back({screen.cursorRow(), screen.cursorColumn(), screen.frame().cursorShown, screen.visibleCursorShape()});
+      waits.push_back({screen.cursorRow(), screen.cursorColumn(), screen.frame().cursorShown, screen.frame().cursorShape});
       if (atWait) atWait(waits.size());
     };
   }
@@ -616,8 +616,8 @@ TEST_F(LineInputScreen, MaskedPasswordShowsAsterisksOnly) {
   Type(keys, Seq({Typed("sesame"), {Ch(kBackspace)}, Typed("e"), {Ch(kEnter)}}));
   EXPECT_EQ(Ask("Password: ", {true, false, true}), "sesame");
   EXPECT_EQ(Row(6), "Password: ******");
-  for (std::uint8_t byte : screen.cellMemory()) {
-    EXPECT_TRUE(byte != 'e' && byte != 'm') << "a typed letter reached the screen";
+  for (const FrameCell& cell : screen.frame().cells) {
+    EXPECT_TRUE(cell.glyph != 'e' && cell.glyph != 'm') << "a typed letter reached the screen";
   }
 }
 

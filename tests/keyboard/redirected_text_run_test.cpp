@@ -16,6 +16,7 @@
 #include "keyboard/line_input.h"
 #include "screen/screen_writer.h"
 #include "screen/text_screen.h"
+#include "screen/screen_seen.h"
 
 #include "recording_console.h"
 #include "scripted_input.h"
@@ -66,8 +67,7 @@ Outcome AskUntilTheInputEnds(const std::string& input, std::size_t readSize, boo
   }
   outcome.standardOutput = console.standardOutput;
   outcome.bells = console.bells;
-  const auto cells = screen.cellMemory();
-  outcome.cells.assign(cells.begin(), cells.end());
+  outcome.cells = testing::CellBytes(screen);
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include "fake_run.h"
 #include "program_fixture.h"
 #include "questionnaire/questionnaire.h"
+#include "screen/screen_seen.h"
 #include "terminal/cp437.h"
 
 namespace ostrivane::testing {
@@ -29,11 +30,6 @@ std::vector<std::string> KeysOfEachWait() {
   return waits;
 }
 
-std::string CellBytes(const TextScreen& screen) {
-  const auto cells = screen.cellMemory();
-  return std::string(cells.begin(), cells.end());
-}
-
 // The model's screen at each wait for a key, and the screen it ends on.
 std::vector<std::string> ModelScreens() {
   FakeRun fake(kOnTerminal);
@@ -44,9 +40,9 @@ std::vector<std::string> ModelScreens() {
     for (const char key : keys) burst.keys.push_back(KeyEvent{static_cast<std::uint8_t>(key), key == '\r' ? std::uint8_t{0x1C} : std::uint8_t{0}});
     fake.keys.arriving.emplace_back(burst);
   }
-  fake.keys.onWait = [&] { screens.push_back(CellBytes(fake.run->screen)); };
+  fake.keys.onWait = [&] { screens.push_back(testing::CellBytes(fake.run->screen)); };
   EXPECT_EQ(fake.Start(RunQuestionnaire), 0);
-  screens.push_back(CellBytes(fake.run->screen));
+  screens.push_back(testing::CellBytes(fake.run->screen));
   return screens;
 }
 

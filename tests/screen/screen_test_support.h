@@ -76,10 +76,7 @@ class ScreenFixture : public ::testing::Test {
     }
   }
 
-  std::vector<std::uint8_t> Cells() const {
-    auto cells = screen.cellMemory();
-    return {cells.begin(), cells.end()};
-  }
+  std::vector<FrameCell> Cells() const { return screen.frame().cells; }
 
   void Prepared() { screen.ClearScreen(); }
 

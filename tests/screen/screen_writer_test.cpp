@@ -9,6 +9,7 @@
 
 #include "base/control_bytes.h"
 #include "case_names.h"
+#include "screen/screen_seen.h"
 #include "screen/screen_test_support.h"
 
 namespace ostrivane {
@@ -547,7 +548,7 @@ TEST_F(ScreenWriterTest, ConsoleTextRingsTheBellAndShowsOtherControlBytes) {
 
 TEST_F(ScreenWriterTest, ConsoleTextNeedsNoPreparation) {
   writer.WriteConsoleText("*Break*\r\n");
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
   EXPECT_TRUE(output.standardOutput.empty());
   EXPECT_EQ(RowText(1).substr(0, 8), "*Break* ");
   EXPECT_EQ(Cursor(), (Position{2, 1}));
@@ -620,7 +621,7 @@ TEST(ScreenWriterWholeText, EqualsWritingByteByByte) {
       for (char byte : text) pair.bytes.WriteChar(static_cast<std::uint8_t>(byte));
     }
     SCOPED_TRACE(::testing::Message() << "round " << round);
-    ASSERT_TRUE(std::ranges::equal(pair.blockScreen.cellMemory(), pair.byteScreen.cellMemory()));
+    ASSERT_EQ(pair.blockScreen.frame().cells, pair.byteScreen.frame().cells);
     ASSERT_EQ(pair.blockScreen.cursorRow(), pair.byteScreen.cursorRow());
     ASSERT_EQ(pair.blockScreen.cursorColumn(), pair.byteScreen.cursorColumn());
     ASSERT_EQ(pair.blockScreen.keyLegendOn(), pair.byteScreen.keyLegendOn());

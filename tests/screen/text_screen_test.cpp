@@ -8,6 +8,7 @@
 #include <string>
 
 #include "case_names.h"
+#include "screen/screen_seen.h"
 #include "screen/screen_test_support.h"
 
 namespace ostrivane {
@@ -27,14 +28,12 @@ TEST_F(TextScreenTest, StartUpSetsGeometryColoursAndABlankTextMemory) {
   EXPECT_EQ(screen.screenRows(), 25);
   EXPECT_EQ(screen.windowTop(), 1);
   EXPECT_EQ(screen.windowBottom(), 24);
-  EXPECT_EQ(screen.foreground(), 7);
-  EXPECT_EQ(screen.background(), 0);
-  EXPECT_EQ(screen.border(), 0);
-  EXPECT_EQ(screen.attribute(), 0x07);
+  EXPECT_EQ(WritingAttribute(screen), 0x07);
+  EXPECT_EQ(StoredColoursAttribute(screen), 0x07);
   EXPECT_EQ(Cursor(), (Position{3, 10}));
-  EXPECT_EQ(screen.startCursorShape(), CursorShape::HalfBlock);
+  EXPECT_EQ(StartCursorShape(screen), CursorShape::HalfBlock);
   EXPECT_FALSE(screen.frame().cursorShown);
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
   EXPECT_FALSE(screen.keyLegendOn());
   auto memory = screen.textMemory();
   ASSERT_EQ(memory.size(), 16384u);
@@ -42,12 +41,12 @@ TEST_F(TextScreenTest, StartUpSetsGeometryColoursAndABlankTextMemory) {
     ASSERT_EQ(memory[i], 0x20) << "byte " << i;
     ASSERT_EQ(memory[i + 1], 0x07) << "byte " << i + 1;
   }
-  EXPECT_EQ(screen.cellMemory().size(), 4000u);
+  EXPECT_EQ(screen.frame().cells.size(), 2000u);
 }
 
 TEST_F(TextScreenTest, ImageWritesIntoTextMemoryDoNotPrepare) {
   MarkRows();
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
   EXPECT_EQ(screen.frame().at(7, 1).glyph, 'G');
   EXPECT_EQ(screen.frame().at(7, 1).attribute, 7);
 }
@@ -66,7 +65,7 @@ TEST_P(StartOnLastRowTest, StartsOnRow24AndScrollsOnceAtTheFirstOperation) {
   MarkRows();  // what the terminal showed before the program
 
   GetParam().run(writer);
-  EXPECT_TRUE(screen.prepared());
+  EXPECT_TRUE(IsPrepared(screen));
   EXPECT_EQ(screen.frame().at(23, 10).glyph, 'X');  // row 24 moved up
   EXPECT_EQ(screen.frame().at(1, 10).glyph, 'B');
   EXPECT_TRUE(RowIs(25, 'Y', 25));        // the last row does not scroll
@@ -216,7 +215,7 @@ TEST_F(TextScreenTest, Row25IsRefusedWhileTheLegendIsOn) {
 TEST_F(TextScreenTest, ARefusedMoveDoesNotPrepare) {
   screen.ScreenStartUp({.cursorRow = 25, .cursorColumn = 1});
   EXPECT_EQ(RaisedBy([&] { screen.MoveCursor(0, 1); }), 5);
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
 }
 
 // --- SetColours --------------------------------------------------------------
@@ -234,10 +233,8 @@ TEST_P(SetColoursRefusedTest, RaisesError5AndChangesNothing) {
   screen.SetColours(14, 1, 3);
   const auto& c = GetParam();
   EXPECT_EQ(RaisedBy([&] { screen.SetColours(c.foreground, c.background, c.border); }), 5);
-  EXPECT_EQ(screen.foreground(), 14);
-  EXPECT_EQ(screen.background(), 1);
-  EXPECT_EQ(screen.border(), 3);
-  EXPECT_EQ(screen.attribute(), 0x1E);
+  EXPECT_EQ(WritingAttribute(screen), 0x1E);
+  EXPECT_EQ(StoredColoursAttribute(screen), 0x1E);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,7 +259,7 @@ class AttributeTest : public TextScreenTest, public ::testing::WithParamInterfac
 
 TEST_P(AttributeTest, FollowsFromTheColours) {
   screen.SetColours(GetParam().foreground, GetParam().background);
-  EXPECT_EQ(screen.attribute(), GetParam().attribute);
+  EXPECT_EQ(StoredColoursAttribute(screen), GetParam().attribute);
   writer.WriteChar('a');
   EXPECT_EQ(screen.frame().at(1, 1).attribute, GetParam().attribute);
 }
@@ -285,7 +282,6 @@ TEST_F(TextScreenTest, SetColoursKeepsTheCellsAlreadyWritten) {
   writer.WriteText("new");
   EXPECT_EQ(screen.frame().at(1, 1).attribute, 0x07);
   EXPECT_EQ(screen.frame().at(1, 4).attribute, 0x2C);
-  EXPECT_EQ(screen.border(), 5);
 }
 
 TEST_F(TextScreenTest, ClearScreenFillsEveryCellWithTheCurrentAttribute) {
@@ -293,10 +289,9 @@ TEST_F(TextScreenTest, ClearScreenFillsEveryCellWithTheCurrentAttribute) {
   screen.MoveCursor(9, 9);
   screen.SetColours(10);
   screen.ClearScreen();
-  const auto cells = screen.cellMemory();
-  for (std::size_t i = 0; i < cells.size(); i += 2) {
-    ASSERT_EQ(cells[i], 0x20) << "cell " << i / 2;
-    ASSERT_EQ(cells[i + 1], 0x0A) << "cell " << i / 2;
+  const Frame frame = screen.frame();
+  for (std::size_t i = 0; i < frame.cells.size(); ++i) {
+    ASSERT_EQ(frame.cells[i], (FrameCell{0x20, 0x0A})) << "cell " << i;
   }
   EXPECT_EQ(Cursor(), (Position{1, 1}));
 }
@@ -354,10 +349,8 @@ TEST_F(TextScreenTest, RestoreWithTheLegendOnBlanksRow25InStartColours) {
   screen.RestoreScreen();
   EXPECT_FALSE(screen.keyLegendOn());
   EXPECT_TRUE(RowIs(25, ' ', 0x07));
-  EXPECT_EQ(screen.attribute(), 0x07);
-  EXPECT_EQ(screen.foreground(), 7);
-  EXPECT_EQ(screen.background(), 0);
-  EXPECT_EQ(screen.border(), 0);
+  EXPECT_EQ(WritingAttribute(screen), 0x07);
+  EXPECT_EQ(StoredColoursAttribute(screen), 0x07);
   EXPECT_EQ(RowText(1).substr(0, 4), "kept");
   EXPECT_EQ(screen.frame().at(1, 1).attribute, 0x1E);
 }
@@ -376,7 +369,7 @@ TEST_F(TextScreenTest, RestoreShowsTheStartShapeAtTheCursor) {
   screen.HideCursor();
   screen.RestoreScreen();
   EXPECT_TRUE(screen.frame().cursorShown);
-  EXPECT_EQ(screen.visibleCursorShape(), CursorShape::HalfBlock);
+  EXPECT_EQ(screen.frame().cursorShape, CursorShape::HalfBlock);
   EXPECT_EQ(Cursor(), (Position{8, 30}));
 }
 
@@ -386,27 +379,26 @@ TEST_F(TextScreenTest, HidingTheCursorIsNoFirstScreenOperation) {
   writer.SetEchoMode(true);
   writer.SetEchoMode(false);
   screen.HideCursor();
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
   EXPECT_EQ(screen.frame().at(24, 1).glyph, 'X');
 }
 
 TEST_F(TextScreenTest, RestoreBeforeThePreparationChangesNothing) {
   screen.RestoreScreen();
   EXPECT_FALSE(screen.frame().cursorShown);
-  EXPECT_FALSE(screen.prepared());
+  EXPECT_FALSE(IsPrepared(screen));
 }
 
 TEST_F(TextScreenTest, LineInputShowsAndHidesTheCursorInTwoShapes) {
   screen.ShowCursor(CursorShape::HalfBlock);
-  EXPECT_TRUE(screen.prepared());
+  EXPECT_TRUE(IsPrepared(screen));
   EXPECT_TRUE(screen.frame().cursorShown);
-  EXPECT_TRUE(screen.insertShape());
-  EXPECT_EQ(screen.visibleCursorShape(), CursorShape::HalfBlock);
+  EXPECT_EQ(screen.frame().cursorShape, CursorShape::HalfBlock);
   screen.HideCursor();
   EXPECT_FALSE(screen.frame().cursorShown);
   screen.ShowCursor(CursorShape::Underline);
-  EXPECT_FALSE(screen.insertShape());
-  EXPECT_EQ(screen.visibleCursorShape(), CursorShape::Underline);
+  EXPECT_TRUE(screen.frame().cursorShown);
+  EXPECT_EQ(screen.frame().cursorShape, CursorShape::Underline);
 }
 
 }  // namespace

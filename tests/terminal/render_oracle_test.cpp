@@ -225,8 +225,8 @@ int WindowStart(int screenCursor, int screenSize, int terminalCursor, int termin
   if (emulator.cursorVisible() != screen.frame().cursorShown) {
     ++failed;
     failures << " cursor visible " << emulator.cursorVisible() << ";";
-  } else if (screen.frame().cursorShown && screen.visibleCursorShape() != CursorShape::TerminalDefault) {
-    const int shape = screen.visibleCursorShape() == CursorShape::Underline
+  } else if (screen.frame().cursorShown && screen.frame().cursorShape != CursorShape::TerminalDefault) {
+    const int shape = screen.frame().cursorShape == CursorShape::Underline
                           ? VTERM_PROP_CURSORSHAPE_UNDERLINE
                           : VTERM_PROP_CURSORSHAPE_BLOCK;
     if (emulator.cursorShape() != shape) {
