@@ -69,6 +69,12 @@ class TerminalDisplay final : public LoopDisplay {
   void TakeReply(const TerminalReply& reply);
   // The queries went out and the round has not ended yet.
   bool awaitingReplies() const { return round_.awaitingAnswers(); }
+  // Whether the repeat probe's answer is still to come and would change
+  // what the pictures cost: the entry offers REP or ECH.
+  bool awaitingRepeatProbe() const {
+    return round_.awaitingRepeatProbe() &&
+           (renderer_.profile().repeatOnceSeen || renderer_.profile().eraseCharactersOnceSeen);
+  }
   // When the questions went out; the answers' wait counts from then.
   std::chrono::steady_clock::time_point questionsSent() const { return questionsSent_; }
   // Called by End while the round is still open, so that late answers are

@@ -33,6 +33,9 @@ TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalCh
   display_.SetReplyWait([this] {
     keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
   });
+  if (display_.awaitingRepeatProbe()) {
+    keyEvents_.ReadRepliesWithin([this] { return !display_.awaitingRepeatProbe(); }, kRepeatProbeWait);
+  }
 }
 
 void TerminalRun::ShowBeforeStandardInput() {
