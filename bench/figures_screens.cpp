@@ -77,6 +77,9 @@ testing::TerminalOptions KindOptions(const BenchSetup& setup, const TerminalKind
   options.term = kind.term;
   options.colorterm = kind.colorterm;
   options.erasesInTerminalColours = !kind.bce;
+  // The depth TERM and COLORTERM name, which ncurses draws too, not the
+  // 24-bit colour the emulator would say it shows.
+  options.emulatorTellsTrueColour = false;
   return options;
 }
 

@@ -16,13 +16,14 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, Termin
       renderer_(std::move(profile)),
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
-             SameTerminal(device.displayFd(), device.keyboardFd())),
+                 SameTerminal(device.displayFd(), device.keyboardFd()),
+             renderer_.profile().asksTrueColour),
       rescue_(device),
       loop_(loop) {
   loop_.AttachDisplay(this);
   PublishRescueBytes();
   TakeTerminalSize();
-  if (!round_.Questions().empty()) Write(round_.Questions());
+  Write(std::string(round_.Questions()) + renderer_.profile().keypadOn);
   questionsSent_ = std::chrono::steady_clock::now();
 }
 
@@ -70,7 +71,10 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
     Write(keyboardMode_.Push());
     rescueChanged = true;
   }
-  if (decision.cursorRestore) renderer_.SetCursorRestore(*decision.cursorRestore);
+  if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
+  if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
+  if (decision.cursorColourAllowed) renderer_.AllowCursorColour();
+  if (decision.trueColour) renderer_.TakeTrueColour();
   if (rescueChanged) PublishRescueBytes();
 }
 
@@ -119,8 +123,9 @@ void TerminalDisplay::CatchUpWithSignals() {
   const TerminalChange change = change_;
   change_ = {};
   if (change.continued) device_.ReapplyRawMode();
-  // The stop wrote the rescue bytes, and with them the keyboard mode's pop.
-  if (change.stopped && keyboardMode_.pushed()) Write(keyboardMode_.AfterStop());
+  // The stop wrote the rescue bytes, and with them the keyboard mode's pop
+  // and the keypad mode's end.
+  if (change.stopped) Write(std::string(keyboardMode_.AfterStop()) + renderer_.profile().keypadOn);
   // A new size redraws everything; after a continue the size may have
   // changed while the process stood still.
   TakeTerminalSize();

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "host/input_loop.h"
-#include "host/keyboard_mode.h"
+#include "terminal/keyboard_mode.h"
 #include "host/rescue_buffer.h"
-#include "host/start_up_round.h"
+#include "terminal/start_up_round.h"
 #include "host/terminal_device.h"
 #include "host/terminal_key_events.h"
 #include "screen/text_screen.h"

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "terminal/cp437.h"
+#include "terminal/cursor_colour.h"
+#include "terminal/line_mode.h"
 #include "terminal/pc_key_tables.h"
 #include "terminal/terminal_profile.h"
 
@@ -99,6 +101,12 @@ std::string WithNumber(const std::string& capability, int number) {
   return expanded != nullptr ? expanded : "";
 }
 
+std::string WithNumbers(const std::string& capability, int first, int second) {
+  if (capability.empty()) return "";
+  const char* expanded = tiparm(capability.c_str(), first, second);
+  return expanded != nullptr ? expanded : "";
+}
+
 constexpr int kSteadyUnderline = 4;
 constexpr int kSteadyBlock = 2;
 
@@ -110,11 +118,18 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   if (facts.colours < 0) facts.colours = -1;
   // RGB is a flag in most entries, a number in a few.
   facts.rgb = FlagCapability("RGB") || FlagCapability("Tc") || tigetnum(const_cast<char*>("RGB")) > 0;
-  facts.cursorAddressing = !StringCapability("cup").empty();
+  facts.cursorAddressing = IsAnsiCursorAddress(WithNumbers(StringCapability("cup"), kSampleAddressRow, kSampleAddressColumn));
   const std::string setCursorStyle = StringCapability("Ss");
   facts.underlineCursorStyle = WithNumber(setCursorStyle, kSteadyUnderline);
   facts.blockCursorStyle = WithNumber(setCursorStyle, kSteadyBlock);
   facts.resetCursorStyle = StringCapability("Se");
+  const std::string setCursorColour = StringCapability("Cs");
+  if (!setCursorColour.empty()) {
+    const std::string sample(kSampleCursorColour);
+    const char* filledIn = tiparm(setCursorColour.c_str(), sample.c_str());
+    if (filledIn != nullptr) facts.cursorColourSet = filledIn;
+  }
+  facts.cursorColourReset = StringCapability("Cr");
   facts.acsChars = StringCapability("acsc");
   facts.enterAcs = StringCapability("smacs");
   facts.exitAcs = StringCapability("rmacs");
@@ -125,6 +140,8 @@ void ReadTerminfo(int fd, TerminalFacts& facts) {
   facts.columnAddress = StringCapability("hpa") == "\x1b[%i%p1%dG";
   facts.rowAddress = StringCapability("vpa") == "\x1b[%i%p1%dd";
   facts.backspaceKey = StringCapability("kbs");
+  facts.keypadTransmit = StringCapability("smkx");
+  facts.keypadLocal = StringCapability("rmkx");
   for (const std::string_view name : KeyCapabilityNames()) {
     std::string bytes = StringCapability(std::string(name).c_str());
     if (!bytes.empty()) facts.keyStrings.emplace_back(name, std::move(bytes));

@@ -1,6 +1,7 @@
 #include "terminal/control_strings.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/control_bytes.h"
 
@@ -66,6 +67,25 @@ std::optional<TerminalReply> CursorStyleReply(Bytes content) {
   return reply;
 }
 
+std::optional<TerminalReply> TrueColourReply(Bytes content) {
+  const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  // XTGETTCAP: 1 + r, the name in hex, then = and its value for a number.
+  if (text.starts_with("1+r")) {
+    const std::string_view rest = text.substr(3);
+    const std::string_view found = rest.substr(0, rest.find('='));
+    if (found == "524742" || found == "5463") return TerminalReply{TerminalReply::Kind::TrueColour, 0, 0};
+    return std::nullopt;
+  }
+  // DECRQSS m: the pen as SGR, with the background set in one of its spellings.
+  const bool penRead = (text.starts_with("1$r") || text.starts_with("0$r")) && text.ends_with('m');
+  for (const std::string_view background : {"48:2::1:2:3", "48:2:1:2:3", "48;2;1;2;3"}) {
+    if (penRead && text.find(background) != std::string_view::npos) {
+      return TerminalReply{TerminalReply::Kind::TrueColour, 0, 0};
+    }
+  }
+  return std::nullopt;
+}
+
 std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence) {
   if (sequence.marker != '?' || sequence.irregular) return std::nullopt;
   const bool bare = sequence.intermediate == 0 && !sequence.extraParameters;
@@ -89,6 +109,12 @@ std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence) {
     default: break;
   }
   return std::nullopt;
+}
+
+std::optional<TerminalReply> CursorPositionReply(const Sequence& sequence) {
+  if (sequence.finalByte != 'R' || !sequence.KeyShaped() || sequence.parameterCount != 2) return std::nullopt;
+  if (sequence.Parameter(0) < 2) return std::nullopt;
+  return TerminalReply{TerminalReply::Kind::CursorPosition, sequence.Parameter(0), sequence.Parameter(1)};
 }
 
 }  // namespace ostrivane

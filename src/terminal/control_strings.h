@@ -47,8 +47,14 @@ ControlStringScan ScanControlString(std::span<const std::uint8_t> bytes, std::si
 
 // A DCS's content as the answer to the cursor-style question.
 std::optional<TerminalReply> CursorStyleReply(std::span<const std::uint8_t> content);
+// A DCS's content as an answer that says 24-bit colour shows: RGB or Tc
+// found by XTGETTCAP, or DECRQSS m reading back the 24-bit background set.
+std::optional<TerminalReply> TrueColourReply(std::span<const std::uint8_t> content);
 // A CSI ? sequence as the answer it is: the kitty keyboard flags, the
 // device attributes, a mode report; nothing for any other.
 std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence);
+// CSI row ; column R as a cursor report; nothing on row 1, where it is a
+// function key with a modifier (CSI 1 ; 2 R is Shift-F3).
+std::optional<TerminalReply> CursorPositionReply(const Sequence& sequence);
 
 }  // namespace ostrivane

@@ -1,5 +1,7 @@
 #include "terminal/cursor_shapes.h"
 
+#include "terminal/terminfo_padding.h"
+
 namespace ostrivane {
 namespace {
 
@@ -10,23 +12,10 @@ constexpr std::string_view kLinuxUnderline = "\x1b[?2c";
 constexpr std::string_view kLinuxLowerHalf = "\x1b[?4c";
 constexpr std::string_view kLinuxDefault = "\x1b[?0c";
 
-constexpr std::string_view kTmuxDefaultStyle = "\x1b[0 q";
+// DECSCUSR 0: the shape the user set the terminal to.
+constexpr std::string_view kDefaultStyle = "\x1b[0 q";
 
 bool IsLinuxConsole(const std::string& term) { return term == "linux" || term.rfind("linux-", 0) == 0; }
-
-// terminfo's $<n> delays matter only to real serial lines.
-std::string WithoutPadding(std::string_view capability) {
-  std::string out;
-  for (std::size_t at = 0; at < capability.size();) {
-    const std::size_t close = capability.find('>', at);
-    if (capability.compare(at, 2, "$<") == 0 && close != std::string_view::npos) {
-      at = close + 1;
-    } else {
-      out += capability[at++];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -43,13 +32,24 @@ CursorShapeBytes ChooseCursorShapes(const TerminalFacts& facts) {
     shapes.restore = kLinuxDefault;
     return shapes;
   }
-  if (facts.underlineCursorStyle.empty() || facts.blockCursorStyle.empty()) return shapes;
+  if (facts.underlineCursorStyle.empty() || facts.blockCursorStyle.empty()) {
+    shapes.styleAskable = true;
+    return shapes;
+  }
   shapes.underline = WithoutPadding(facts.underlineCursorStyle);
   shapes.halfBlock = WithoutPadding(facts.blockCursorStyle);
-  // tmux answers no cursor-style question, and its Se is a steady block;
-  // its default style is the outer terminal's own cursor.
-  shapes.restore = facts.tmux ? std::string(kTmuxDefaultStyle) : WithoutPadding(facts.resetCursorStyle);
-  shapes.styleAskable = true;
+  const bool decscusr =
+      shapes.underline == kDecscusrCursorShapes.underline && shapes.halfBlock == kDecscusrCursorShapes.halfBlock;
+  // Se is mostly a steady block, which would replace the user's bar; where
+  // the terminal does not tell its style, its own default is the better guess.
+  shapes.restore = decscusr ? std::string(kDefaultStyle) : WithoutPadding(facts.resetCursorStyle);
+  shapes.styleAskable = decscusr;
+  return shapes;
+}
+
+CursorShapeBytes ReportedCursorShapes(std::string restore) {
+  CursorShapeBytes shapes = kDecscusrCursorShapes;
+  shapes.restore = std::move(restore);
   return shapes;
 }
 

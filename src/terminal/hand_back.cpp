@@ -1,6 +1,7 @@
 #include "terminal/hand_back.h"
 
 #include "base/control_bytes.h"
+#include "terminal/cursor_colour.h"
 #include "terminal/line_mode.h"
 #include "terminal/mode_bytes.h"
 #include "terminal/start_up_queries.h"
@@ -17,8 +18,10 @@ std::string HandBack(const TerminalState* known, const TerminalProfile& profile,
   out += kAutowrapOn;
   out += kResetPen;
   if (known == nullptr || known->cursorShape != CursorShape::TerminalDefault) out += profile.cursorShapes.restore;
+  if (profile.cursorColour && (known == nullptr || known->cursorColour)) out += kCursorColourReset;
   if (known == nullptr || known->cursorShown != true) out += kShowCursor;
   out += changes.keyboardPop;
+  out += profile.keypadOff;
   return out;
 }
 
@@ -30,6 +33,7 @@ std::string HandBackAfter(TerminalState& state, const TerminalProfile& profile, 
   state.autowrapOff = false;
   state.pen = {PenKind::Default, 0};
   state.cursorShape = CursorShape::TerminalDefault;
+  state.cursorColour.reset();
   state.cursorShown = true;
   return out;
 }

@@ -22,8 +22,8 @@ struct RunChanges {
 };
 
 // After the last frame: the line-drawing set left, autowrap on, the pen
-// reset, the cursor in the shape it had before the run and shown, the
-// keyboard mode popped. `state` becomes what the terminal then has.
+// reset, the cursor in the shape and colour it had before the run and
+// shown, the keyboard mode popped, the keypad mode left. `state` becomes what the terminal then has.
 std::string HandBackAfter(TerminalState& state, const TerminalProfile& profile, const RunChanges& changes);
 // The same from whatever the terminal has, a synchronized update ended
 // first; nothing on plain lines, which set no mode.

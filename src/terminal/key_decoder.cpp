@@ -49,10 +49,9 @@ struct ControlString {
 };
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
-  if (const std::optional<TerminalReply> reply =
-          CursorStyleReply(bytes.subspan(string.contentStart, contentEnd - string.contentStart))) {
-    return ReplyStep(*reply, length);
-  }
+  const Bytes content = bytes.subspan(string.contentStart, contentEnd - string.contentStart);
+  if (const std::optional<TerminalReply> reply = CursorStyleReply(content)) return ReplyStep(*reply, length);
+  if (const std::optional<TerminalReply> reply = TrueColourReply(content)) return ReplyStep(*reply, length);
   return Dropped(length);
 }
 
@@ -134,6 +133,7 @@ Step InterpretCsi(const Sequence& sequence, std::size_t length) {
     const std::optional<TerminalReply> reply = PrivateReportReply(sequence);
     return reply ? ReplyStep(*reply, length) : SequenceDropped(length);
   }
+  if (const std::optional<TerminalReply> position = CursorPositionReply(sequence)) return ReplyStep(*position, length);
   if (!sequence.KeyShaped()) return SequenceDropped(length);
   const std::uint8_t finalByte = sequence.finalByte;
   if (finalByte == '~' || FindModifierFinal(finalByte) != nullptr) return NumberedSequence(sequence, length);
@@ -155,7 +155,14 @@ Step DecodeGenericSequence(Bytes bytes, bool endOfInput, bool ss3) {
     case SequenceScan::State::Overlong: return {Outcome::OverlongSequence, scan.length, {}, {}, true};
     case SequenceScan::State::Complete: break;
   }
-  if (ss3) return FinalByteSequence(FindSs3Final(scan.sequence.finalByte), scan.sequence, scan.length);
+  if (ss3) {
+    // The keypad in application mode, which the entry's smkx may set.
+    const std::optional<char> keypad = KeypadCharacter(scan.sequence.finalByte);
+    if (keypad && scan.sequence.parameterCount == 0 && scan.sequence.KeyShaped()) {
+      return SequenceKey(CodePointForms(static_cast<unsigned char>(*keypad)), kNoModifiers, scan.length);
+    }
+    return FinalByteSequence(FindSs3Final(scan.sequence.finalByte), scan.sequence, scan.length);
+  }
   return InterpretCsi(scan.sequence, scan.length);
 }
 

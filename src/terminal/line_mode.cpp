@@ -1,8 +1,10 @@
 #include "terminal/line_mode.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/control_bytes.h"
+#include "terminal/terminfo_padding.h"
 
 namespace ostrivane {
 namespace {
@@ -38,7 +40,33 @@ void AppendGlyphs(std::string& out, std::string_view bytes, const GlyphEncoding&
   if (inLineDrawing) out += glyphs.lineDrawing().exit;
 }
 
+// Digits with leading zeros standing for number; at is moved past them.
+bool TakeNumber(std::string_view text, std::size_t& at, int number) {
+  const std::size_t start = at;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+  if (at == start) return false;
+  std::string_view digits = text.substr(start, at - start);
+  while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+  return digits == std::to_string(number);
+}
+
 }  // namespace
+
+bool IsAnsiCursorAddress(std::string_view filledIn) {
+  const std::string address = WithoutPadding(filledIn);
+  std::size_t at = 0;
+  if (address.starts_with("\x1b[")) {
+    at = 2;
+  } else if (address.starts_with('\x9b')) {
+    at = 1;
+  } else {
+    return false;
+  }
+  if (!TakeNumber(address, at, kSampleAddressRow + 1)) return false;
+  if (at == address.size() || address[at++] != ';') return false;
+  if (!TakeNumber(address, at, kSampleAddressColumn + 1)) return false;
+  return at + 1 == address.size() && address[at] == 'H';
+}
 
 bool UsesLineMode(const TerminalFacts& facts) {
   return facts.term == "dumb" || (facts.terminfoFound && !facts.cursorAddressing);

@@ -22,6 +22,16 @@ namespace ostrivane {
 
 bool UsesLineMode(const TerminalFacts& facts);
 
+// The row and column an entry's cup is filled in with (0-based) to see how
+// it spells a cursor address.
+inline constexpr int kSampleAddressRow = 4;
+inline constexpr int kSampleAddressColumn = 6;
+// Whether cup, so filled in, is ANSI's CSI row ; column H (7-bit or C1,
+// leading zeros and terminfo's $<n> delays allowed), which every sequence the
+// renderer sends assumes: a terminal that places its cursor any other way
+// (vt52, hpterm, ibm3151) would print the rest as garbage.
+bool IsAnsiCursorAddress(std::string_view filledIn);
+
 // A screen row's bytes without its trailing blanks.
 std::string RowBytes(const Frame& frame, int row);
 // The rows from the first to the last that hold text, each a line ending in

@@ -244,6 +244,15 @@ const KeyForms& FormsOf(NamedKey key) { return kNamedKeyForms[static_cast<std::s
 
 const FinalByteKey* FindCsiFinal(std::uint8_t finalByte) { return FindFinal(kCsiFinalKeys, finalByte); }
 const FinalByteKey* FindSs3Final(std::uint8_t finalByte) { return FindFinal(kSs3FinalKeys, finalByte); }
+
+std::optional<char> KeypadCharacter(std::uint8_t ss3Final) {
+  if (ss3Final >= 'p' && ss3Final <= 'y') return static_cast<char>('0' + (ss3Final - 'p'));
+  static constexpr std::string_view kOperators = "*+,-./";  // j-o
+  if (ss3Final >= 'j' && ss3Final <= 'o') return kOperators[ss3Final - 'j'];
+  if (ss3Final == 'M') return '\r';
+  if (ss3Final == 'X') return '=';
+  return std::nullopt;
+}
 const FinalByteKey* FindLinuxFunctionKey(std::uint8_t finalByte) { return FindFinal(kLinuxFunctionKeys, finalByte); }
 
 const NamedKey* FindNumbered(int number) {

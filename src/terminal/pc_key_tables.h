@@ -113,5 +113,9 @@ KeyForms ControlByteForms(std::uint8_t byte);
 KeyForms TypedCharacterForms(char32_t codePoint);
 // Any code point: a control byte, an ASCII key, or a typed character.
 KeyForms CodePointForms(char32_t codePoint);
+// The character a key of the numeric keypad in application mode (SS3 and
+// this final: p-y the digits, M Enter, j-o the operators) stands for, as the
+// PC's keypad types it; nothing for any other final.
+std::optional<char> KeypadCharacter(std::uint8_t ss3Final);
 
 }  // namespace ostrivane

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "terminal/counted_sequence.h"
+#include "terminal/cursor_colour.h"
 #include "terminal/mode_bytes.h"
 #include "terminal/moves.h"
 
@@ -337,6 +338,7 @@ class Painter {
     state.cells.assign(now_.cells.size(), cleared);
     state.cursorShown = false;
     state.cursorShape.reset();  // whatever ran meanwhile may have changed it
+    state.cursorColour.reset();
   }
 
   // Whether the cells that change from what shows form at most one run
@@ -368,10 +370,20 @@ class Painter {
       out += CursorShapeSequence(profile_.cursorShapes, now_.cursorShape);
       state.cursorShape = now_.cursorShape;
     }
+    UpdateCursorColour(state, out);
     if (state.cursorShown != true) {
       out += kShowCursor;
       state.cursorShown = true;
     }
+  }
+
+  // The PC's cursor takes the foreground of the cell it stands on.
+  void UpdateCursorColour(TerminalState& state, std::string& out) const {
+    if (!profile_.cursorColour) return;
+    const std::uint8_t colour = now_.at(CursorTargetRow(), CursorTargetColumn()).attribute & 0x0F;
+    if (state.cursorColour == colour) return;
+    out += CursorColourSequence(colour);
+    state.cursorColour = colour;
   }
 
  private:

@@ -29,6 +29,7 @@ struct TerminalState {
   bool autowrapOff = false;
   std::optional<bool> cursorShown;
   std::optional<CursorShape> cursorShape;
+  std::optional<std::uint8_t> cursorColour;  // the PC colour OSC 12 last set
 
   bool known() const { return !cells.empty(); }
 };

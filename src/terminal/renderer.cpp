@@ -8,7 +8,21 @@ namespace ostrivane {
 
 TerminalRenderer::TerminalRenderer(TerminalProfile profile) : profile_(std::move(profile)) {}
 
-void TerminalRenderer::SetCursorRestore(std::string bytes) { profile_.cursorShapes.restore = std::move(bytes); }
+void TerminalRenderer::SetCursorShapes(CursorShapeBytes shapes) {
+  profile_.cursorShapes = std::move(shapes);
+  state_.cursorShape.reset();  // the shape shown may have had no bytes of its own
+}
+
+void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(profile_); }
+
+void TerminalRenderer::AllowCursorColour() { ostrivane::AllowCursorColour(profile_); }
+
+void TerminalRenderer::TakeTrueColour() {
+  const ColourDepth before = profile_.colours;
+  ostrivane::TakeTrueColour(profile_);
+  if (profile_.colours == before) return;
+  Invalidate();
+}
 
 void TerminalRenderer::Invalidate() { state_.cells.clear(); }
 

@@ -40,9 +40,18 @@ class TerminalRenderer {
   // at the last Render.
   bool ShowedAllText(const Frame& frame) const { return WindowHoldsAllText(frame, window_); }
 
-  // The terminal told its cursor style before the run (DECRQSS): the
-  // last frame and the rescue give that style back.
-  void SetCursorRestore(std::string bytes);
+  // The terminal told its cursor style before the run (DECRQSS): its
+  // shapes from now on, and that style back at the last frame and the rescue.
+  void SetCursorShapes(CursorShapeBytes shapes);
+  // The terminal was seen to carry REP out: later renders may repeat and
+  // erase as its entry offers.
+  void TakeRepeatCarriedOut();
+  // The terminal answered the start-up questions: the cursor may take its
+  // cell's colour (OSC 12).
+  void AllowCursorColour();
+  // The terminal shows 24-bit colour: everything is drawn again in the
+  // exact VGA palette.
+  void TakeTrueColour();
 
   // What the signal path writes when the run cannot end in order.
   std::string RescueBytes(const RunChanges& changes = {}) const {

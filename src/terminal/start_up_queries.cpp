@@ -11,6 +11,14 @@ constexpr int kModeReset = 2;
 
 }  // namespace
 
+std::string StartUpQueries(bool asksTrueColour) {
+  std::string queries(kFirstQueries);
+  if (asksTrueColour) queries += kTrueColourQueries;
+  queries += kRepeatProbe;
+  queries += kDeviceAttributesQuery;
+  return queries;
+}
+
 bool AsksTerminal(const TerminalFacts& facts) {
   const bool linuxConsole = facts.term == "linux" || facts.term.rfind("linux-", 0) == 0;
   return !linuxConsole && !UsesLineMode(facts);
@@ -31,6 +39,17 @@ TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
       if (reply.setting != kModeSet && reply.setting != kModeReset) return News::Nothing;
       synchronizedOutput_ = true;
       return News::SynchronizedOutput;
+    case TerminalReply::Kind::CursorPosition:
+      // Only the first report answers the probe.
+      if (positionReported_) return News::Nothing;
+      positionReported_ = true;
+      if (reply.value != kRepeatProbeRow || reply.setting != kColumnAfterRepeat) return News::Nothing;
+      repeatCarriedOut_ = true;
+      return News::RepeatCarriedOut;
+    case TerminalReply::Kind::TrueColour:
+      if (trueColour_) return News::Nothing;
+      trueColour_ = true;
+      return News::TrueColour;
     case TerminalReply::Kind::CursorStyle:
       if (cursorStyle_) return News::Nothing;
       cursorStyle_ = reply.value;

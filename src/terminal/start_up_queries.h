@@ -4,6 +4,7 @@
 // the display from the moment it comes.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "terminal/terminal_facts.h"
@@ -11,10 +12,31 @@
 
 namespace ostrivane {
 
+// Whether REP is carried out: a blank at row 2, column 1, repeated once,
+// then a cursor report, which says column 3 only where it was. Emulators
+// that take an entry with rep have been seen to lack it (mosh). Row 2, since
+// a report on row 1 reads as F3 with a modifier; the first picture clears
+// the two blanks.
+inline constexpr std::string_view kRepeatProbe = "\x1b[2;1H \x1b[1b\x1b[6n";
+inline constexpr int kRepeatProbeRow = 2;
+inline constexpr int kColumnAfterRepeat = 3;
+
+// Whether 24-bit colour shows, beside TERM and COLORTERM: the terminfo
+// flags RGB and Tc as the terminal itself knows them (XTGETTCAP, the names
+// in hex), and a 24-bit background set and read back (DECRQSS m), then the
+// pen reset again.
+inline constexpr std::string_view kTrueColourQueries =
+    "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";
+
 // The kitty keyboard flags, whether mode 2026 (synchronized output) is
-// known, the cursor style (DECRQSS), then the primary device attributes,
-// which every terminal answers, as the round's end.
-inline constexpr std::string_view kStartUpQueries = "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c";
+// known, the cursor style (DECRQSS).
+inline constexpr std::string_view kFirstQueries = "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\";
+// The primary device attributes, which every terminal answers: the round's end.
+inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+
+// The first queries, 24-bit colour where it is worth asking, the REP probe,
+// then the device attributes.
+std::string StartUpQueries(bool asksTrueColour);
 
 // Disambiguated keys (Esc as CSI 27 u) pushed onto the terminal's stack of
 // keyboard modes, and taken off again.
@@ -32,7 +54,9 @@ bool AsksTerminal(const TerminalFacts& facts);
 // ignored: they can only be bytes typed to look like one.
 class TerminalAnswers {
  public:
-  enum class News : std::uint8_t { Nothing, KittyKeyboard, SynchronizedOutput, CursorStyle, RoundEnded };
+  enum class News : std::uint8_t {
+    Nothing, KittyKeyboard, SynchronizedOutput, CursorStyle, RepeatCarriedOut, TrueColour, RoundEnded
+  };
 
   News Take(const TerminalReply& reply);
 
@@ -40,12 +64,17 @@ class TerminalAnswers {
   bool kittyKeyboard() const { return kittyKeyboard_; }
   bool synchronizedOutput() const { return synchronizedOutput_; }
   std::optional<int> cursorStyle() const { return cursorStyle_; }
+  bool repeatCarriedOut() const { return repeatCarriedOut_; }
+  bool trueColour() const { return trueColour_; }
 
  private:
   bool roundOpen_ = true;
   bool kittyKeyboard_ = false;
   bool synchronizedOutput_ = false;
   std::optional<int> cursorStyle_;
+  bool positionReported_ = false;
+  bool repeatCarriedOut_ = false;
+  bool trueColour_ = false;
 };
 
 }  // namespace ostrivane

@@ -27,12 +27,14 @@ struct TerminalFacts {
   bool terminfoFound = false;
   int colours = -1;               // colors; -1: not given
   bool rgb = false;               // the RGB or Tc flag: 24-bit SGR understood
-  bool cursorAddressing = false;  // cup
+  bool cursorAddressing = false;  // cup, spelt as ANSI's (IsAnsiCursorAddress)
   // Ss with the DECSCUSR numbers of a steady underline (4) and a steady
   // block (2) filled in; empty without Ss.
   std::string underlineCursorStyle;
   std::string blockCursorStyle;
   std::string resetCursorStyle;  // Se
+  std::string cursorColourSet;    // Cs filled in with kSampleCursorColour
+  std::string cursorColourReset;  // Cr
   std::string acsChars;           // acsc: pairs of VT100 name and the terminal's byte
   std::string enterAcs;           // smacs
   std::string exitAcs;            // rmacs
@@ -45,6 +47,8 @@ struct TerminalFacts {
   bool columnAddress = false;    // hpa: CSI n G
   bool rowAddress = false;       // vpa: CSI n d
   std::string backspaceKey;  // kbs
+  std::string keypadTransmit;  // smkx: the mode the entry's key strings hold in
+  std::string keypadLocal;     // rmkx
   // The entry's key strings that name a PC key: (capability, bytes).
   std::vector<std::pair<std::string, std::string>> keyStrings;
 };

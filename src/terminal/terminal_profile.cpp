@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "terminal/control_strings.h"
+#include "terminal/cursor_colour.h"
 #include "terminal/line_mode.h"
 #include "terminal/start_up_queries.h"
+#include "terminal/terminfo_padding.h"
 
 namespace ostrivane {
 
@@ -81,10 +83,31 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   }
   profile.cursorShapes = ChooseCursorShapes(facts);
   profile.asksTerminal = AsksTerminal(facts);
-  profile.drawing = {facts.backColourErase, facts.repeat, facts.eraseCharacters, facts.columnAddress,
-                     facts.rowAddress};
+  profile.asksTrueColour = profile.asksTerminal && !InsideGnuScreen(facts) &&
+                           profile.colours != ColourDepth::TrueColour && profile.colours != ColourDepth::NoColour;
+  profile.drawing = {facts.backColourErase, false, false, facts.columnAddress, facts.rowAddress};
+  profile.repeatOnceSeen = facts.repeat;
+  profile.eraseCharactersOnceSeen = facts.eraseCharacters;
   profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
+  if (EntrySetsCursorColour(facts)) AllowCursorColour(profile);
+  if (!profile.lineMode) {
+    profile.keypadOn = WithoutPadding(facts.keypadTransmit);
+    profile.keypadOff = WithoutPadding(facts.keypadLocal);
+  }
   return profile;
+}
+
+void AllowCursorColour(TerminalProfile& profile) {
+  profile.cursorColour = !profile.lineMode && profile.colours != ColourDepth::NoColour;
+}
+
+void TakeTrueColour(TerminalProfile& profile) {
+  if (profile.asksTrueColour) profile.colours = ColourDepth::TrueColour;
+}
+
+void TakeRepeatCarriedOut(TerminalProfile& profile) {
+  profile.drawing.repeat = profile.repeatOnceSeen;
+  profile.drawing.eraseCharacters = profile.eraseCharactersOnceSeen;
 }
 
 KeyDecoderOptions KeyDecoderOptionsFor(const GlyphEncoding& glyphs) {

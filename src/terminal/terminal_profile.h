@@ -31,11 +31,38 @@ struct TerminalProfile {
   CursorShapeBytes cursorShapes = kDecscusrCursorShapes;
   bool lineMode = false;      // plain lines, no escape sequence (UsesLineMode)
   bool asksTerminal = false;  // the start-up queries may go out (AsksTerminal)
+  // Whether 24-bit colour is worth asking the terminal about: not where it
+  // is known already or colour is off, nor inside GNU screen, which cannot
+  // show it whatever the terminal outside answers.
+  bool asksTrueColour = false;
   DrawingAbilities drawing{};
+  // Offered by the entry but used only once the start-up round has seen
+  // the terminal carry REP out (TakeRepeatCarriedOut): emulators that take
+  // an entry with rep and ech have been seen to lack them.
+  bool repeatOnceSeen = false;
+  bool eraseCharactersOnceSeen = false;
   KeyDecoderOptions keys{};   // how its keys are read (KeyDecoderOptionsFor)
+  // The entry's keypad transmit mode, on from the start and off at every
+  // ending, as a curses program's keypad mode: the key strings of the entry
+  // hold only in it. Empty in line mode and where the entry has none.
+  // The cursor in the foreground colour of its cell (OSC 12), given back at
+  // every ending (OSC 112): where the entry has Cs and Cr, or once the
+  // terminal answered the start-up questions (AllowCursorColour).
+  bool cursorColour = false;
+  std::string keypadOn{};   // smkx
+  std::string keypadOff{};  // rmkx
 };
 
 TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
+// The terminal answered the start-up questions: a terminal that modern
+// takes OSC 12, where colours are drawn at all.
+void AllowCursorColour(TerminalProfile& profile);
+// The terminal said it shows 24-bit colour: the exact VGA palette, where
+// it was asked.
+void TakeTrueColour(TerminalProfile& profile);
+// The terminal carried REP out: the repeat and the erase the entry offers
+// are used from now on.
+void TakeRepeatCarriedOut(TerminalProfile& profile);
 // NO_COLOR first; then 24-bit where terminfo says RGB or COLORTERM says so
 // (but not inside GNU screen, which passes the outer COLORTERM on and cannot
 // show it); else terminfo's colour count: 256, 16, else 8.

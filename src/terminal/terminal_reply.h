@@ -14,12 +14,19 @@ struct TerminalReply {
     DeviceAttributes,  // CSI ? ... c: the answer to CSI c, which ends the round of queries
     ModeReport,        // CSI ? mode ; setting $ y (DECRPM)
     CursorStyle,       // DCS 1 $ r Ps SP q ST: the cursor style, as DECSCUSR numbers it
+    CursorPosition,    // CSI row ; column R, on row 2 or below
+    // DCS 1 + r 524742 (RGB) or 5463 (Tc) ST, or DCS 1 $ r ... 48:2::1:2:3 m ST:
+    // the terminal shows 24-bit colour
+    TrueColour,
   };
   Kind kind = Kind::DeviceAttributes;
   // KeyboardFlags: the flags; DeviceAttributes: the first parameter (the
-  // conformance class, 62 for a VT220's); ModeReport: the mode; CursorStyle: Ps.
+  // conformance class, 62 for a VT220's); ModeReport: the mode; CursorStyle: Ps;
+  // CursorPosition: the row.
   int value = 0;
-  int setting = 0;  // ModeReport: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always reset
+  // ModeReport: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always
+  // reset; CursorPosition: the column.
+  int setting = 0;
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 

@@ -81,7 +81,10 @@ void CheckReplies(const std::vector<TerminalReply>& replies, Bytes stream) {
   FUZZ_CHECK(replies.size() <= stream.size() / 4);  // the shortest, CSI ? c, has four bytes
   for (const TerminalReply& reply : replies) {
     FUZZ_CHECK(reply.value >= 0);
-    if (reply.kind != TerminalReply::Kind::ModeReport) FUZZ_CHECK(reply.setting == 0);
+    const bool twoNumbers =
+        reply.kind == TerminalReply::Kind::ModeReport || reply.kind == TerminalReply::Kind::CursorPosition;
+    if (!twoNumbers) FUZZ_CHECK(reply.setting == 0);
+    if (reply.kind == TerminalReply::Kind::CursorPosition) FUZZ_CHECK(reply.value >= 2 && reply.setting >= 0);
   }
 }
 

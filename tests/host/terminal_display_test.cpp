@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "driver_scenes.h"
@@ -146,6 +147,24 @@ constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 // Only the renderer's own control sequences may reach the terminal: CSI
 // sequences, the display's cursor style query and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
 // and no DEL, whatever the cells hold.
+// The cursor's colour, OSC 12 ; #rrggbb ST, or its reset, OSC 112 ST, at
+// the front of the bytes: their length, else 0.
+std::size_t CursorColourLength(std::string_view bytes) {
+  static const std::regex kCursorColour("^\x1b\\](12;#[0-9a-f]{6}|112)\x1b\\\\");
+  std::match_results<std::string_view::const_iterator> match;
+  if (!std::regex_search(bytes.begin(), bytes.end(), match, kCursorColour)) return 0;
+  return static_cast<std::size_t>(match.length(0));
+}
+
+// The display's other DCS, which ask about 24-bit colour: XTGETTCAP and
+// DECRQSS of the pen; their length at the front of the bytes, else 0.
+std::size_t TrueColourQuestionLength(std::string_view bytes) {
+  for (const std::string_view question : {"\x1bP+q524742\x1b\\", "\x1bP+q5463\x1b\\", "\x1bP$qm\x1b\\"}) {
+    if (bytes.starts_with(question)) return question.size();
+  }
+  return 0;
+}
+
 std::string ControlByteFault(std::string_view bytes, bool utf8) {
   auto fault = [&](std::size_t at, const char* what) {
     return std::string(what) + " at byte " + std::to_string(at);
@@ -153,7 +172,13 @@ std::string ControlByteFault(std::string_view bytes, bool utf8) {
   for (std::size_t i = 0; i < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[i]);
     if (c == 0x1B && bytes.substr(i).starts_with(kCursorStyleQuery)) {
-      i += kCursorStyleQuery.size();  // the display's one DCS: it asks the terminal's cursor style
+      i += kCursorStyleQuery.size();  // the display's DCS: it asks the terminal's cursor style
+    } else if (const std::size_t question = TrueColourQuestionLength(bytes.substr(i)); question > 0) {
+      i += question;
+    } else if (c == 0x1B && i + 1 < bytes.size() && (bytes[i + 1] == '=' || bytes[i + 1] == '>')) {
+      i += 2;  // the keypad's application mode on and off, as xterm's smkx and rmkx spell them
+    } else if (const std::size_t colour = CursorColourLength(bytes.substr(i)); colour > 0) {
+      i += colour;
     } else if (c == 0x1B) {
       if (i + 1 >= bytes.size() || bytes[i + 1] != '[') return fault(i, "ESC without [");
       std::size_t j = i + 2;
@@ -203,6 +228,21 @@ void ExpectTerminalGivenBack(const TerminalSession& t, int cursorRow, int cursor
   EXPECT_FALSE(t.alternateScreen());
 }
 
+// xterm-256color's keypad transmit mode, on for the run: off again after
+// its last switch on.
+constexpr std::string_view kXtermKeypadOn = "\x1b[?1h\x1b=";
+constexpr std::string_view kXtermKeypadOff = "\x1b[?1l\x1b>";
+
+void ExpectKeypadModeLeft(const TerminalSession& t) {
+  const std::string& received = t.received();
+  const std::size_t on = received.find(kXtermKeypadOn);
+  ASSERT_NE(on, std::string::npos);
+  EXPECT_LT(on, received.find("\x1b[2J")) << "on before the first picture";
+  const std::size_t off = received.rfind(kXtermKeypadOff);
+  ASSERT_NE(off, std::string::npos) << "never switched off";
+  EXPECT_GT(off, received.rfind(kXtermKeypadOn));
+}
+
 struct DepthCase {
   const char* name;
   std::string term;
@@ -218,6 +258,7 @@ TEST_P(AllGlyphsAtDepth, ArriveCellForCellAndStayAfterTheEnd) {
   TerminalOptions options;
   options.term = c.term;
   options.colorterm = c.colorterm;
+  options.emulatorTellsTrueColour = false;  // the depth TERM and COLORTERM give
   if (c.sixteenColourTerminfo) options.environment.push_back("TERMINFO=" + SixteenColourTerminfo().string());
   TerminalSession t = StartDriver("all-glyphs", options);
   ASSERT_TRUE(t.WaitUntil([&](const TerminalSession& s) { return ShowsAllGlyphs(s, c.depth); }))
@@ -457,6 +498,7 @@ TEST_P(EndingSignal, WhileWaitingEndsInOrderAndGivesTheTerminalBack) {
   ASSERT_EQ(t.WaitForExit(), 0);
   EXPECT_EQ(AllGlyphsFault(t, ColourDepth::TrueColour), "");
   ExpectTerminalGivenBack(t, kAllGlyphsCursorRow, kAllGlyphsCursorColumn);
+  ExpectKeypadModeLeft(t);
 }
 
 INSTANTIATE_TEST_SUITE_P(Termination, EndingSignal, ::testing::Values(SIGTERM, SIGHUP, SIGQUIT),
@@ -472,6 +514,7 @@ TEST_P(CrashSignal, PutsTheTerminalBackThenTakesTheDefaultAction) {
   ASSERT_EQ(t.WaitForExit(), 128 + GetParam());
   EXPECT_EQ(t.SettingsNow(), t.SettingsBefore());
   EXPECT_TRUE(t.cursorVisible());
+  ExpectKeypadModeLeft(t);
 }
 
 TEST_P(CrashSignal, TakesThePushedKeyboardModeOffToo) {

@@ -64,7 +64,9 @@ TEST(ReadTerminalFacts, TakesTheCapabilitiesOfTheEntry) {
   };
   for (const Case& c : {Case{"xterm-256color", 256, true, "\x1b[4 q", "\x1b[2 q", "\x1b[2 q"},
                         Case{"linux", 8, true, "", "", ""}, Case{"screen-256color", 256, true, "", "", ""},
-                        Case{"dumb", -1, false, "", "", ""}}) {
+                        Case{"dumb", -1, false, "", "", ""},
+                        // Addresses the cursor, but not as ANSI does.
+                        Case{"vt52", -1, false, "", "", ""}}) {
     SCOPED_TRACE(c.term);
     TerminalFacts facts = FactsFor(c.term);
     ASSERT_TRUE(facts.terminfoFound);

@@ -166,8 +166,9 @@ std::unique_ptr<TerminalSession> StartAtFirstQuestionOn(const ProgramDirectory& 
 
 std::string QuestionPrompt(int row) { return std::string(QuestionTable[static_cast<std::size_t>(row - 1)].prompt); }
 
-std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options) {
-  options.term = "dumb";
+std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options,
+                                                   std::string term) {
+  options.term = std::move(term);
   options.colorterm.clear();
   return dir.Start(std::move(options));
 }

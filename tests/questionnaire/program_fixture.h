@@ -87,8 +87,10 @@ bool ShowsFirstPicture(const TerminalSession& session);  // every cell, glyph an
 // the way failed.
 std::unique_ptr<TerminalSession> StartAtFirstQuestionOn(const ProgramDirectory& dir, const std::string& term);
 
-// Plain lines (TERM dumb): what the terminal received, not its cells.
-std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options = {});
+// Plain lines (TERM dumb, or an entry that addresses the cursor some other
+// way than ANSI's): what the terminal received, not its cells.
+std::unique_ptr<TerminalSession> StartOnPlainLines(const ProgramDirectory& dir, TerminalOptions options = {},
+                                                   std::string term = "dumb");
 // How often the needle stands in the haystack, overlaps included.
 std::size_t Count(std::string_view haystack, std::string_view needle);
 // Waits until the bytes received hold the text, at least that many times.

@@ -9,8 +9,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "key_prompt.h"
@@ -21,6 +24,7 @@
 #include "questionnaire/settings.h"
 #include "sgr_bytes.h"
 #include "terminal/cp437.h"
+#include "terminal/start_up_queries.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -235,14 +239,28 @@ Application PlainApplication() {
 // ---------------------------------------------------------------------------
 // The Linux console: its own cursor sizes, never DECSCUSR, no queries.
 
+// TERM alone, without COLORTERM.
+TerminalOptions OnTerm(const std::string& term) {
+  TerminalOptions options;
+  options.term = term;
+  options.colorterm.clear();
+  return options;
+}
+
+// Where the terminal's colours are not the PC's: the first picture's
+// glyphs, then a key and the Y/N question.
+::testing::AssertionResult ReachYesNoQuestionByGlyphs(TerminalSession& session) {
+  static const std::string title = ImageCells(PicturePath("introjvq.bsv"));
+  if (!session.WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, title); })) {
+    return ::testing::AssertionFailure() << "the first picture's glyphs never showed";
+  }
+  return PassTheFirstKeyWait(session);
+}
+
 TEST(LinuxConsole, GetsItsOwnCursorSizesAndNoDecscusrOrQuery) {
   ProgramDirectory dir;
-  TerminalOptions options;
-  options.term = "linux";
-  options.colorterm.clear();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
-  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  auto session = dir.Start(OnTerm("linux"));
+  ASSERT_TRUE(ReachYesNoQuestionByGlyphs(*session));
   ASSERT_TRUE(AnswerYesToReachTheFirstQuestion(*session));
   ASSERT_TRUE(ReceivedHolds(*session, "\x1b[?2c")) << "overwrite mode: the console's underline";
   session->Type("\x1b[2~");
@@ -291,12 +309,58 @@ INSTANTIATE_TEST_SUITE_P(Terminal, CursorStyleBefore,
                                            StyleCase{"SteadyBar", "\x1b[6 q", CursorLook::BarLeft}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A terminal that does not tell its style (qterminal, konsole, st): the
+// ending asks for its own default rather than Se's steady block, so a bar
+// the user set comes back.
+TEST(CursorStyleUntold, TheEndingGivesTheTerminalItsOwnDefaultShape) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  options.extraAnswers = {{"\x1b[c", "\x1b[?62;22c"}};
+  auto session = dir.Start(options);
+  session->InjectIntoEmulator("\x1b[6 q");  // the user's bar
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorShape() == CursorLook::Underline; }));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  const std::string ending = received.substr(received.rfind("\x1b[4 q") + 1);
+  EXPECT_NE(ending.find("\x1b[0 q"), std::string::npos) << "DECSCUSR 0 at the end";
+  EXPECT_EQ(ending.find("\x1b[2 q"), std::string::npos) << "not terminfo's steady block";
+}
+
+// vt220's entry has no Ss, but a terminal that answers the style question
+// speaks DECSCUSR: overwrite and insert show their shapes, and the style
+// it told comes back.
+TEST(CursorStyleTold, GivesDecscusrShapesWhereTheEntryHasNone) {
+  ProgramDirectory dir;
+  auto session = dir.Start(OnTerm("vt220"));
+  session->InjectIntoEmulator("\x1b[6 q");
+  ASSERT_TRUE(ReachYesNoQuestionByGlyphs(*session));
+  session->Type("y");
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorVisible() && s.cursorShape() == CursorLook::Underline; }))
+      << "overwrite mode's underline";
+  session->Type("\x1b[2~");  // Insert, as the entry spells it
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return s.cursorShape() == CursorLook::Block; }))
+      << "insert mode's block";
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_EQ(session->cursorShape(), CursorLook::BarLeft) << "the bar it had";
+}
+
 // ---------------------------------------------------------------------------
 // A dumb terminal: plain lines, not one escape sequence.
 
-TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
+// TERM dumb, and entries whose cursor addressing is not ANSI's: a VT52, an
+// HP terminal, an IBM 3151 would print every CSI as garbage.
+class PlainLinesTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlainLinesTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
+  if (std::system(("infocmp " + std::string(GetParam()) + " >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "no terminfo entry for " << GetParam() << " (Debian's ncurses-term has it)";
+  }
   ProgramDirectory dir;
-  auto session = StartOnPlainLines(dir);
+  auto session = StartOnPlainLines(dir, {}, GetParam());
   ASSERT_TRUE(ReachFirstQuestionInPlainLines(*session, 'n'));
   const Application application = PlainApplication();
   for (int question = 1; question <= 13; ++question) {
@@ -321,6 +385,9 @@ TEST(DumbTerminal, AWholeRunIsPlainLinesAndWritesTheSameFile) {
   }
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlainLinesTerminal, ::testing::Values("dumb", "vt52", "hpterm", "ibm3151"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Each key shows as it is typed, before its line is done: a character, a
 // Backspace as backspace, blank, backspace, the masked answer's asterisks.
@@ -699,13 +766,50 @@ TEST(KittyKeyboard, AStopPopsTheModeAndTheContinuePushesItAgain) {
   EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
 }
 
+// st sends Delete as its entry says (CSI 3 ~) only in keypad transmit mode:
+// the entry's smkx goes out at the start, its rmkx at the end and with a
+// stop's rescue, and the continue switches the mode on again.
+TEST(KeypadMode, OnForTheRunOffAtAStopOnAgainAfterItAndOffAtTheEnd) {
+  const std::string on = "\x1b[?1h\x1b=";
+  const std::string off = "\x1b[?1l\x1b>";
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.term = "st-256color";
+  auto session = dir.Start(options, {"/bin/bash", "-c", "set -m; \"$0\"; read line; fg"});
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  ASSERT_EQ(Count(session->received(), on), 1U);
+  EXPECT_EQ(session->received().find(off), std::string::npos);
+  const std::optional<pid_t> program = ChildOf(session->pid());
+  ASSERT_TRUE(program);
+  session->ClearReceived();
+  kill(*program, SIGTSTP);
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return Count(s.received(), off) > 0; }))
+      << "switched off by the stop";
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession&) { return StateOf(*program) == 'T'; })) << "never stopped";
+  session->Type("\r");  // the shell's `read`, then `fg`
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+    const std::size_t stopped = s.received().find(off);
+    return stopped != std::string::npos && s.received().find(on, stopped) != std::string::npos;
+  })) << "on again after the continue";
+  session->Type("abcdef\x1b[H\x1b[C\x1b[3~");  // Home, Right, Delete as st's entry spells them
+  ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) {
+    return s.RowText(7).rfind(QuestionPrompt(1) + "acdef ", 0) == 0;
+  })) << session->RowText(7);
+  kill(*program, SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  const std::string& received = session->received();
+  EXPECT_EQ(Count(received, off), Count(received, on) + 1) << "every switch on since the stop switched off again";
+  EXPECT_GT(received.rfind(off), received.rfind(on));
+  EXPECT_EQ(session->SettingsNow(), session->SettingsBefore());
+}
+
 TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed) {
   ProgramDirectory dir;
   auto session = AtFirstQuestion(dir, {});
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string& received = session->received();
-  EXPECT_EQ(received.rfind("\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c", 0), 0U) << "the queries first, without waiting";
+  EXPECT_EQ(received.rfind(StartUpQueries(false), 0), 0U) << "the queries first, without waiting";
   EXPECT_EQ(received.find(kPushDisambiguate), std::string::npos);
   EXPECT_EQ(received.find(kPopKeyboardMode), std::string::npos);
   EXPECT_EQ(received.find(kBeginSync), std::string::npos);
@@ -759,6 +863,128 @@ TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
   EXPECT_TRUE(PassTheFirstKeyWait(*session));
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
+}
+
+// rxvt-unicode's default black on white drew the cursor black on the
+// question rows. Its entry has no Cs, but it answers the start-up questions:
+// the cursor takes its cell's foreground, as on the PC, and the end gives
+// the terminal's own cursor colour back. A terminal that answers nothing and
+// whose entry has no Cs gets no colour at all.
+TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowIt) {
+  struct Case {
+    const char* name;
+    bool emulatorAnswers;
+    bool coloured;
+  };
+  for (const Case& c : {Case{"answers the questions", true, true}, Case{"answers nothing", false, false}}) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.term = "rxvt-unicode-256color";
+    options.emulatorAnswers = c.emulatorAnswers;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(ReachFirstQuestion(*session));
+    // On a typed glyph, whose foreground the terminal must show as it is.
+    session->Type("abc\x1b[7~");  // Home, as the entry spells it
+    const int glyphColumn = static_cast<int>(QuestionPrompt(1).size()) + 1;
+    ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
+      return s.CellAt(s.cursorRow(), glyphColumn + 2).glyph == U'c' && s.cursorColumn() == glyphColumn;
+    }));
+    const std::string& received = session->received();
+    const std::size_t set = received.rfind("\x1b]12;");
+    if (c.coloured) {
+      ASSERT_NE(set, std::string::npos);
+      const Cell under = session->CellAt(session->cursorRow(), session->cursorColumn());
+      ASSERT_EQ(under.glyph, U'a');
+      const Rgb cell = under.foreground;
+      char expected[24];
+      std::snprintf(expected, sizeof expected, "\x1b]12;#%02x%02x%02x\x1b\\", cell.r, cell.g, cell.b);
+      EXPECT_EQ(received.substr(set, std::strlen(expected)), expected) << "the cursor cell's foreground";
+    } else {
+      EXPECT_EQ(set, std::string::npos);
+    }
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
+    const std::size_t reset = session->received().rfind("\x1b]112\x1b\\");
+    if (c.coloured) {
+      EXPECT_NE(reset, std::string::npos);
+      EXPECT_GT(reset, session->received().rfind("\x1b]12;"));
+    } else {
+      EXPECT_EQ(reset, std::string::npos);
+    }
+  }
+}
+
+// Neither TERM nor COLORTERM says 24-bit colour (pterm, st, rxvt-unicode),
+// but the terminal answers that it shows it: the pictures after the answer
+// go out in the exact VGA palette, as 24-bit SGR. A terminal that answers
+// neither question keeps TERM's 256 colours.
+TEST(TrueColourAnswer, GivesTheExactVgaPaletteWhereTheTerminalSaysItShowsIt) {
+  struct Case {
+    const char* name;
+    bool tells;
+  };
+  for (const Case& c : {Case{"tells", true}, Case{"tells nothing", false}}) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.colorterm.clear();
+    options.emulatorTellsTrueColour = c.tells;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
+    // The first picture never waits for the answers; the second comes after them.
+    session->ClearReceived();
+    ASSERT_TRUE(PassTheFirstKeyWait(*session));
+    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25));
+    const std::string& received = session->received();
+    EXPECT_EQ(std::regex_search(received, std::regex("[34]8;2;")), c.tells) << "24-bit colour";
+    EXPECT_EQ(std::regex_search(received, std::regex("[34]8;5;")), !c.tells) << "256 colours only where nothing was told";
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
+  }
+}
+
+// REP (CSI n b) anywhere in the bytes.
+bool HoldsRepeat(const std::string& bytes) {
+  static const std::regex kRepeat("\x1b\\[[0-9]*b");
+  return std::regex_search(bytes, kRepeat);
+}
+
+// The start-up probe repeats a blank once and asks where the cursor went:
+// REP is used only where the terminal carried it out, and the pictures are
+// right either way.
+TEST(RepeatProbe, RepIsSentOnlyToATerminalSeenToCarryItOut) {
+  struct Case {
+    const char* name;
+    std::vector<ExtraAnswer> answers;  // beside the emulator's own, or instead of them
+    bool emulatorAnswers;
+    bool reportsCursor;
+    bool repeats;
+  };
+  const Case cases[] = {
+      {"carries it out and reports", {}, true, true, true},
+      {"answers the attributes, never the cursor report", {{"\x1b[c", "\x1b[?62;22c"}}, false, true, false},
+      {"answers everything but the cursor report", {}, true, false, false},
+      {"reports the cursor where REP left it unmoved", {{"\x1b[6n", "\x1b[2;2R"}, {"\x1b[c", "\x1b[?62;22c"}}, false, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramDirectory dir;
+    TerminalOptions options;
+    options.extraAnswers = c.answers;
+    options.emulatorAnswers = c.emulatorAnswers;
+    options.emulatorReportsCursor = c.reportsCursor;
+    auto session = dir.Start(options);
+    ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+    ASSERT_TRUE(PassTheFirstKeyWait(*session));
+    EXPECT_TRUE(RowsMatchImage(*session, ImageCells(PicturePath("page2.bsv")), 7, 25));
+    const std::size_t probe = session->received().find(kRepeatProbe);
+    ASSERT_NE(probe, std::string::npos) << "the round asks";
+    EXPECT_EQ(HoldsRepeat(session->received().substr(probe + kRepeatProbe.size())), c.repeats);
+    session->SendSignal(SIGTERM);
+    ASSERT_EQ(session->WaitForExit(), 0);
+  }
 }
 
 TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {

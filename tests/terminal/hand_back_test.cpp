@@ -119,5 +119,25 @@ TEST(WholeTextBelow, EndsTheLineErasesBelowAndWritesTheTextRows) {
   EXPECT_EQ(WholeTextBelow(screen.frame(), GlyphEncoding::Utf8()), "\r\n\x1b[JHi\r\n");
 }
 
+// The keypad mode the entry's smkx set, and the cursor colour the run set:
+// each given back after the last frame and by the rescue, the colour only
+// where one was set.
+TEST(HandBackOfTheTerminalsOwnModes, LeavesTheKeypadModeAndGivesTheCursorColourBack) {
+  TerminalProfile profile = WithRestore(kRestore);
+  profile.keypadOff = "\x1b[?1l\x1b>";
+  profile.cursorColour = true;
+  TerminalState coloured = Showing(true, CursorShape::TerminalDefault);
+  coloured.cursorColour = 0x0B;
+  EXPECT_EQ(HandBackAfter(coloured, profile, {}), kAutowrapAndPen + "\x1b]112\x1b\\" + "\x1b[?1l\x1b>");
+  EXPECT_FALSE(coloured.cursorColour);
+  TerminalState plain = Showing(true, CursorShape::TerminalDefault);
+  EXPECT_EQ(HandBackAfter(plain, profile, {}), kAutowrapAndPen + "\x1b[?1l\x1b>") << "no colour was set";
+  const std::string rescue = RescueBytes(profile, {});
+  EXPECT_NE(rescue.find("\x1b]112\x1b\\"), std::string::npos);
+  EXPECT_TRUE(rescue.ends_with("\x1b[?1l\x1b>"));
+  profile.lineMode = true;
+  EXPECT_EQ(RescueBytes(profile, {}), "") << "plain lines set no mode";
+}
+
 }  // namespace
 }  // namespace ostrivane

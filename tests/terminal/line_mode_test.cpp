@@ -309,5 +309,27 @@ INSTANTIATE_TEST_SUITE_P(Terminals, UsesLineModeFor,
                                            LineModeCase{"UnknownEntry", "mystery", false, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// cup filled in for row 5, column 7 as terminfo gives it.
+TEST(IsAnsiCursorAddress, OnlyCsiRowSemicolonColumnH) {
+  struct Case {
+    std::string filledIn;
+    bool ansi;
+  };
+  const Case cases[] = {
+      {"\x1b[5;7H", true},
+      {"\x1b[05;07H", true},         // %02d
+      {"\x1b[5;7H$<5>", true},       // a delay for real serial lines
+      {"\x9b" "5;7H", true},          // the 8-bit CSI
+      {"\x1bY$&", false},            // vt52, ibm3151: ESC Y and two bytes
+      {"\x1b&a4y6C", false},         // hpterm
+      {"\x1b[6;8H", false},          // 1-based twice: not the cell asked for
+      {"\x1b[7;5H", false},          // column first
+      {"\x1b[5;7f", false},
+      {"\x1b[5;7H\x1b[?25h", false},  // something more with it
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsAnsiCursorAddress(c.filledIn), c.ansi) << ::testing::PrintToString(c.filledIn);
+}
+
 }  // namespace
 }  // namespace ostrivane::testing

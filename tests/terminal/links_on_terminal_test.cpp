@@ -4,12 +4,19 @@
 // terminal's answers are never keys, a key in pieces stays one key.
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -129,6 +136,177 @@ TEST(Multiplexer, InsideTmuxEscJoinedToTheNextKeyIsEscThenThatKey) {
   session->SendSignal(SIGTERM);
   EXPECT_EQ(session->WaitForExit(), 0);
   EXPECT_NE(session->received().rfind("\x1b[0 q"), std::string::npos) << "tmux's own cursor style at the end";
+}
+
+// ---------------------------------------------------------------------------
+// mosh: mosh-server takes xterm-256color but carries out no REP. A test sshd
+// on the loopback lets mosh start its server as a user would.
+
+bool Installed(const char* program) {
+  return std::system(("command -v " + std::string(program) + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+int FreeLoopbackPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  close(fd);
+  return bound ? ntohs(address.sin_port) : -1;
+}
+
+bool Accepts(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  const bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return connected;
+}
+
+// An sshd of the test's own on the loopback that lets this user in by a key
+// made for it; stopped with the test.
+class LoopbackSshd {
+ public:
+  explicit LoopbackSshd(const std::filesystem::path& dir) : dir_(dir) {
+    port_ = FreeLoopbackPort();
+    const std::string keys = "ssh-keygen -q -t ed25519 -N '' -f " + (dir / "host_key").string() +
+                             " && ssh-keygen -q -t ed25519 -N '' -f " + (dir / "user_key").string() + " && cp " +
+                             (dir / "user_key.pub").string() + " " + (dir / "authorized_keys").string();
+    if (port_ < 0 || std::system(keys.c_str()) != 0) return;
+    std::filesystem::create_directories("/run/sshd");  // its privilege separation directory
+    std::ofstream(dir / "sshd_config") << "ListenAddress 127.0.0.1\nPort " << port_ << "\nHostKey "
+                                       << (dir / "host_key").string() << "\nAuthorizedKeysFile "
+                                       << (dir / "authorized_keys").string()
+                                       << "\nPermitRootLogin yes\nPasswordAuthentication no\n"
+                                          "KbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
+                                          "PidFile none\n";
+    pid_ = fork();
+    if (pid_ == 0) {
+      const std::string config = (dir / "sshd_config").string();
+      const std::string log = (dir / "sshd.log").string();
+      execl("/usr/sbin/sshd", "/usr/sbin/sshd", "-D", "-f", config.c_str(), "-E", log.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int tries = 0; tries < 100 && !Accepts(port_); ++tries) std::this_thread::sleep_for(milliseconds(50));
+  }
+  ~LoopbackSshd() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  LoopbackSshd(const LoopbackSshd&) = delete;
+  LoopbackSshd& operator=(const LoopbackSshd&) = delete;
+
+  bool running() const { return pid_ > 0 && Accepts(port_); }
+  // mosh's --ssh: this sshd, its key, no host key kept.
+  std::string SshCommand() const {
+    return "ssh -p " + std::to_string(port_) + " -i " + (dir_ / "user_key").string() +
+           " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes -o LogLevel=ERROR";
+  }
+
+ private:
+  std::filesystem::path dir_;
+  int port_ = -1;
+  pid_t pid_ = -1;
+};
+
+// As the eye sees it: a blank shows its background only, so mosh, which
+// erases blanks in the background's colour and keeps no foreground for
+// them, draws it right.
+bool LooksLike(const TerminalSession& session, int row, int column, unsigned char character, unsigned char attribute) {
+  const bool blank = character == ' ' || character == 0;
+  if (!blank) return CellIs(session, row, column, character, attribute);
+  const Cell cell = session.CellAt(row, column);
+  return cell.glyph == U' ' && cell.background == PcColour((attribute >> 4) & 0x07);
+}
+
+// The first cell that looks other than the picture's; empty where none.
+std::string FirstWrongCell(const TerminalSession& session, const std::string& cells, int firstRow, int lastRow) {
+  for (int row = firstRow; row <= lastRow; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + (column - 1)) * 2);
+      const auto character = static_cast<unsigned char>(cells[at]);
+      const auto attribute = static_cast<unsigned char>(cells[at + 1]);
+      if (LooksLike(session, row, column, character, attribute)) continue;
+      const Cell cell = session.CellAt(row, column);
+      std::stringstream out;
+      out << "row " << row << " column " << column << ": U+" << std::hex << static_cast<unsigned>(cell.glyph)
+          << " fg " << int(cell.foreground.r) << ',' << int(cell.foreground.g) << ',' << int(cell.foreground.b)
+          << " bg " << int(cell.background.r) << ',' << int(cell.background.g) << ',' << int(cell.background.b)
+          << " blink " << cell.blink << "; the picture has byte " << int(character) << " attribute "
+          << int(attribute);
+      return out.str();
+    }
+  }
+  return "";
+}
+
+// Ends the run under mosh-server by its pid, however the test ends, so
+// that the server ends with it.
+class RemoteRun {
+ public:
+  explicit RemoteRun(std::filesystem::path pidFile) : pidFile_(std::move(pidFile)) {}
+  ~RemoteRun() { End(); }
+  RemoteRun(const RemoteRun&) = delete;
+  RemoteRun& operator=(const RemoteRun&) = delete;
+  bool End() {
+    pid_t run = 0;
+    std::ifstream(pidFile_) >> run;
+    std::filesystem::remove(pidFile_);
+    return run > 0 && kill(run, SIGTERM) == 0;
+  }
+
+ private:
+  std::filesystem::path pidFile_;
+};
+
+TEST(Mosh, EveryCellOfTheTitleAndTheSecondPictureIsRight) {
+  for (const char* program : {"mosh", "mosh-server", "mosh-client", "ssh-keygen", "/usr/sbin/sshd"}) {
+    if (!Installed(program)) GTEST_SKIP() << program << " is not installed (Debian's mosh and openssh-server)";
+  }
+  ProgramDirectory dir;
+  const std::filesystem::path sshDir = dir / "ssh";
+  std::filesystem::create_directory(sshDir);
+  LoopbackSshd sshd(sshDir);
+  if (!sshd.running()) {
+    std::stringstream log;
+    log << std::ifstream(sshDir / "sshd.log").rdbuf();
+    GTEST_SKIP() << "a test sshd could not listen on the loopback: " << log.str();
+  }
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  // mosh-server hands on TERM, not COLORTERM: the run is told 24-bit
+  // colour so that every cell can be held against the PC's palette.
+  // The run's pid, so that it can be ended in order: mosh-server ends with it.
+  const std::filesystem::path pidFile = dir / "run.pid";
+  const std::string remote = "cd " + dir.path().string() + " && echo $$ >" + pidFile.string() +
+                             " && COLORTERM=truecolor exec " + ProgramPath();
+  TerminalOptions options;
+  options.workingDirectory = dir.path().string();
+  RemoteRun run(pidFile);
+  auto session = std::make_unique<TerminalSession>(
+      std::vector<std::string>{"mosh", "--ssh=" + sshd.SshCommand(), std::string(user->pw_name) + "@127.0.0.1", "--",
+                               "sh", "-c", remote},
+      options);
+  const std::string title = ImageCells(PicturePath("introjvq.bsv"));
+  ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return FirstWrongCell(s, title, 1, 25).empty(); },
+                                 std::chrono::seconds(20)))
+      << "the title through mosh, " << FirstWrongCell(*session, title, 1, 25);
+  ASSERT_TRUE(PassTheFirstKeyWait(*session));
+  const std::string page2 = ImageCells(PicturePath("page2.bsv"));
+  EXPECT_TRUE(session->WaitUntil([&](const TerminalSession& s) { return FirstWrongCell(s, page2, 7, 25).empty(); },
+                                 std::chrono::seconds(5)))
+      << FirstWrongCell(*session, page2, 7, 25);
+  session->Type("n");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1)));
+  ASSERT_TRUE(run.End());
+  EXPECT_EQ(session->WaitForExit(std::chrono::seconds(20)), 0) << "mosh ends with the run";
 }
 
 TEST(PcAnsiClient, SynctermsEndInsertAndDeleteEditTheAnswer) {

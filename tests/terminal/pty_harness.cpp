@@ -182,7 +182,17 @@ struct TerminalSession::Impl {
   // the program, as from a real terminal.
   static void OnOutput(const char* bytes, std::size_t length, void* user) {
     auto* self = static_cast<Impl*>(user);
-    if (self->options.emulatorAnswers) self->WriteToMaster(std::string_view(bytes, length));
+    const std::string_view answer(bytes, length);
+    if (!self->options.emulatorTellsTrueColour && TellsTrueColour(answer)) return;
+    if (!self->options.emulatorReportsCursor && answer.starts_with("\x1b[") && answer.ends_with('R')) return;
+    if (self->options.emulatorAnswers) self->WriteToMaster(answer);
+  }
+  // A DCS that answers XTGETTCAP (+ r) or DECRQSS of the pen ($ r ... m).
+  static bool TellsTrueColour(std::string_view answer) {
+    if (!answer.starts_with("\x1bP")) return false;
+    const bool capability = answer.find("+r") != std::string_view::npos;
+    const bool pen = answer.find("$r") != std::string_view::npos && answer.ends_with("m\x1b\\");
+    return capability || pen;
   }
 
   void StartEmulator() {

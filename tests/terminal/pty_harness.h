@@ -41,6 +41,12 @@ struct TerminalOptions {
   std::vector<ExtraAnswer> extraAnswers;
   // False: the terminal answers nothing (a line that loses what goes back).
   bool emulatorAnswers = true;
+  // False: the emulator's answers that would tell it shows 24-bit colour
+  // (XTGETTCAP, DECRQSS of the pen) are held back, as from a terminal that
+  // knows neither question: the run keeps the depth TERM and COLORTERM give.
+  bool emulatorTellsTrueColour = true;
+  // False: the emulator's cursor reports (CSI row ; column R) are held back.
+  bool emulatorReportsCursor = true;
   // Typed on the terminal before the program starts, while the tty is still
   // cooked (its CR turned into LF, echoed): a user typing ahead.
   std::string typedBeforeStart;

@@ -319,6 +319,37 @@ TEST_F(RendererTest, SwitchingShapesWhileShownSendsOnlyTheShape) {
   EXPECT_EQ(renderer.Render(screen.frame()), "\x1b[2 q");
 }
 
+// The PC's cursor takes its cell's foreground: set where it changes, left
+// alone where it does not, given back at the end and by the rescue.
+TEST(CursorColour, FollowsTheForegroundOfTheCellUnderTheCursor) {
+  ScreenUnderTest s;
+  s.PutCell(2, 1, 'a', 0x1B);  // light cyan on blue
+  s.PutCell(2, 2, 'b', 0x1B);
+  s.PutCell(3, 1, 'c', 0x4E);  // yellow on red
+  TerminalProfile profile;
+  profile.cursorColour = true;
+  TerminalRenderer renderer(profile);
+  s.screen.ShowCursor(CursorShape::Underline);
+  s.screen.MoveCursor(2, 1);
+  EXPECT_NE(renderer.Render(s.screen.frame()).find("\x1b]12;#55ffff\x1b\\"), std::string::npos);
+  s.screen.MoveCursor(2, 2);
+  EXPECT_EQ(renderer.Render(s.screen.frame()).find("\x1b]12;"), std::string::npos) << "the same colour";
+  s.screen.MoveCursor(3, 1);
+  EXPECT_NE(renderer.Render(s.screen.frame()).find("\x1b]12;#ffff55\x1b\\"), std::string::npos);
+  s.screen.HideCursor();
+  s.screen.MoveCursor(2, 1);
+  EXPECT_EQ(renderer.Render(s.screen.frame()).find("\x1b]12;"), std::string::npos) << "not while hidden";
+  EXPECT_NE(renderer.RescueBytes().find("\x1b]112\x1b\\"), std::string::npos);
+  const std::string ending = renderer.LastFrame(s.screen.frame());
+  EXPECT_NE(ending.find("\x1b]112\x1b\\"), std::string::npos);
+
+  TerminalRenderer without({});
+  s.screen.ShowCursor(CursorShape::Underline);
+  EXPECT_EQ(without.Render(s.screen.frame()).find("\x1b]"), std::string::npos);
+  EXPECT_EQ(without.LastFrame(s.screen.frame()).find("\x1b]"), std::string::npos);
+  EXPECT_EQ(without.RescueBytes().find("\x1b]"), std::string::npos);
+}
+
 TEST_F(RendererTest, PendingWrapShowsTheCursorOnTheLastColumn) {
   TerminalRenderer renderer({});
   screen.MoveCursor(3, 1);
@@ -430,7 +461,7 @@ TEST(RendererRescue, TheTerminalsReportedStyleComesBackAtTheEnd) {
   ScreenUnderTest s;
   s.screen.ShowCursor(CursorShape::Underline);
   renderer.Render(s.screen.frame());
-  renderer.SetCursorRestore("\x1b[5 q");
+  renderer.SetCursorShapes(ReportedCursorShapes("\x1b[5 q"));
   const std::string out = renderer.LastFrame(s.screen.frame());
   EXPECT_NE(out.find("\x1b[5 q"), std::string::npos);
   EXPECT_EQ(out.find("\x1b[2 q"), std::string::npos);

@@ -49,13 +49,17 @@ TEST_P(CursorShapesFor, TheTerminalsFacts) {
 INSTANTIATE_TEST_SUITE_P(
     Terminals, CursorShapesFor,
     ::testing::Values(
-        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[2 q", true}},
-        ShapeCase{"SsWithoutSe", "foot", "\x1b[4 q", "\x1b[2 q", "", {"\x1b[4 q", "\x1b[2 q", "", true}},
+        // DECSCUSR shapes: the terminal's own default at the end, not Se's steady block.
+        ShapeCase{"SsAndSe", "xterm-256color", "\x1b[4 q", "\x1b[2 q", "\x1b[2 q", {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
+        ShapeCase{"SsWithoutSe", "foot", "\x1b[4 q", "\x1b[2 q", "", {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
+        ShapeCase{"SsOfAnotherKind", "mystery", "\x1b]50;CursorShape=2\x07", "\x1b]50;CursorShape=0\x07", "\x1b]50;CursorShape=0\x07",
+                  {"\x1b]50;CursorShape=2\x07", "\x1b]50;CursorShape=0\x07", "\x1b]50;CursorShape=0\x07", false}},
         ShapeCase{"SsAndSeWithPadding", "vt520", "\x1b[4 q$<2>", "\x1b[2 q$<2>", "$<5>\x1b[0 q",
                   {"\x1b[4 q", "\x1b[2 q", "\x1b[0 q", true}},
         ShapeCase{"LinuxConsole", "linux", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
         ShapeCase{"LinuxConsoleVariant", "linux-16color", "", "", "", {"\x1b[?2c", "\x1b[?4c", "\x1b[?0c", false}},
-        ShapeCase{"Neither", "vt100", "", "", "", {"", "", "", false}}),
+        // No shapes known: a terminal that answers the style question gets DECSCUSR.
+        ShapeCase{"Neither", "vt100", "", "", "", {"", "", "", true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CursorStyleSequence, GivesBackEveryStyleATerminalReportsAndNoOther) {
@@ -209,6 +213,43 @@ TEST(TerminalAnswers, TellEachNewsOnceAndNothingAfterTheRoundsEnd) {
   EXPECT_FALSE(answers.roundOpen());
   EXPECT_EQ(answers.Take({Kind::CursorStyle, 4, 0}), TerminalAnswers::News::Nothing);
   EXPECT_EQ(answers.cursorStyle(), 2);
+}
+
+// The probe's blank repeated once leaves the cursor at row 2, column 3
+// only where REP was carried out; only the first report answers it.
+TEST(TerminalAnswers, TheRepeatProbesReportSaysWhetherRepWasCarriedOut) {
+  struct Case {
+    const char* name;
+    std::vector<TerminalReply> replies;
+    bool carriedOut;
+  };
+  const Case cases[] = {
+      {"carried out", {{Kind::CursorPosition, 2, 3}}, true},
+      {"ignored", {{Kind::CursorPosition, 2, 2}}, false},
+      {"printed as text", {{Kind::CursorPosition, 2, 7}}, false},
+      {"another row", {{Kind::CursorPosition, 3, 3}}, false},
+      {"a second report after the probe's", {{Kind::CursorPosition, 2, 2}, {Kind::CursorPosition, 2, 3}}, false},
+      {"after the round's end", {{Kind::DeviceAttributes, 62, 0}, {Kind::CursorPosition, 2, 3}}, false},
+      {"no report at all", {{Kind::DeviceAttributes, 62, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    TerminalAnswers answers;
+    bool told = false;
+    for (const TerminalReply& reply : c.replies) told = told || answers.Take(reply) == TerminalAnswers::News::RepeatCarriedOut;
+    EXPECT_EQ(answers.repeatCarriedOut(), c.carriedOut) << c.name;
+    EXPECT_EQ(told, c.carriedOut) << c.name;
+  }
+}
+
+TEST(TerminalAnswers, TrueColourIsToldOnceWhicheverAnswerSaysItFirst) {
+  TerminalAnswers answers;
+  EXPECT_FALSE(answers.trueColour());
+  EXPECT_EQ(answers.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::TrueColour);
+  EXPECT_EQ(answers.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::Nothing) << "the second answer";
+  EXPECT_TRUE(answers.trueColour());
+  TerminalAnswers late;
+  late.Take({Kind::DeviceAttributes, 62, 0});
+  EXPECT_EQ(late.Take({Kind::TrueColour, 0, 0}), TerminalAnswers::News::Nothing) << "after the round: typed";
 }
 
 TEST(TerminalAnswers, OnlyTheDeviceAttributesLeaveEverythingOff) {

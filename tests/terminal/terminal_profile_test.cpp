@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "terminal/cp437.h"
+#include "terminal/cursor_colour.h"
 
 namespace ostrivane {
 namespace {
@@ -285,6 +286,110 @@ TEST(ProfileFromFacts, TheSameTerminalWithCursorAddressingDrawsFramesInItsLineDr
   EXPECT_TRUE(profile.glyphs[0xC4].lineDrawing) << "the horizontal frame line";
 }
 
+TEST(ProfileFromFacts, TheEntrysKeypadModeWithoutDelaysAndNoneOnPlainLines) {
+  TerminalFacts facts = AsciiVt100("vt100", true);
+  facts.keypadTransmit = "\x1b[?1h\x1b=$<5>";
+  facts.keypadLocal = "\x1b[?1l\x1b>";
+  const TerminalProfile drawn = ProfileFromFacts(facts);
+  EXPECT_EQ(drawn.keypadOn, "\x1b[?1h\x1b=");
+  EXPECT_EQ(drawn.keypadOff, "\x1b[?1l\x1b>");
+  facts.cursorAddressing = false;
+  const TerminalProfile plain = ProfileFromFacts(facts);
+  EXPECT_EQ(plain.keypadOn, "") << "plain lines carry no escape sequence";
+  EXPECT_EQ(plain.keypadOff, "");
+}
+
+TEST(ProfileFromFacts, RepeatAndEraseWaitUntilTheTerminalIsSeenToCarryRepOut) {
+  TerminalFacts facts = AsciiVt100("xterm-256color", true);
+  facts.repeat = true;
+  facts.eraseCharacters = true;
+  facts.backColourErase = true;
+  TerminalProfile profile = ProfileFromFacts(facts);
+  EXPECT_FALSE(profile.drawing.repeat);
+  EXPECT_FALSE(profile.drawing.eraseCharacters);
+  EXPECT_TRUE(profile.drawing.backColourErase) << "no probe needed";
+  TakeRepeatCarriedOut(profile);
+  EXPECT_TRUE(profile.drawing.repeat);
+  EXPECT_TRUE(profile.drawing.eraseCharacters);
+
+  facts.repeat = false;
+  facts.eraseCharacters = false;
+  TerminalProfile withoutRep = ProfileFromFacts(facts);
+  TakeRepeatCarriedOut(withoutRep);
+  EXPECT_FALSE(withoutRep.drawing.repeat) << "only what the entry offers";
+  EXPECT_FALSE(withoutRep.drawing.eraseCharacters);
+}
+
+TEST(ProfileFromFacts, TheCursorTakesColoursWhereTheEntrySetsThemAsOsc12) {
+  struct Case {
+    const char* name;
+    std::string set;    // Cs filled in with the sample colour
+    std::string reset;  // Cr
+    bool colour;
+  };
+  const Case cases[] = {
+      {"xterm's", "\x1b]12;#010203\x07", "\x1b]112\x07", true},
+      {"ended by ST", "\x1b]12;#010203\x1b\\", "\x1b]112\x1b\\", true},
+      {"no Cr", "\x1b]12;#010203\x07", "", false},
+      {"no Cs", "", "\x1b]112\x07", false},
+      {"another kind", "\x1b[?12;#010203c", "\x1b]112\x07", false},
+  };
+  for (const Case& c : cases) {
+    TerminalFacts facts = AsciiVt100("xterm-256color", true);
+    facts.cursorColourSet = c.set;
+    facts.cursorColourReset = c.reset;
+    EXPECT_EQ(ProfileFromFacts(facts).cursorColour, c.colour) << c.name;
+  }
+  TerminalFacts noColor = AsciiVt100("xterm-256color", true);
+  noColor.cursorColourSet = cases[0].set;
+  noColor.cursorColourReset = cases[0].reset;
+  noColor.noColor = "1";
+  TerminalProfile profile = ProfileFromFacts(noColor);
+  EXPECT_FALSE(profile.cursorColour) << "NO_COLOR";
+  AllowCursorColour(profile);
+  EXPECT_FALSE(profile.cursorColour) << "NO_COLOR, answers or not";
+  TerminalProfile plain = ProfileFromFacts(AsciiVt100("vt100-nocup", false));
+  AllowCursorColour(plain);
+  EXPECT_FALSE(plain.cursorColour) << "plain lines";
+  TerminalProfile answered = ProfileFromFacts(AsciiVt100("rxvt-unicode-256color", true));
+  EXPECT_FALSE(answered.cursorColour);
+  AllowCursorColour(answered);
+  EXPECT_TRUE(answered.cursorColour) << "a terminal that answered the start-up questions";
+}
+
+TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
+  struct Case {
+    const char* name;
+    TerminalFacts facts;
+    bool asks;
+  };
+  TerminalFacts xterm = AsciiVt100("xterm-256color", true);
+  xterm.colours = 256;
+  TerminalFacts told = xterm;
+  told.colorterm = "truecolor";
+  TerminalFacts noColor = xterm;
+  noColor.noColor = "1";
+  TerminalFacts screen = AsciiVt100("screen-256color", true);
+  screen.colours = 256;
+  TerminalFacts plain = AsciiVt100("vt100-nocup", false);
+  const Case cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
+                        {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
+                        {"plain lines", plain, false}};
+  for (const Case& c : cases) {
+    TerminalProfile profile = ProfileFromFacts(c.facts);
+    EXPECT_EQ(profile.asksTrueColour, c.asks) << c.name;
+    const ColourDepth before = profile.colours;
+    TakeTrueColour(profile);
+    EXPECT_EQ(profile.colours, c.asks ? ColourDepth::TrueColour : before) << c.name << ": only where asked";
+  }
+}
+
+TEST(CursorColourSequence, IsTheVgaColourOfTheCell) {
+  EXPECT_EQ(CursorColourSequence(0x0B), "\x1b]12;#55ffff\x1b\\");
+  EXPECT_EQ(CursorColourSequence(0x06), "\x1b]12;#aa5500\x1b\\") << "the VGA's brown";
+  EXPECT_EQ(CursorColourSequence(0x00), "\x1b]12;#000000\x1b\\");
+}
+
 TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   TerminalFacts xterm;
   xterm.term = "xterm-256color";
@@ -296,7 +401,7 @@ TEST(ProfileFromFacts, CursorShapesComeFromTheSameFacts) {
   xterm.resetCursorStyle = "\x1b[2 q";
   const TerminalProfile fromTerminfo = ProfileFromFacts(xterm);
   EXPECT_EQ(fromTerminfo.cursorShapes.underline, "\x1b[4 q");
-  EXPECT_EQ(fromTerminfo.cursorShapes.restore, "\x1b[2 q");
+  EXPECT_EQ(fromTerminfo.cursorShapes.restore, "\x1b[0 q") << "the terminal's own default, not Se's block";
   EXPECT_TRUE(fromTerminfo.asksTerminal);
 
   TerminalFacts linuxConsole = xterm;

@@ -16,16 +16,21 @@ namespace ostrivane {
 class StartUpRound {
  public:
   // asks: the questions go out (the profile allows them and the keyboard is
-  // the display's terminal, since the answers arrive as typed bytes).
-  explicit StartUpRound(bool asks) : asks_(asks) {}
+  // the display's terminal, since the answers arrive as typed bytes);
+  // asksTrueColour: 24-bit colour among them.
+  StartUpRound(bool asks, bool asksTrueColour)
+      : asks_(asks), questions_(asks ? StartUpQueries(asksTrueColour) : std::string()) {}
 
   // What to write at start: the questions, or nothing.
-  std::string_view Questions() const { return asks_ ? kStartUpQueries : std::string_view{}; }
+  std::string_view Questions() const { return questions_; }
 
   struct Decision {
     bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
-    std::optional<std::string> cursorRestore;  // the ending's cursor style
+    std::optional<CursorShapeBytes> cursorShapes;  // DECSCUSR, the reported style at the end
     bool rescueChanged = false;               // what a rescue writes is different now
+    bool repeatCarriedOut = false;            // REP (and ECH) may be used now
+    bool cursorColourAllowed = false;         // the round ended: OSC 12 may be sent
+    bool trueColour = false;                  // the terminal shows 24-bit colour
   };
   Decision Take(const TerminalReply& reply, const TerminalProfile& profile);
 
@@ -35,6 +40,7 @@ class StartUpRound {
 
  private:
   bool asks_;
+  std::string questions_;
   TerminalAnswers answers_;
 };
 

@@ -1,4 +1,4 @@
-#include "host/start_up_round.h"
+#include "terminal/start_up_round.h"
 
 #include "terminal/cursor_shapes.h"
 
@@ -12,13 +12,24 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
       break;
     case TerminalAnswers::News::CursorStyle:
       if (!profile.cursorShapes.styleAskable) break;
-      decision.cursorRestore = CursorStyleSequence(*answers_.cursorStyle());
-      decision.rescueChanged = decision.cursorRestore.has_value();
+      if (const std::optional<std::string> restore = CursorStyleSequence(*answers_.cursorStyle())) {
+        decision.cursorShapes = ReportedCursorShapes(*restore);
+        decision.rescueChanged = true;
+      }
+      break;
+    case TerminalAnswers::News::TrueColour:
+      decision.trueColour = true;
+      break;
+    case TerminalAnswers::News::RepeatCarriedOut:
+      decision.repeatCarriedOut = true;
       break;
     case TerminalAnswers::News::SynchronizedOutput:
       decision.rescueChanged = true;
       break;
     case TerminalAnswers::News::RoundEnded:
+      decision.cursorColourAllowed = true;
+      decision.rescueChanged = true;  // it gives the cursor's colour back
+      break;
     case TerminalAnswers::News::Nothing: break;
   }
   return decision;

@@ -1,11 +1,11 @@
-// The display's pieces on their own: what the start-up round decides from
-// each answer, the synchronized update around a flush, the keyboard mode's
-// push and pop.
+// The display's pure pieces: what the start-up round decides from each
+// answer, the synchronized update around a flush, the keyboard mode's push
+// and pop.
 
 #include <gtest/gtest.h>
 
-#include "host/keyboard_mode.h"
-#include "host/start_up_round.h"
+#include "terminal/keyboard_mode.h"
+#include "terminal/start_up_round.h"
 
 namespace ostrivane {
 namespace {
@@ -17,20 +17,26 @@ TerminalProfile AskingProfile() {
 }
 
 TEST(StartUpRound, AsksOnlyWhereAllowedAndAwaitsAnswersUntilTheDeviceAttributes) {
-  EXPECT_EQ(StartUpRound(false).Questions(), "");
-  EXPECT_FALSE(StartUpRound(false).awaitingAnswers());
-  StartUpRound round(true);
-  EXPECT_EQ(round.Questions(), kStartUpQueries);
+  EXPECT_EQ(StartUpRound(false, true).Questions(), "");
+  EXPECT_FALSE(StartUpRound(false, true).awaitingAnswers());
+  EXPECT_EQ(StartUpRound(true, false).Questions(),
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
+  EXPECT_EQ(StartUpRound(true, true).Questions(),
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\"
+            "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m"
+            "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c")
+      << "the device attributes last, since their answer ends the round";
+  StartUpRound round(true, false);
   EXPECT_TRUE(round.awaitingAnswers());
   round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
   EXPECT_FALSE(round.awaitingAnswers());
 }
 
 TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   const StartUpRound::Decision kitty = round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile());
   EXPECT_TRUE(kitty.pushKeyboard);
-  EXPECT_FALSE(kitty.cursorRestore);
+  EXPECT_FALSE(kitty.cursorShapes);
 
   EXPECT_FALSE(round.synchronizedOutput());
   const StartUpRound::Decision sync = round.Take({TerminalReply::Kind::ModeReport, 2026, 2}, AskingProfile());
@@ -39,22 +45,41 @@ TEST(StartUpRound, EachAnswerDecidesItsOwnThing) {
   EXPECT_FALSE(sync.pushKeyboard);
 
   const StartUpRound::Decision style = round.Take({TerminalReply::Kind::CursorStyle, 4}, AskingProfile());
-  ASSERT_TRUE(style.cursorRestore);
-  EXPECT_EQ(*style.cursorRestore, "\x1b[4 q");
+  ASSERT_TRUE(style.cursorShapes);
+  EXPECT_EQ(style.cursorShapes->restore, "\x1b[4 q");
+  EXPECT_EQ(style.cursorShapes->underline, "\x1b[4 q");
+  EXPECT_EQ(style.cursorShapes->halfBlock, "\x1b[2 q") << "DECSCUSR shapes, with Ss in the entry or not";
   EXPECT_TRUE(style.rescueChanged);
 }
 
+TEST(StartUpRound, RepeatIsAllowedOnlyByTheProbesReport) {
+  StartUpRound round(true, false);
+  EXPECT_FALSE(round.Take({TerminalReply::Kind::CursorPosition, 2, 2}, AskingProfile()).repeatCarriedOut);
+  StartUpRound carrying(true, false);
+  const StartUpRound::Decision decision = carrying.Take({TerminalReply::Kind::CursorPosition, 2, 3}, AskingProfile());
+  EXPECT_TRUE(decision.repeatCarriedOut);
+  EXPECT_FALSE(decision.rescueChanged);
+}
+
+TEST(StartUpRound, TheRoundsEndAllowsTheCursorColourAndChangesTheRescue) {
+  StartUpRound round(true, false);
+  EXPECT_FALSE(round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile()).cursorColourAllowed);
+  const StartUpRound::Decision ended = round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
+  EXPECT_TRUE(ended.cursorColourAllowed);
+  EXPECT_TRUE(ended.rescueChanged) << "the rescue gives the colour back";
+}
+
 TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   TerminalProfile linuxConsole;
   linuxConsole.cursorShapes.styleAskable = false;
   const StartUpRound::Decision style = round.Take({TerminalReply::Kind::CursorStyle, 4}, linuxConsole);
-  EXPECT_FALSE(style.cursorRestore);
+  EXPECT_FALSE(style.cursorShapes);
   EXPECT_FALSE(style.rescueChanged);
 }
 
 TEST(StartUpRound, AnswersAfterTheRoundDecideNothing) {
-  StartUpRound round(true);
+  StartUpRound round(true, false);
   round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
   const StartUpRound::Decision late = round.Take({TerminalReply::Kind::KeyboardFlags, 0}, AskingProfile());
   EXPECT_FALSE(late.pushKeyboard);

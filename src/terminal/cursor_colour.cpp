@@ -1,0 +1,30 @@
+#include "terminal/cursor_colour.h"
+
+#include <array>
+#include <cstdio>
+
+#include "terminal/pc_palette.h"
+
+namespace ostrivane {
+namespace {
+
+bool IsOsc(std::string_view filledIn, std::string_view body) {
+  const std::string start = "\x1b]" + std::string(body);
+  return filledIn == start + "\x07" || filledIn == start + "\x1b\\";
+}
+
+}  // namespace
+
+bool EntrySetsCursorColour(const TerminalFacts& facts) {
+  return IsOsc(facts.cursorColourSet, "12;" + std::string(kSampleCursorColour)) &&
+         IsOsc(facts.cursorColourReset, "112");
+}
+
+std::string CursorColourSequence(std::uint8_t pcColour) {
+  const Rgb& rgb = kVgaPalette[pcColour & 0x0F];
+  std::array<char, 8> hex{};
+  std::snprintf(hex.data(), hex.size(), "#%02x%02x%02x", rgb.red, rgb.green, rgb.blue);
+  return "\x1b]12;" + std::string(hex.data()) + "\x1b\\";
+}
+
+}  // namespace ostrivane
