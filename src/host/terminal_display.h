@@ -70,6 +70,12 @@ class TerminalDisplay final : public LoopDisplay, public ReplyReceiver {
   void TakeReply(const TerminalReply& reply) override;
   // The queries went out and the round has not ended yet.
   bool awaitingReplies() const override { return round_.awaitingAnswers(); }
+  // Whether the repeat probe's answer is still to come and would change
+  // what the pictures cost: the entry offers REP or ECH.
+  bool awaitingRepeatProbe() const {
+    return round_.awaitingRepeatProbe() &&
+           (renderer_.profile().repeatOnceSeen || renderer_.profile().eraseCharactersOnceSeen);
+  }
   // When the questions went out; the answers' wait counts from then.
   std::chrono::steady_clock::time_point questionsSent() const { return questionsSent_; }
   bool lineMode() const { return renderer_.profile().lineMode; }

@@ -180,6 +180,17 @@ void TerminalKeyEvents::ReadRepliesUntil(const std::function<bool()>& answered, 
   }
 }
 
+void TerminalKeyEvents::ReadRepliesWithin(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  for (;;) {
+    ReadTypedBytes();
+    if (answered()) return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= std::chrono::milliseconds::zero()) return;
+    if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;
+  }
+}
+
 void TerminalKeyEvents::Break() { queue_.push_back(kBreakEvent); }
 
 LoopKeyEvents::Typed TerminalKeyEvents::TakeTypedWhileOutputWaits() {

@@ -66,6 +66,8 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   // answers are awaited the limit stretches to what AnswerWait allows, so
   // that a slow link's late answers are read here and not by the shell.
   void ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit);
+  // The same, but never past limit, however long the round may still wait.
+  void ReadRepliesWithin(const std::function<bool()>& answered, std::chrono::milliseconds limit);
   // Keys handed out one a wait, the display flushed before each, however
   // fast they came: a display of whole lines must see each line as typed
   // before its Enter, and the line editor then echoes key by key.

@@ -29,6 +29,9 @@ TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalCh
   loop_.AttachSession(&session_);
   keyEvents_.KeysOneAtATime(display_.lineMode());
   keyEvents_.AwaitAnswers(display_.questionsSent());
+  if (display_.awaitingRepeatProbe()) {
+    keyEvents_.ReadRepliesWithin([this] { return !display_.awaitingRepeatProbe(); }, kRepeatProbeWait);
+  }
 }
 
 TerminalRun::~TerminalRun() { loop_.AttachSession(nullptr); }

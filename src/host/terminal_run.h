@@ -24,6 +24,10 @@ class TerminalRun final : private TerminalHostSession::LateAnswers {
   // How long the ending waits for answers to the start-up queries that have
   // not come yet, so that the shell does not read them as typed text.
   static constexpr std::chrono::milliseconds kLateReplyWait{100};
+  // How long the first picture waits for the repeat probe's answer: a
+  // terminal at hand answers within a millisecond, and a picture drawn
+  // without REP costs a third more; a slow link just gets it without.
+  static constexpr std::chrono::milliseconds kRepeatProbeWait{50};
 
   // answersCharset: what redirected standard input is read in, asked for
   // only when the input holds more than ASCII.

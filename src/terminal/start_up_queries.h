@@ -65,6 +65,8 @@ class TerminalAnswers {
   bool synchronizedOutput() const { return synchronizedOutput_; }
   std::optional<int> cursorStyle() const { return cursorStyle_; }
   bool repeatCarriedOut() const { return repeatCarriedOut_; }
+  // The repeat probe's cursor report came, whatever it said.
+  bool positionReported() const { return positionReported_; }
   bool trueColour() const { return trueColour_; }
 
  private:

@@ -37,6 +37,8 @@ class StartUpRound {
   // The questions went out and the round has not ended yet.
   bool awaitingAnswers() const { return asks_ && answers_.roundOpen(); }
   bool synchronizedOutput() const { return answers_.synchronizedOutput(); }
+  // The repeat probe went out and its cursor report has not come yet.
+  bool awaitingRepeatProbe() const { return awaitingAnswers() && !answers_.positionReported(); }
 
  private:
   bool asks_;

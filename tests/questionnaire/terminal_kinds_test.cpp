@@ -987,6 +987,21 @@ TEST(RepeatProbe, RepIsSentOnlyToATerminalSeenToCarryItOut) {
   }
 }
 
+// A terminal at hand answers the probe at once: the first picture waits
+// the moment it takes and goes out with REP already, so the title is not
+// the one screen drawn the long way.
+TEST(RepeatProbe, TheFirstPictureIsDrawnWithTheProbesAnswer) {
+  ProgramDirectory dir;
+  auto session = dir.Start(TerminalOptions{});
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+  const std::string received = session->received();
+  const std::size_t probe = received.find(kRepeatProbe);
+  ASSERT_NE(probe, std::string::npos) << "the round asks";
+  EXPECT_TRUE(HoldsRepeat(received.substr(probe + kRepeatProbe.size())));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+}
+
 TEST(SynchronizedOutput, ATerminalThatReportsMode2026GetsEachPictureInsideIt) {
   ProgramDirectory dir;
   TerminalOptions options;
