@@ -61,15 +61,18 @@ struct TerminalKind {
   bool bce;  // what the terminfo entry says
   bool rep;
   bool ncurses;  // ncurses can draw it (not 24-bit colour)
+  // The program asks it the start-up questions, and once they are answered
+  // gives the cursor its cell's colour, as the PC drew it (OSC 12).
+  bool cursorColour;
 };
 
 constexpr TerminalKind kKinds[] = {
-    {"xterm-256color", "xterm-256color", "", true, true, true},
-    {"tmux-256color", "tmux-256color", "", false, false, true},
-    {"screen", "screen", "", false, false, true},
-    {"linux", "linux", "", true, false, true},
-    {"xterm-color", "xterm-color", "", false, false, true},
-    {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false},
+    {"xterm-256color", "xterm-256color", "", true, true, true, true},
+    {"tmux-256color", "tmux-256color", "", false, false, true, true},
+    {"screen", "screen", "", false, false, true, true},
+    {"linux", "linux", "", true, false, true, false},
+    {"xterm-color", "xterm-color", "", false, false, true, true},
+    {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false, true},
 };
 
 testing::TerminalOptions KindOptions(const BenchSetup& setup, const TerminalKind& kind) {
@@ -376,6 +379,18 @@ std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::opti
   return byRows;
 }
 
+// The shown cursor takes the foreground of its cell where the kind colours
+// it: ESC ] 12 ; #rrggbb ESC \, 14 bytes, each time that colour changes.
+std::size_t CursorColourBytes(const Change& change, const TerminalKind& kind, std::optional<testing::Rgb>& colour) {
+  if (!kind.cursorColour || !change.after.cursorShown) return 0;
+  const testing::Rgb under = change.after.cells[static_cast<std::size_t>((change.after.cursorRow - 1) * kColumns +
+                                                                        change.after.cursorColumn - 1)]
+                                 .foreground;
+  if (colour == under) return 0;
+  colour = under;
+  return 14;
+}
+
 std::string Bytes(std::size_t bytes) { return std::to_string(bytes) + " B"; }
 std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 2) + "×" : "—"; }
 
@@ -385,12 +400,14 @@ std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 2) + "×" : 
 void AddKindRows(Report& report, const TerminalKind& kind, const std::vector<Change>& changes,
                  const std::vector<std::size_t>& curses, const std::vector<Change>& beside) {
   std::optional<Cell> pen;
+  std::optional<testing::Rgb> cursorColour;
   std::vector<std::size_t> least;
   for (const Change& change : changes) {
-    least.push_back(LeastBytes(change, kind, pen));
+    least.push_back(LeastBytes(change, kind, pen) + CursorColourBytes(change, kind, cursorColour));
     // Every ending turns autowrap on again (CSI ? 7 h) and resets the pen
-    // (CSI m), which no cell shows.
-    if (&change == &changes.back()) least.back() += 5 + 3;
+    // (CSI m), which no cell shows; where the cursor took a colour, it is
+    // given back (OSC 112, 7 bytes).
+    if (&change == &changes.back()) least.back() += 5 + 3 + (cursorColour ? 7 : 0);
   }
   const auto meets = [&](std::size_t i) {
     return kind.ncurses ? changes[i].bytes <= curses[i]
@@ -514,7 +531,9 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
               "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
               "(6 and 5 bytes; a shape the emulator does not take, as the Linux console's CSI ? n c, is not seen "
-              "and not counted), and with the closing screen the ending's autowrap on and pen reset (5 and 3 bytes). Bytes do not vary from run to run: one run.");
+              "and not counted), the shown cursor's colour where the terminal answered the start-up questions (OSC 12 with "
+              "its cell's foreground, 14 bytes, where that changes), and with the closing screen the ending's autowrap on "
+              "and pen reset (5 and 3 bytes) and the cursor's colour given back (7 bytes). Bytes do not vary from run to run: one run.");
 
   Samples closing;
   BesideSamples closingBeside;
