@@ -4,8 +4,8 @@
 
 namespace ostrivane {
 
-TerminalHostSession::TerminalHostSession(TerminalDisplay& display, HostConsole& console)
-    : display_(display), console_(console) {}
+TerminalHostSession::TerminalHostSession(TerminalDisplay& display, HostConsole& console, LateAnswers& lateAnswers)
+    : display_(display), console_(console), lateAnswers_(lateAnswers) {}
 
 void TerminalHostSession::FlushDisplay() {
   if (screen_ != nullptr) display_.Flush(*screen_);
@@ -19,6 +19,8 @@ void TerminalHostSession::RestoreTerminal() {
   BeginEnding();
   console_.FlushStandardOutput();
   if (screen_ != nullptr) {
+    display_.CloseLastFrame(*screen_);
+    if (display_.awaitingReplies()) lateAnswers_.ReadLateAnswers();
     display_.Close(*screen_);
     StartAFreshLine();
   }

@@ -10,7 +10,16 @@ namespace ostrivane {
 
 class TerminalHostSession final : public HostSession {
  public:
-  TerminalHostSession(TerminalDisplay& display, HostConsole& console);
+  // What the close waits for between the last frame and the terminal's own
+  // settings: the start-up round's late answers, read here and not by the
+  // shell after the run.
+  class LateAnswers {
+   public:
+    virtual ~LateAnswers() = default;
+    virtual void ReadLateAnswers() = 0;
+  };
+
+  TerminalHostSession(TerminalDisplay& display, HostConsole& console, LateAnswers& lateAnswers);
   // The run's screen, which exists only once the run does.
   void ShowScreen(const TextScreen& screen) { screen_ = &screen; }
 
@@ -24,6 +33,7 @@ class TerminalHostSession final : public HostSession {
 
   TerminalDisplay& display_;
   HostConsole& console_;
+  LateAnswers& lateAnswers_;
   const TextScreen* screen_ = nullptr;
   bool freshLineStarted_ = false;
 };

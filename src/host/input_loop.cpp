@@ -83,7 +83,9 @@ Wake InputLoop::WaitForInput(int fd, std::optional<std::chrono::milliseconds> li
     if ((watched[0].revents & POLLIN) != 0) {
       const PendingSignals pending = TakePendingSignals();
       HandOut(pending);
-      if (pending.termination == 0 && (pending.resized || pending.continued) && redraw_) redraw_();
+      if (pending.termination == 0 && (pending.resized || pending.continued) && session_ != nullptr) {
+        session_->FlushDisplay();
+      }
       return endOnSignal();
     }
     if ((watched[1].revents & POLLIN) != 0) return Wake::Input;

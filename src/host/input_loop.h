@@ -9,12 +9,12 @@
 
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "host/signals.h"
 #include "host/terminal_device.h"
+#include "run/run.h"
 
 namespace ostrivane {
 
@@ -70,9 +70,9 @@ class InputLoop final {
 
   void AttachKeyEvents(LoopKeyEvents* keyEvents) { keyEvents_ = keyEvents; }
   void AttachDisplay(LoopDisplay* display) { display_ = display; }
-  // Runs after a size change or a continue taken in a wait, so that the
-  // screen shows again while the wait goes on.
-  void SetRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+  // Its display is flushed after a size change or a continue taken in a
+  // wait, so that the screen shows again while the wait goes on.
+  void AttachSession(HostSession* session) { session_ = session; }
   // The run's ending has begun: a write that waits gives way to any key, the
   // break or a signal, and a write broken off ends no wait.
   void BeginEnding() { ending_ = true; }
@@ -132,7 +132,7 @@ class InputLoop final {
   int keyboardFd_;
   LoopKeyEvents* keyEvents_ = nullptr;
   LoopDisplay* display_ = nullptr;
-  std::function<void()> redraw_;
+  HostSession* session_ = nullptr;
   int heldTermination_ = 0;
   bool heldBreak_ = false;  // a write broken off: the next wait for input ends the run
   bool wakeHeld_ = false;   // taken outside a wait: the next wait ends at once

@@ -89,10 +89,14 @@ void TerminalDisplay::Bell() {
 void TerminalDisplay::Invalidate() { renderer_.Invalidate(); }
 
 void TerminalDisplay::Close(const TextScreen& screen) {
+  CloseLastFrame(screen);
+  device_.Restore();
+}
+
+void TerminalDisplay::CloseLastFrame(const TextScreen& screen) {
   if (closed_) return;
   if (!present()) {
     closed_ = true;
-    device_.Restore();
     return;
   }
   CatchUpWithSignals();
@@ -111,10 +115,6 @@ void TerminalDisplay::Close(const TextScreen& screen) {
     if (!renderer_.ShowedAllText(frame)) Write(WholeTextBelow(frame, renderer_.profile().glyphs));
   }
   closed_ = true;
-  // The last screen shows already; late answers are read here, not by the
-  // shell after the run.
-  if (awaitingReplies() && replyWait_) replyWait_();
-  device_.Restore();
 }
 
 void TerminalDisplay::CatchUpWithSignals() {

@@ -4,7 +4,6 @@
 // and the screen lives in memory only.
 
 #include <chrono>
-#include <functional>
 #include <string>
 
 #include "host/input_loop.h"
@@ -12,6 +11,7 @@
 #include "host/rescue_buffer.h"
 #include "terminal/start_up_round.h"
 #include "host/terminal_device.h"
+#include "host/terminal_key_events.h"
 #include "screen/text_screen.h"
 #include "terminal/line_mode.h"
 #include "terminal/renderer.h"
@@ -19,7 +19,7 @@
 
 namespace ostrivane {
 
-class TerminalDisplay final : public LoopDisplay {
+class TerminalDisplay final : public LoopDisplay, public ReplyReceiver {
  public:
   // The profile from the display terminal's facts. Every write waits for
   // room in the loop, which tells the display of size changes, stops and
@@ -53,9 +53,10 @@ class TerminalDisplay final : public LoopDisplay {
   // Someone wrote to the terminal behind the renderer's back.
   void Invalidate();
   // The last flush: the screen, autowrap and the colours back, the cursor
-  // shown where the screen's stands; then, if the start-up round is still
-  // open, the wait for its late answers; then the terminal's own settings.
-  // Idempotent; later flushes do nothing.
+  // shown where the screen's stands. Idempotent; later flushes do nothing.
+  // The round may still await late answers after it, and takes them.
+  void CloseLastFrame(const TextScreen& screen);
+  // The last frame, then the terminal's own settings.
   void Close(const TextScreen& screen);
   bool closed() const { return closed_; }
   // After the close: a line end, so that the shell's prompt starts a line of
@@ -66,9 +67,9 @@ class TerminalDisplay final : public LoopDisplay {
   // keyboard gets disambiguated keys pushed at once, mode 2026 wraps each
   // later flush, the cursor style before the run is what the close gives
   // back.
-  void TakeReply(const TerminalReply& reply);
+  void TakeReply(const TerminalReply& reply) override;
   // The queries went out and the round has not ended yet.
-  bool awaitingReplies() const { return round_.awaitingAnswers(); }
+  bool awaitingReplies() const override { return round_.awaitingAnswers(); }
   // Whether the repeat probe's answer is still to come and would change
   // what the pictures cost: the entry offers REP or ECH.
   bool awaitingRepeatProbe() const {
@@ -77,9 +78,6 @@ class TerminalDisplay final : public LoopDisplay {
   }
   // When the questions went out; the answers' wait counts from then.
   std::chrono::steady_clock::time_point questionsSent() const { return questionsSent_; }
-  // Called by End while the round is still open, so that late answers are
-  // read here and not by the shell after the run.
-  void SetReplyWait(std::function<void()> wait) { replyWait_ = std::move(wait); }
   bool lineMode() const { return renderer_.profile().lineMode; }
 
  private:
@@ -95,7 +93,6 @@ class TerminalDisplay final : public LoopDisplay {
   LineModeRenderer lineRenderer_;
   StartUpRound round_;
   std::chrono::steady_clock::time_point questionsSent_{};
-  std::function<void()> replyWait_;
   KeyboardMode keyboardMode_;
   RescueBuffer rescue_;
   InputLoop& loop_;

@@ -38,8 +38,8 @@ int BitsPerSecond(speed_t speed) {
 }  // namespace
 
 TerminalKeyEvents::TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
-                                   std::function<void()> flushDisplay)
-    : device_(device), loop_(loop), decoder_(options), flushDisplay_(std::move(flushDisplay)) {
+                                     HostSession& session, ReplyReceiver& answers)
+    : device_(device), loop_(loop), decoder_(options), session_(session), answers_(answers) {
   loop_.AttachKeyEvents(this);
   termios settings{};
   if (device_.keyboardFd() >= 0 && tcgetattr(device_.keyboardFd(), &settings) == 0) {
@@ -59,7 +59,7 @@ std::optional<KeyEvent> TerminalKeyEvents::TakeQueuedEvent() {
 
 std::optional<KeyEvent> TerminalKeyEvents::WaitForActivity() {
   if (!queue_.empty()) return PopEvent();
-  if (flushDisplay_) flushDisplay_();
+  session_.FlushDisplay();
   std::optional<std::chrono::milliseconds> limit;
   if (decoder_.AwaitsTimeout()) limit = WaitLeft();
   switch (loop_.WaitForInput(device_.keyboardFd(), limit)) {
@@ -99,8 +99,6 @@ void TerminalKeyEvents::DiscardTypeAhead() {
   decoder_.Reset();
 }
 
-void TerminalKeyEvents::SetReplyHandler(ReplyHandler handler) { replyHandler_ = std::move(handler); }
-
 bool TerminalKeyEvents::ReadTypedBytes() {
   std::array<std::uint8_t, kReadChunk> buffer;
   bool typed = false;
@@ -124,13 +122,10 @@ bool TerminalKeyEvents::PartialMatchTimedOut() const {
   return decoder_.AwaitsTimeout() && WaitLeft() <= std::chrono::milliseconds::zero();
 }
 
-void TerminalKeyEvents::AwaitAnswers(Clock::time_point questionsSent, std::function<bool()> roundOpen) {
-  answerWait_.emplace(questionsSent);
-  roundOpen_ = std::move(roundOpen);
-}
+void TerminalKeyEvents::AwaitAnswers(Clock::time_point questionsSent) { answerWait_.emplace(questionsSent); }
 
 bool TerminalKeyEvents::AnswersAwaited() const {
-  return answerWait_ && answerWait_->Open(Clock::now()) && roundOpen_ && roundOpen_();
+  return answerWait_ && answerWait_->Open(Clock::now()) && answers_.awaitingReplies();
 }
 
 void TerminalKeyEvents::FollowAnswerRound() { decoder_.AwaitAnswerStrings(AnswersAwaited()); }
@@ -169,7 +164,7 @@ void TerminalKeyEvents::Queue(const std::vector<KeyEvent>& events) {
 
 void TerminalKeyEvents::HandOverReplies() {
   for (const TerminalReply& reply : decoder_.TakeReplies()) {
-    if (replyHandler_) replyHandler_(reply);
+    answers_.TakeReply(reply);
   }
 }
 
@@ -219,7 +214,7 @@ void TerminalKeyEvents::HangUp() const { throw RunEnding::Termination(SIGHUP); }
 
 std::optional<KeyEvent> TerminalKeyEvents::PopEvent() {
   if (queue_.empty()) return std::nullopt;
-  if (keysOneAtATime_ && flushDisplay_) flushDisplay_();
+  if (keysOneAtATime_) session_.FlushDisplay();
   const KeyEvent event = queue_.front();
   queue_.pop_front();
   return event;

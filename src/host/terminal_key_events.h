@@ -2,7 +2,7 @@
 // The keyboard terminal as the PC keyboard queue: the bytes it has typed go
 // through the key decoder, and SIGINT is queued as the Ctrl-Break event.
 // The terminal's answers to the display's queries come in on the same bytes;
-// they go to the reply handler and never into the queue.
+// they go to the ReplyReceiver and never into the queue.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "host/input_loop.h"
 #include "host/terminal_device.h"
 #include "keyboard/host_input.h"
+#include "run/run.h"
 #include "terminal/answer_wait.h"
 #include "terminal/esc_wait.h"
 #include "terminal/key_decoder.h"
@@ -22,14 +23,26 @@
 
 namespace ostrivane {
 
+// Where the terminal's answers go, and whether the start-up round still
+// waits for its closing one.
+class ReplyReceiver {
+ public:
+  virtual ~ReplyReceiver() = default;
+  // Handed over as soon as the keyboard reads it, during whichever look or
+  // wait read it; may write to the terminal but must not use the keyboard.
+  virtual void TakeReply(const TerminalReply& reply) = 0;
+  virtual bool awaitingReplies() const = 0;
+};
+
 class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
  public:
-  using ReplyHandler = std::function<void(const TerminalReply&)>;
-
   // Sleeps in the loop, which hands it the break and the keyboard's bytes
-  // while a write waits; flushDisplay runs before every sleep.
-  TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options,
-                   std::function<void()> flushDisplay);
+  // while a write waits; the session's display is flushed before every
+  // sleep. Each reply the terminal sends (kitty keyboard flags, device
+  // attributes, a mode report, the cursor style) goes to answers; a wait for
+  // a key goes on after it.
+  TerminalKeyEvents(TerminalDevice& device, InputLoop& loop, KeyDecoderOptions options, HostSession& session,
+                    ReplyReceiver& answers);
   ~TerminalKeyEvents() override;
   TerminalKeyEvents(const TerminalKeyEvents&) = delete;
   TerminalKeyEvents& operator=(const TerminalKeyEvents&) = delete;
@@ -41,19 +54,13 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   // Drops what was typed so far; a reply among it still goes to the handler.
   void DiscardTypeAhead() override;
 
-  // Each reply the terminal sends (kitty keyboard flags, device attributes,
-  // a mode report, the cursor style) is handed to the handler as soon as the
-  // keyboard reads it, during whichever look or wait read it; a wait for a
-  // key goes on after it. The handler may write to the terminal but must
-  // not use the keyboard. Without a handler the replies are dropped.
-  void SetReplyHandler(ReplyHandler handler);
-  // The start-up questions went out at questionsSent, and roundOpen tells
-  // whether their closing answer is still to come. Meanwhile a lone Esc or a
+  // The start-up questions went out at questionsSent; while the answers
+  // still await their closing one, a lone Esc or a
   // sequence's start waits for what follows as AnswerWait says, instead of
   // the Esc wait: on a slow link the answers' bytes come late and far
   // apart, and none may be read as a key. A DCS is taken as the answer
   // string only then.
-  void AwaitAnswers(std::chrono::steady_clock::time_point questionsSent, std::function<bool()> roundOpen);
+  void AwaitAnswers(std::chrono::steady_clock::time_point questionsSent);
   // Reads what the terminal sends until answered() holds, the limit passes
   // or a signal comes; keys typed meanwhile are queued as ever. While the
   // answers are awaited the limit stretches to what AnswerWait allows, so
@@ -100,13 +107,12 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   TerminalDevice& device_;
   InputLoop& loop_;
   KeyDecoder decoder_;
-  std::function<void()> flushDisplay_;
-  ReplyHandler replyHandler_;
+  HostSession& session_;
+  ReplyReceiver& answers_;
   std::deque<KeyEvent> queue_;
   bool keysOneAtATime_ = false;
   Clock::time_point lastByteTime_{};
   std::optional<AnswerWait> answerWait_;
-  std::function<bool()> roundOpen_;
   EscWait escWait_;
   std::size_t cookedLeft_ = 0;  // bytes still to read that the tty cooked
 };

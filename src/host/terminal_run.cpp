@@ -23,19 +23,21 @@ TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalCh
       loop_(device_.keyboardFd()),
       display_(device_, loop_),
       console_(display_, standardOutputFd),
-      session_(display_, console_),
-      keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), [this] { session_.FlushDisplay(); }),
+      session_(display_, console_, *this),
+      keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), session_, display_),
       input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }, std::move(answersCharset)) {
-  loop_.SetRedraw([this] { session_.FlushDisplay(); });
+  loop_.AttachSession(&session_);
   keyEvents_.KeysOneAtATime(display_.lineMode());
-  keyEvents_.SetReplyHandler([this](const TerminalReply& reply) { display_.TakeReply(reply); });
-  keyEvents_.AwaitAnswers(display_.questionsSent(), [this] { return display_.awaitingReplies(); });
-  display_.SetReplyWait([this] {
-    keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
-  });
+  keyEvents_.AwaitAnswers(display_.questionsSent());
   if (display_.awaitingRepeatProbe()) {
     keyEvents_.ReadRepliesWithin([this] { return !display_.awaitingRepeatProbe(); }, kRepeatProbeWait);
   }
+}
+
+TerminalRun::~TerminalRun() { loop_.AttachSession(nullptr); }
+
+void TerminalRun::ReadLateAnswers() {
+  keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
 }
 
 void TerminalRun::ShowBeforeStandardInput() {

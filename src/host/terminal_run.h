@@ -2,7 +2,7 @@
 // The host side of one run on this terminal, owned in one place: the
 // terminal device, the input loop every wait goes through, the display,
 // standard output, the keyboard and redirected standard input, wired to one
-// another here and nowhere else. Built before the run and outliving it.
+// another here and nowhere else, each knowing only what it was built over. Built before the run and outliving it.
 
 #include <unistd.h>
 
@@ -19,7 +19,7 @@
 
 namespace ostrivane {
 
-class TerminalRun {
+class TerminalRun final : private TerminalHostSession::LateAnswers {
  public:
   // How long the ending waits for answers to the start-up queries that have
   // not come yet, so that the shell does not read them as typed text.
@@ -34,6 +34,7 @@ class TerminalRun {
   explicit TerminalRun(StandardInput::ChooseCharset answersCharset = {},
                        TerminalChoice choice = ChooseProcessTerminals(),
                        int standardInputFd = STDIN_FILENO, int standardOutputFd = STDOUT_FILENO);
+  ~TerminalRun() override;
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
 
@@ -51,6 +52,9 @@ class TerminalRun {
  private:
   // Redirected input is shown for: standard output and the screen first.
   void ShowBeforeStandardInput();
+  // At the close, after the last frame and before the terminal's settings
+  // come back: read through the keyboard while the display awaits them.
+  void ReadLateAnswers() override;
 
   TerminalDevice device_;
   InputLoop loop_;  // before all that it hands out to, and after them

@@ -12,7 +12,10 @@ class RecordingHost final : public HostSession {
   explicit RecordingHost(EventLog& log) : log_(&log) {}
 
   void BeginEnding() override { ++endingsBegun; }
-  void FlushDisplay() override { Log("flush display"); }
+  void FlushDisplay() override {
+    ++displayFlushes;
+    Log("flush display");
+  }
   void FlushStandardOutput() override { Log("flush stdout"); }
   void RestoreTerminal() override {
     ++restores;
@@ -20,6 +23,7 @@ class RecordingHost final : public HostSession {
   }
   void PauseBeforeKeyWait() override { Log("pause"); }  // no sleep in a test
 
+  int displayFlushes = 0;
   int restores = 0;
   int endingsBegun = 0;
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/host_console.h"
+#include "host/host_session.h"
 #include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
@@ -291,6 +292,67 @@ TEST_F(OnTerminal, WithoutADisplayTheKeyboardIsStillGivenBack) {
   termios now{};
   tcgetattr(slave_, &now);
   EXPECT_EQ(now.c_lflag, original_.c_lflag);
+}
+
+// The close of a run whose start-up round still awaits answers: they are
+// read once the last frame shows, while the terminal is still raw, and the
+// terminal's own settings come back only after them; a round already ended
+// reads nothing.
+TEST_F(OnTerminal, TheCloseReadsLateAnswersBetweenTheLastFrameAndTheSettings) {
+  struct Case {
+    const char* name;
+    bool roundEndedBefore;
+    int lateReads;
+  };
+  for (const Case c : {Case{"round still open", false, 1}, Case{"round ended", true, 0}}) {
+    SCOPED_TRACE(c.name);
+    TerminalDevice device(TerminalChoice{slave_, slave_, false});
+    InputLoop loop(slave_);
+    TerminalProfile profile;
+    profile.asksTerminal = true;
+    TerminalDisplay display(device, loop, profile);
+    HostConsole console(display);
+    ASSERT_TRUE(display.awaitingReplies()) << "the questions went out";
+    ReadAll(master_);
+    if (c.roundEndedBefore) display.TakeReply({TerminalReply::Kind::DeviceAttributes, 62, 0});
+
+    struct SeenAtTheRead final : TerminalHostSession::LateAnswers {
+      SeenAtTheRead(const TerminalDisplay& display, const TerminalDevice& device, int master, int slave)
+          : display(display), device(device), master(master), slave(slave) {}
+      void ReadLateAnswers() override {
+        ++reads;
+        closed = display.closed();
+        restored = device.restored();
+        shown = ReadAll(master);
+        termios now{};
+        tcgetattr(slave, &now);
+        raw = (now.c_lflag & ICANON) == 0;
+      }
+      const TerminalDisplay& display;
+      const TerminalDevice& device;
+      int master;
+      int slave;
+      int reads = 0;
+      bool closed = false;
+      bool restored = true;
+      bool raw = false;
+      std::string shown;
+    } seen(display, device, master_, slave_);
+
+    TerminalHostSession session(display, console, seen);
+    screen_.ClearScreen();
+    writer_.WriteText("Bye");
+    session.ShowScreen(screen_);
+    session.RestoreTerminal();
+
+    ASSERT_EQ(seen.reads, c.lateReads);
+    EXPECT_TRUE(device.restored());
+    if (c.lateReads == 0) continue;
+    EXPECT_TRUE(seen.closed) << "the last frame went first";
+    EXPECT_NE(seen.shown.find("Bye"), std::string::npos) << "and reached the terminal";
+    EXPECT_FALSE(seen.restored) << "the settings come back after the answers";
+    EXPECT_TRUE(seen.raw);
+  }
 }
 
 }  // namespace

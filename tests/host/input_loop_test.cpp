@@ -19,6 +19,7 @@
 #include "base/run_ending.h"
 #include "host/signals.h"
 #include "recording_loop_listeners.h"
+#include "recording_host.h"
 #include "run_ending_of.h"
 #include "in_child.h"
 
@@ -74,7 +75,7 @@ class InputLoopTest : public ::testing::Test {
     TakePendingSignals();
     loop_.AttachKeyEvents(&keyboard_);
     loop_.AttachDisplay(&display_);
-    loop_.SetRedraw([this] { ++redraws_; });
+    loop_.AttachSession(&host_);
   }
   void TearDown() override { TakePendingSignals(); }
 
@@ -83,7 +84,7 @@ class InputLoopTest : public ::testing::Test {
   InputLoop loop_{keys_.reader()};
   RecordingLoopKeyEvents keyboard_;
   RecordingLoopDisplay display_;
-  int redraws_ = 0;
+  testing::RecordingHost host_;  // its display flushes are the loop's redraws
 };
 
 TEST_F(InputLoopTest, TellsInputTimeoutAndEndAndASignalWinsOverInput) {
@@ -133,7 +134,7 @@ TEST_P(SignalHandOut, GoesToItsOneListenerAndEndsTheWait) {
   raise(c.signal);
   EXPECT_EQ(loop_.WaitForInput(input_.reader(), 1s), Wake::Signal);
   EXPECT_EQ(keyboard_.breaks, c.breaks);
-  EXPECT_EQ(redraws_, c.redraws);
+  EXPECT_EQ(host_.displayFlushes, c.redraws);
   if (c.resized || c.continued) {
     ASSERT_EQ(display_.changes.size(), 1u);
     EXPECT_EQ(display_.changes[0].resized, c.resized);
@@ -158,7 +159,7 @@ TEST_F(InputLoopTest, SignalsTakenTogetherAreOneChangeForTheDisplay) {
   ASSERT_EQ(display_.changes.size(), 1u);
   EXPECT_TRUE(display_.changes[0].resized);
   EXPECT_TRUE(display_.changes[0].continued);
-  EXPECT_EQ(redraws_, 0) << "taken at a flush, which draws anyway";
+  EXPECT_EQ(host_.displayFlushes, 0) << "taken at a flush, which draws anyway";
 }
 
 TEST_F(InputLoopTest, ABreakTakenAtAFlushEndsTheNextWaitAtOnce) {
@@ -277,7 +278,7 @@ TEST_F(WaitForRoom, ASizeChangeIsToldToTheDisplayAndTheWaitGoesOn) {
   EXPECT_EQ(outcome.verdict, Verdict::Room);
   ASSERT_EQ(display_.changes.size(), 1u);
   EXPECT_TRUE(display_.changes[0].resized);
-  EXPECT_EQ(redraws_, 0) << "no flush inside a write";
+  EXPECT_EQ(host_.displayFlushes, 0) << "no flush inside a write";
 }
 
 TEST(InputLoopInChild, ATerminationDropsTheBlockedWriteAndEndsTheRunAtTheNextWait) {

@@ -17,6 +17,7 @@
 
 #include "driver_scenes.h"
 #include "host/host_console.h"
+#include "host/host_session.h"
 #include "host/input_loop.h"
 #include "host/signals.h"
 #include "host/terminal_device.h"
@@ -58,7 +59,7 @@ struct Scene {
 };
 constexpr Scene kScenes[] = {{"all-glyphs", &PaintAllGlyphs}, {"prompt", &PaintPrompt}};
 
-class Driver {
+class Driver final : private TerminalHostSession::LateAnswers {
  public:
   Driver(const ConsoleFacts& facts, TerminalDevice& device)
       : facts_(facts),
@@ -66,21 +67,13 @@ class Driver {
         loop_(device.keyboardFd()),
         display_(device_, loop_),
         console_(display_),
-        writer_(screen_, console_, facts_) {
+        writer_(screen_, console_, facts_),
+        session_(display_, console_, *this) {
     screen_.ScreenStartUp();
-    loop_.SetRedraw([this] { display_.Flush(screen_); });
-    display_.SetReplyWait([this] {
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-      while (display_.awaitingReplies() && std::chrono::steady_clock::now() < deadline) {
-        if (loop_.WaitForInput(device_.keyboardFd(), std::chrono::milliseconds(50), InputLoop::OnTermination::Hold) !=
-                Wake::Input ||
-            !ReadMore()) {
-          return;
-        }
-        TakeReplies();
-      }
-    });
+    session_.ShowScreen(screen_);
+    loop_.AttachSession(&session_);
   }
+  ~Driver() override { loop_.AttachSession(nullptr); }
 
   void Run(const Scene& scene) {
     scene.paint(writer_);
@@ -91,10 +84,24 @@ class Driver {
       Acknowledge("ack " + std::to_string(++commands_));
     }
     screen_.RestoreScreen();
+    display_.CloseLastFrame(screen_);
+    if (display_.awaitingReplies()) ReadLateAnswers();
     display_.Close(screen_);
   }
 
  private:
+  void ReadLateAnswers() override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (display_.awaitingReplies() && std::chrono::steady_clock::now() < deadline) {
+      if (loop_.WaitForInput(device_.keyboardFd(), std::chrono::milliseconds(50), InputLoop::OnTermination::Hold) !=
+              Wake::Input ||
+          !ReadMore()) {
+        return;
+      }
+      TakeReplies();
+    }
+  }
+
   int InputFd() const { return device_.hasKeyboard() ? device_.keyboardFd() : 0; }
 
   // False at the end of input.
@@ -167,6 +174,7 @@ class Driver {
   HostConsole console_;
   TextScreen screen_;
   ScreenWriter writer_;
+  TerminalHostSession session_;  // the loop's redraw
   int commands_ = 0;
   std::string typed_;
 };

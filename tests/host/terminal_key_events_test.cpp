@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <optional>
@@ -23,6 +24,7 @@
 #include "host/terminal_device.h"
 #include "terminal/answer_wait.h"
 #include "keyboard/keyboard.h"
+#include "recording_host.h"
 #include "run_ending_of.h"
 #include "scripted_input.h"
 #include "scripted_keys.h"
@@ -45,9 +47,8 @@ class TerminalKeyEventsTest : public ::testing::Test {
     ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, nullptr), 0);
     device_.emplace(TerminalChoice{-1, slave_, false});
     loop_.emplace(slave_);
-    loop_->SetRedraw([this] { ++redraws_; });
-    keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, [this] { ++flushes_; });
-    keyboard_->SetReplyHandler([this](const TerminalReply& reply) { replies_.push_back(reply); });
+    loop_->AttachSession(&loopHost_);
+    keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, keysHost_, answers_);
   }
 
   void TearDown() override {
@@ -88,9 +89,21 @@ class TerminalKeyEventsTest : public ::testing::Test {
   std::optional<TerminalDevice> device_;
   std::optional<InputLoop> loop_;
   std::optional<TerminalKeyEvents> keyboard_;
-  int flushes_ = 0;
-  int redraws_ = 0;
-  std::vector<TerminalReply> replies_;
+  // The answers' side: every reply recorded; the round open while roundOpen
+  // says so.
+  struct RecordingAnswers final : ReplyReceiver {
+    void TakeReply(const TerminalReply& reply) override { replies.push_back(reply); }
+    bool awaitingReplies() const override { return roundOpen && roundOpen(); }
+    std::vector<TerminalReply> replies;
+    std::function<bool()> roundOpen;
+  };
+
+  testing::RecordingHost keysHost_;  // flushed by the key events before a sleep
+  testing::RecordingHost loopHost_;  // flushed by the loop: a redraw
+  RecordingAnswers answers_;
+  int& flushes_ = keysHost_.displayFlushes;
+  int& redraws_ = loopHost_.displayFlushes;
+  std::vector<TerminalReply>& replies_ = answers_.replies;
 };
 
 constexpr std::string_view kStartUpAnswers = "\x1b[?0u\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b[?62;22c";
@@ -202,12 +215,13 @@ class AnswerRoundTest : public TerminalKeyEventsTest {
   // The questions went out `ago`; the round stays open until the device
   // attributes come.
   void QuestionsSent(milliseconds ago) {
-    keyboard_->AwaitAnswers(Clock::now() - ago, [this] {
+    answers_.roundOpen = [this] {
       for (const TerminalReply& reply : replies_) {
         if (reply.kind == TerminalReply::Kind::DeviceAttributes) return false;
       }
       return true;
-    });
+    };
+    keyboard_->AwaitAnswers(Clock::now() - ago);
   }
 
   // Types the bytes one at a time, `gap` apart, as a slow link brings them;
@@ -324,7 +338,7 @@ TEST_F(TerminalKeyEventsTest, KeysTypedWhileTheTerminalWasCookedKeepTheirEnter) 
   ASSERT_EQ(waiting, 5) << "both typed lines reached the tty, each ended by LF";
   device_.emplace(TerminalChoice{-1, slave_, false});
   loop_.emplace(slave_);
-  keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, [] {});
+  keyboard_.emplace(*device_, *loop_, KeyDecoderOptions{}, keysHost_, answers_);
   constexpr KeyEvent kEnter{0x0D, 0x1C};
   for (const KeyEvent expected : {KeyEvent{'a', 0x1E}, KeyEvent{'b', 0x30}, kEnter, KeyEvent{'c', 0x2E}, kEnter}) {
     EXPECT_EQ(NextEvent(), expected);
