@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     CommandLine line;
     if (const std::optional<int> answered = AnswerCommandLine(argc, argv, line)) return *answered;
     std::unique_ptr<MailerSide> mailer;
-    if (line.HandsOver() && !(mailer = StartHandOver(line))) return 1;
+    if (line.HandsOver() && !(mailer = StartHandOver(line))) return kFailedRunStatus;
     if (line.handOverOnly) return Report(mailer->step.Existing(kApplicationFileName, BoardNameOfApplication));
     InstallSignalHandlers();
     return RunOnThisHost(mailer.get());

@@ -169,22 +169,21 @@ void TerminalKeyEvents::HandOverReplies() {
 }
 
 void TerminalKeyEvents::ReadRepliesUntil(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+  ReadReplies(answered, limit, LimitStretches::WhileAnswersAwaited);
+}
+
+void TerminalKeyEvents::ReadRepliesWithin(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
+  ReadReplies(answered, limit, LimitStretches::Never);
+}
+
+void TerminalKeyEvents::ReadReplies(const std::function<bool()>& answered, std::chrono::milliseconds limit,
+                                    LimitStretches stretches) {
   const auto atLeast = Clock::now() + limit;
   for (;;) {
     ReadTypedBytes();
     if (answered()) return;
-    const auto deadline = AnswersAwaited() ? std::max(atLeast, answerWait_->HeldUntil(lastByteTime_)) : atLeast;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left <= std::chrono::milliseconds::zero()) return;
-    if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;
-  }
-}
-
-void TerminalKeyEvents::ReadRepliesWithin(const std::function<bool()>& answered, std::chrono::milliseconds limit) {
-  const auto deadline = Clock::now() + limit;
-  for (;;) {
-    ReadTypedBytes();
-    if (answered()) return;
+    const bool stretched = stretches == LimitStretches::WhileAnswersAwaited && AnswersAwaited();
+    const auto deadline = stretched ? std::max(atLeast, answerWait_->HeldUntil(lastByteTime_)) : atLeast;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left <= std::chrono::milliseconds::zero()) return;
     if (loop_.WaitForInput(device_.keyboardFd(), left, InputLoop::OnTermination::Hold) != Wake::Input) return;

@@ -100,6 +100,8 @@ class TerminalKeyEvents final : public KeyEventSource, public LoopKeyEvents {
   // Queues the events the decoder gave and hands its replies over.
   void Queue(const std::vector<KeyEvent>& events);
   void HandOverReplies();
+  enum class LimitStretches : std::uint8_t { WhileAnswersAwaited, Never };
+  void ReadReplies(const std::function<bool()>& answered, std::chrono::milliseconds limit, LimitStretches stretches);
   [[noreturn]] void HangUp() const;
   bool HungUp() const;
   std::optional<KeyEvent> PopEvent();
