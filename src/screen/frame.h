@@ -23,6 +23,9 @@ struct FrameCell {
   friend bool operator==(const FrameCell&, const FrameCell&) = default;
 };
 
+// A glyph that puts no text in its cell: a space or a NUL.
+inline bool HoldsNoText(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00; }
+
 // The line the line editor shows, told by the editor itself, so that a
 // display of plain lines need not guess it from the cells.
 struct TypedLine {

@@ -78,8 +78,9 @@ std::optional<TerminalReply> TrueColourReply(Bytes content) {
   }
   // DECRQSS m: the pen as SGR, with the background set in one of its spellings.
   const bool penRead = (text.starts_with("1$r") || text.starts_with("0$r")) && text.ends_with('m');
+  if (!penRead) return std::nullopt;
   for (const std::string_view background : {"48:2::1:2:3", "48:2:1:2:3", "48;2;1;2;3"}) {
-    if (penRead && text.find(background) != std::string_view::npos) {
+    if (text.find(background) != std::string_view::npos) {
       return TerminalReply{TerminalReply::Kind::TrueColour, 0, 0};
     }
   }

@@ -9,8 +9,6 @@
 namespace ostrivane {
 namespace {
 
-bool IsBlank(std::uint8_t byte) { return byte == ' ' || byte == 0x00; }
-
 std::vector<std::string> AllRows(const Frame& frame) {
   std::vector<std::string> rows;
   for (int row = 1; row <= frame.rows; ++row) rows.push_back(RowBytes(frame, row));
@@ -74,7 +72,7 @@ bool UsesLineMode(const TerminalFacts& facts) {
 
 std::string RowBytes(const Frame& frame, int row) {
   std::string bytes = RowBytesUpTo(frame, row, frame.columns);
-  while (!bytes.empty() && IsBlank(static_cast<std::uint8_t>(bytes.back()))) bytes.pop_back();
+  while (!bytes.empty() && HoldsNoText(static_cast<std::uint8_t>(bytes.back()))) bytes.pop_back();
   return bytes;
 }
 
@@ -171,7 +169,7 @@ class Step {
   // prompt completes it, where the editor's last word is gone with it.
   void CloseEndedLine() {
     if (!state_.open || StaysOpen()) return;
-    const PlainLinesState::OpenLine open = *state_.open;
+    PlainLinesState::OpenLine open = std::move(*state_.open);
     state_.open.reset();
     if (open.serial != 0) state_.closedSerial = open.serial;
     const std::string row = open.row >= 1 && open.row <= count() ? rows_[open.row - 1] : std::string();
@@ -231,11 +229,11 @@ class Step {
     std::size_t end = now.size();
     while (end > 0) {
       const char had = end - 1 < before.size() ? before[end - 1] : ' ';
-      if (now[end - 1] != had && !(IsBlank(static_cast<std::uint8_t>(now[end - 1])) && had == ' ')) break;
+      if (now[end - 1] != had && !(HoldsNoText(static_cast<std::uint8_t>(now[end - 1])) && had == ' ')) break;
       --end;
     }
     std::string part = now.substr(0, end);
-    while (!part.empty() && IsBlank(static_cast<std::uint8_t>(part.back()))) part.pop_back();
+    while (!part.empty() && HoldsNoText(static_cast<std::uint8_t>(part.back()))) part.pop_back();
     return part;
   }
 
@@ -300,15 +298,11 @@ class Step {
     AppendText(std::string_view(typed).substr(kept));
     echoed = typed;
   }
-  void Echo(const std::string& echoed, const std::string& typed) {
-    std::string copy = echoed;
-    Echo(copy, typed);
-  }
 
   // Blank rows between two rows written keep the page's shape.
   void AppendRow(int row, std::string_view bytes) {
     if (lastWritten_ > 0) {
-      for (int blank = std::max(lastWritten_ + 1, 1); blank < row && blank <= count(); ++blank) {
+      for (int blank = lastWritten_ + 1; blank < row && blank <= count(); ++blank) {
         if (rows_[blank - 1].empty()) out_ += kLineEnd;
       }
     }

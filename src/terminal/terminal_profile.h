@@ -42,13 +42,13 @@ struct TerminalProfile {
   bool repeatOnceSeen = false;
   bool eraseCharactersOnceSeen = false;
   KeyDecoderOptions keys{};   // how its keys are read (KeyDecoderOptionsFor)
-  // The entry's keypad transmit mode, on from the start and off at every
-  // ending, as a curses program's keypad mode: the key strings of the entry
-  // hold only in it. Empty in line mode and where the entry has none.
   // The cursor in the foreground colour of its cell (OSC 12), given back at
   // every ending (OSC 112): where the entry has Cs and Cr, or once the
   // terminal answered the start-up questions (AllowCursorColour).
   bool cursorColour = false;
+  // The entry's keypad transmit mode, on from the start and off at every
+  // ending, as a curses program's keypad mode: the key strings of the entry
+  // hold only in it. Empty in line mode and where the entry has none.
   std::string keypadOn{};   // smkx
   std::string keypadOff{};  // rmkx
 };

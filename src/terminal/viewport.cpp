@@ -24,8 +24,6 @@ namespace {
 
 bool Inside(const ViewportSpan& span, int at) { return at >= span.first && at < span.first + span.shown; }
 
-bool IsBlankGlyph(std::uint8_t glyph) { return glyph == ' ' || glyph == 0x00; }
-
 }  // namespace
 
 Cropped CropToTerminal(const Frame& whole, const ShownWindow& last, int rows, int columns) {
@@ -57,7 +55,7 @@ bool WindowHoldsAllText(const Frame& whole, const ShownWindow& window) {
   for (int row = 1; row <= whole.rows; ++row) {
     for (int column = 1; column <= whole.columns; ++column) {
       if (Inside(window.rows, row) && Inside(window.columns, column)) continue;
-      if (!IsBlankGlyph(whole.at(row, column).glyph)) return false;
+      if (!HoldsNoText(whole.at(row, column).glyph)) return false;
     }
   }
   return true;
