@@ -25,7 +25,7 @@ TerminalRun::TerminalRun(StandardInput::ChooseCharset answersCharset, TerminalCh
       console_(display_, standardOutputFd),
       session_(display_, console_, *this),
       keyEvents_(device_, loop_, KeysSpeltAsTheDisplayWrites(device_, display_), session_, display_),
-      input_(loop_, standardInputFd, [this] { ShowBeforeStandardInput(); }, std::move(answersCharset)) {
+      input_(loop_, standardInputFd, [this] { session_.ShowNow(); }, std::move(answersCharset)) {
   loop_.AttachSession(&session_);
   keyEvents_.KeysOneAtATime(display_.lineMode());
   keyEvents_.AwaitAnswers(display_.questionsSent());
@@ -38,11 +38,6 @@ TerminalRun::~TerminalRun() { loop_.AttachSession(nullptr); }
 
 void TerminalRun::ReadLateAnswers() {
   keyEvents_.ReadRepliesUntil([this] { return !display_.awaitingReplies(); }, kLateReplyWait);
-}
-
-void TerminalRun::ShowBeforeStandardInput() {
-  session_.FlushStandardOutput();
-  session_.FlushDisplay();
 }
 
 }  // namespace ostrivane

@@ -50,8 +50,6 @@ class TerminalRun final : private TerminalHostSession::LateAnswers {
   bool plainLines() const { return display_.lineMode(); }
 
  private:
-  // Redirected input is shown for: standard output and the screen first.
-  void ShowBeforeStandardInput();
   // At the close, after the last frame and before the terminal's settings
   // come back: read through the keyboard while the display awaits them.
   void ReadLateAnswers() override;

@@ -18,11 +18,6 @@ void AbandonOperation(Run& run) {
   run.screen.HideCursor();
 }
 
-void ShowNow(Run& run) {
-  run.host.FlushStandardOutput();
-  run.host.FlushDisplay();
-}
-
 // Later reports of the same run point where the first one did: by then the
 // questionnaire has no call in progress any more.
 FailureLocation LocationToReport(Run& run) {
@@ -38,7 +33,7 @@ bool ShowsKeyPrompt(const Run& run) {
 void KeyPrompt(Run& run) {
   run.writer.WriteConsoleText(kLineEnd);
   run.writer.WriteConsoleText(*LookupMessage(message::kHitAnyKey));
-  ShowNow(run);
+  run.host.ShowNow();
   run.host.PauseBeforeKeyWait();
   run.keyboard.DiscardTypeAhead();
   run.keyboard.ReadKey();  // any key, a break included; not echoed
@@ -91,7 +86,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       run.state.pendingErrorCode = ending.code();
       AbandonOperation(run);
       run.writer.WriteConsoleText(ErrorReport(ending.code(), location, run.state.moduleName));
-      ShowNow(run);
+      run.host.ShowNow();
       break;
     }
     case RunEnding::Kind::Break:
@@ -99,7 +94,7 @@ int TakeEnding(Run& run, const RunEnding& ending) {
       run.state.pendingErrorCode = message::kBreak;
       AbandonOperation(run);
       run.writer.WriteConsoleText(*LookupMessage(message::kBreak));
-      ShowNow(run);
+      run.host.ShowNow();
       break;
     case RunEnding::Kind::InputExhausted:
       break;

@@ -30,6 +30,11 @@ class HostSession {
   virtual void BeginEnding() = 0;
   virtual void FlushDisplay() = 0;         // draw the screen now
   virtual void FlushStandardOutput() = 0;  // hand buffered standard output to the host
+  // What was written shows now: standard output first, then the screen.
+  void ShowNow() {
+    FlushStandardOutput();
+    FlushDisplay();
+  }
   virtual void RestoreTerminal() = 0;      // last flush, terminal settings back; safe to call twice
   // The moment between the key prompt and its wait, so that the user sees the
   // prompt before stray keys are discarded.

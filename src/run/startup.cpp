@@ -25,8 +25,7 @@ void StartUp(Run& run, std::span<const std::string_view> environment) {
   run.screen.ScreenStartUp();
   if (auto echo = No87Echo(environment)) {
     run.writer.WriteConsoleText(*echo);
-    run.host.FlushStandardOutput();
-    run.host.FlushDisplay();
+    run.host.ShowNow();
   }
 }
 
