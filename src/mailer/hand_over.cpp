@@ -5,11 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings.h"
 #include "mailer/access_rules.h"
 #include "mailer/busy_flag.h"
 #include "mailer/copy_name.h"
 #include "mailer/hand_over_error.h"
 #include "mailer/outbound.h"
+#include "run/ending.h"
 #include "run/printable_text.h"
 
 namespace ostrivane {
@@ -25,11 +27,7 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder.ends_with('/') ? folder + name : folder + "/" + name;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return (x >= 'a' && x <= 'z' ? x - 32 : x) == (y >= 'a' && y <= 'z' ? y - 32 : y);
-  });
-}
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return UpperCase(ByteString(a)) == UpperCase(ByteString(b)); }
 
 // The name as it is there: the exact name, else one that differs only in
 // case, else the name as given.
@@ -253,7 +251,7 @@ HandOverOutcome HandOver::Outcome(const std::function<std::string()>& step) {
   try {
     outcome.standardOutput = step();
   } catch (const HandOverError& failure) {
-    return {1, {}, "ostrivane: " + std::string(failure.what()) + "\n"};
+    return {kFailedRunStatus, {}, "ostrivane: " + std::string(failure.what()) + "\n"};
   }
   if (!settings_.configHasAka) {
     outcome.standardError = "ostrivane: warning: " + PrintableText(settings_.binkdConfig) + " has no address " +
