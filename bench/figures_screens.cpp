@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "alternately.h"
 #include "figures.h"
 #include "peer_columns.h"
 #include "screen_least.h"
@@ -356,16 +357,11 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "its cell's foreground, 14 bytes, where that changes), and with the closing screen the ending's autowrap on "
               "and pen reset (5 and 3 bytes) and the cursor's colour given back (7 bytes). Bytes do not vary from run to run: one run.");
 
-  Samples closing;
-  BesideSamples closingBeside;
-  for (int run = 0; run < setup.runs; ++run) {
-    closing.Add(ClosingScreenLatency(setup));
-    if (setup.hasBeside()) closingBeside.Measure(report, "the closing screen", [&] { return ClosingScreenLatency(setup.Beside()); });
-  }
+  const Alternated closing = MeasureAlternately(setup, report, "the closing screen", setup.runs, ClosingScreenLatency);
   report.Add({"the closing screen after the last Enter, on a terminal that answers no start-up question",
-              MedianAndSpread(closing, 1, " ms"), "≤ 20 ms", closing.median() <= 20 ? Verdict::Met : Verdict::Missed,
-              "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(closing, closingBeside.samples, 1, " ms"));
+              MedianAndSpread(closing.ours, 1, " ms"), "≤ 20 ms",
+              closing.ours.median() <= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
+  AddBesideColumn(report, setup, closing, 1, " ms");
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {
