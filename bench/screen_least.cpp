@@ -13,10 +13,14 @@ namespace {
 using testing::Cell;
 using testing::CursorLook;
 
+// The pen's foreground after a reset: the terminal's own, which no PC colour is.
+constexpr int kTerminalsForeground = -1;
+
 std::string ColourPart(const Cell& cell, bool background) {
   const std::optional<int> index = background ? cell.backgroundIndex : cell.foregroundIndex;
   const char* base = background ? "4" : "3";
   if (index) {
+    if (*index == kTerminalsForeground) return "39";
     if (*index < 8) return std::string(base).append(std::to_string(*index));
     if (*index < 16 && !background) return std::string("9").append(std::to_string(*index - 8));
     return std::string(base) + "8;5;" + std::to_string(*index);
@@ -65,8 +69,8 @@ std::size_t BlankSgrLength(const std::optional<Cell>& pen, const Cell& blank) {
 
 void TakeBackground(std::optional<Cell>& pen, const Cell& blank) {
   if (!pen) {
-    pen = blank;
-    return;
+    pen = Cell{};
+    pen->foregroundIndex = kTerminalsForeground;
   }
   pen->background = blank.background;
   pen->backgroundIndex = blank.backgroundIndex;
@@ -103,26 +107,51 @@ struct Place {
   int column = 1;
 };
 
-// The fewest bytes any move from one cell to another takes: to column 1 a
-// carriage return; else along the row glyphs rewritten, backspaces, or a
-// step of at least three bytes, or a carriage return and the glyphs before
-// it rewritten; down a line feed a row, up or further a step of three,
-// then across as along a row. From an unknown place only an absolute move,
-// CUP, whose shortest is three.
-std::size_t LeastMove(const std::optional<Place>& from, const Place& to) {
-  if (!from) return 3;
-  const auto across = [&](int start) -> std::size_t {
-    if (start == to.column) return 0;
-    if (to.column == 1) return 1;
-    return static_cast<std::size_t>(std::min({std::abs(to.column - start), 3, 1 + (to.column - 1)}));
-  };
-  if (from->row == to.row) return across(from->column);
-  const std::size_t down = to.row > from->row ? static_cast<std::size_t>(std::min(to.row - from->row, 3)) : 3;
-  return std::min(down + across(from->column), std::size_t{to.row == 1 && to.column == 1 ? 3U : 4U});
+std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+// CSI n and a final byte, n left out where it is 1.
+std::size_t Step(int n) { return n == 1 ? 3 : 3 + Digits(n); }
+
+// CUP, leaving out a row or column that is 1.
+std::size_t Position(const Place& to) {
+  return 3 + (to.row > 1 ? Digits(to.row) : 0) + (to.column > 1 ? 1 + Digits(to.column) : 0);
 }
 
+// Along the row: a carriage return to column 1; else glyphs rewritten
+// forward (a byte each at the least), backspaces, a carriage return and
+// the glyphs before the cell rewritten, a step (CUF, CUB) or the column
+// itself (CHA).
+std::size_t LeastAlong(int from, int to) {
+  if (from == to) return 0;
+  if (to == 1) return 1;
+  const int distance = std::abs(to - from);
+  return std::min({static_cast<std::size_t>(distance), static_cast<std::size_t>(to), Step(distance), 3 + Digits(to)});
+}
+
+// Between rows, the column kept: a line feed a row down, a reverse index
+// (ESC M) a row up, a step (CUD, CUU) or the row itself (VPA).
+std::size_t LeastBetweenRows(int from, int to) {
+  if (from == to) return 0;
+  const int distance = std::abs(to - from);
+  const std::size_t each = to > from ? 1 : 2;
+  return std::min({each * static_cast<std::size_t>(distance), Step(distance), 3 + Digits(to)});
+}
+
+// The fewest bytes any move from one cell to another takes: between the
+// rows and then along, or CUP. From an unknown place only an absolute move.
+std::size_t LeastMove(const std::optional<Place>& from, const Place& to) {
+  if (!from) return Position(to);
+  if (from->row == to.row && from->column == to.column) return 0;
+  return std::min(LeastBetweenRows(from->row, to.row) + LeastAlong(from->column, to.column), Position(to));
+}
+
+// The pen the first screen's clear is made in: its blank's background
+// alone, or its whole look, which the glyphs after it may share.
+enum class ClearPen { Background, Whole };
+
 // The first screen: one clear in its commonest blank, where that erases so.
-std::size_t ClearFirstScreen(const Snapshot& after, std::optional<Cell>& pen, std::vector<std::optional<Cell>>& before) {
+std::size_t ClearFirstScreen(const Snapshot& after, ClearPen clearPen, std::optional<Cell>& pen,
+                             std::vector<std::optional<Cell>>& before) {
   std::vector<std::pair<Cell, int>> blanks;
   for (const Cell& cell : after.cells) {
     if (!IsBlank(cell)) continue;
@@ -135,7 +164,14 @@ std::size_t ClearFirstScreen(const Snapshot& after, std::optional<Cell>& pen, st
       std::max_element(blanks.begin(), blanks.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
           ->first;
   std::fill(before.begin(), before.end(), common);
-  return PenFor(pen, common) + 4;  // CSI 2 J
+  std::size_t bytes = 4;  // CSI 2 J
+  if (clearPen == ClearPen::Whole) {
+    bytes += SgrLength(pen, common);
+    pen = common;
+  } else {
+    bytes += PenFor(pen, common);
+  }
+  return bytes;
 }
 
 // The cursor shows or hides, and where it shows takes its shape. On the
@@ -155,8 +191,8 @@ std::size_t CursorLookBytes(const Change& change, const LeastTerminal& terminal)
 // change only where the pen must change, the fewest bytes of each move and
 // the cursor's own changes. The cells from `erasedFrom` on (reading order)
 // go as one erase to the screen's end; none where it is the screen's size.
-std::size_t LeastBytesErasing(const Change& change, const LeastTerminal& terminal, std::optional<Cell>& pen,
-                              std::size_t erasedFrom) {
+std::size_t LeastBytesErasing(const Change& change, const LeastTerminal& terminal, ClearPen clearPen,
+                              std::optional<Cell>& pen, std::size_t erasedFrom) {
   const std::vector<Cell>& cells = change.after.cells;
   std::vector<std::optional<Cell>> before(cells.size());
   std::size_t bytes = 0;
@@ -169,7 +205,7 @@ std::size_t LeastBytesErasing(const Change& change, const LeastTerminal& termina
   if (change.before) {
     for (std::size_t i = 0; i < before.size(); ++i) before[i] = change.before->cells[i];
   } else if (terminal.bce) {
-    bytes += ClearFirstScreen(change.after, pen, before);
+    bytes += ClearFirstScreen(change.after, clearPen, pen, before);
   }
   const auto shows = [&](std::size_t i) { return before[i] && LookAlike(cells[i], *before[i]); };
   bool erased = false;
@@ -212,26 +248,33 @@ std::size_t LeastBytesErasing(const Change& change, const LeastTerminal& termina
   return bytes + CursorLookBytes(change, terminal);
 }
 
-// The shorter of: every row on its own, and the screen's blank tail as one
-// erase where the terminal erases in the pen's colour.
+// The shortest of: every row on its own, and the screen's blank tail as
+// one erase where the terminal erases in the pen's colour; on the first
+// screen each with either pen for its clear.
 std::size_t LeastBytes(const Change& change, const LeastTerminal& terminal, std::optional<Cell>& pen) {
   const std::vector<Cell>& cells = change.after.cells;
-  std::optional<Cell> rowsPen = pen;
-  const std::size_t byRows = LeastBytesErasing(change, terminal, rowsPen, cells.size());
   std::size_t from = cells.size();
   if (terminal.bce && IsBlank(cells.back())) {
     while (from > 0 && LookAlike(cells[from - 1], cells.back())) --from;
   }
-  if (from < cells.size()) {
-    std::optional<Cell> erasingPen = pen;
-    const std::size_t erasing = LeastBytesErasing(change, terminal, erasingPen, from);
-    if (erasing < byRows) {
-      pen = erasingPen;
-      return erasing;
+  std::vector<std::size_t> erasedFrom = {cells.size()};
+  if (from < cells.size()) erasedFrom.push_back(from);
+  std::vector<ClearPen> clearPens = {ClearPen::Background};
+  if (!change.before && terminal.bce) clearPens.push_back(ClearPen::Whole);
+  std::optional<std::size_t> least;
+  std::optional<Cell> leastPen;
+  for (const std::size_t erased : erasedFrom) {
+    for (const ClearPen clearPen : clearPens) {
+      std::optional<Cell> wayPen = pen;
+      const std::size_t bytes = LeastBytesErasing(change, terminal, clearPen, wayPen, erased);
+      if (!least || bytes < *least) {
+        least = bytes;
+        leastPen = wayPen;
+      }
     }
   }
-  pen = rowsPen;
-  return byRows;
+  pen = leastPen;
+  return *least;
 }
 
 // The shown cursor takes the foreground of its cell where the terminal

@@ -63,6 +63,20 @@ TEST(LeastOfRunTest, TheFirstScreenStartsFromAnUnknownTerminal) {
   EXPECT_EQ(LeastOfRun({first}, terminal), std::vector<std::size_t>{7 + 4 + 6 + 3 + kEnding});
 }
 
+// The clear's pen after a reset: its blank's whole look (CSI 0;37;44 m)
+// where the glyph after it shares it; else the background alone (CSI
+// 0;44 m), which leaves the terminal's own foreground, not the blanks'
+// (no erase sets one), so that the glyph sets its own (CSI 31 m).
+TEST(LeastOfRunTest, TheClearsPenIsTheCheaperOfTheBlanksWholeLookAndItsBackground) {
+  Change first{"the first picture", 0, std::nullopt, BlankScreen()};
+  Put(first.after, 1, 1, U'x');
+  first.after.cursorColumn = 2;
+  const LeastTerminal terminal{.bce = true};
+  EXPECT_EQ(LeastOfRun({first}, terminal), std::vector<std::size_t>{10 + 4 + 3 + 1 + 6 + kEnding});
+  first.after.cells[0].foregroundIndex = 1;
+  EXPECT_EQ(LeastOfRun({first}, terminal), std::vector<std::size_t>{7 + 4 + 3 + 5 + 1 + 6 + kEnding});
+}
+
 TEST(LeastOfRunTest, TakesTheBytesSentAsIsWithTheirChange) {
   Change first{"the first picture", 0, std::nullopt, BlankScreen()};
   const Change next = After(first.after, first.after);
@@ -82,13 +96,16 @@ struct MoveCase {
 };
 
 // The least move to the glyph: a carriage return and the glyph before it
-// rewritten (two bytes) beat a step of three wherever they reach.
+// rewritten (two bytes) where it is near the row's start; a step with its
+// count's digits further; a reverse index a row up.
 const MoveCase kMoves[] = {
     {"AlongTheRowToColumnTwoIsACarriageReturnAndAGlyph", 1, 40, 1, 2, 2},
     {"DownARowToColumnTwoIsALineFeedACarriageReturnAndAGlyph", 1, 40, 2, 2, 3},
-    {"AlongTheRowFarIsAStep", 1, 40, 1, 20, 3},
+    {"AlongTheRowFarIsAStepWithItsCount", 1, 40, 1, 20, 5},
+    {"ToAFarColumnIsAStepWithItsCount", 1, 2, 1, 79, 5},
     {"BackAColumnIsABackspace", 1, 40, 1, 39, 1},
-    {"UpARowIsAStepAndTheColumnAsAlong", 3, 40, 2, 41, 4},
+    {"UpARowIsAReverseIndexAndTheColumnAsAlong", 3, 40, 2, 41, 3},
+    {"FarUpAndAcrossIsOnePosition", 25, 80, 2, 10, 7},
 };
 
 void PrintTo(const MoveCase& move, std::ostream* out) { *out << move.name; }
