@@ -413,7 +413,11 @@ void MeasureKeyEcho(const BenchSetup& setup, Report& report) {
   report.Add({"the key echo at a line input, from the typed character's write until its echo is read back",
               MedianAndSpread(ours, 0, " µs"), judged ? "≤ 1.0 × beside (within its spread)" : "—",
               judged ? (met ? Verdict::Met : Verdict::Missed) : Verdict::Shown, "—", "—"});
-  AddBesideColumn(report, setup, echo, 0, " µs");
+  // The goal reads the build beside's spread, so the column shows it.
+  if (setup.hasBeside()) {
+    report.AddBeside(judged ? MedianAndSpread(beside, 0, " µs") + ", " + Fixed(ours.median() / beside.median(), 2) + "×"
+                            : "not measured");
+  }
   report.Note("Key echo: at the first line input, " + std::to_string(kEchoedKeys) +
               " characters typed one at a time, each timed from its write to the pseudo-terminal's master until the "
               "first byte of its echo is read back there, then erased with Backspace (untimed); a run's figure is "
