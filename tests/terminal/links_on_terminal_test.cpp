@@ -19,9 +19,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 #include "questionnaire/script.h"
+#include "terminal/answer_wait.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -96,6 +98,71 @@ TEST(SlowLink, AnswersThreeSecondsLateAByteEvery100MsTypeNothingAndLeaveTheOldFi
 
   session->Type("x");
   ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+  session->SendSignal(SIGTERM);
+  EXPECT_EQ(session->WaitForExit(), 0);
+}
+
+// Late answers as a slow link may bring them once the round was given up:
+// each whole, each in two writes, then the pieces given, each cut from the
+// next by a pause longer than any Esc wait. None asks anything of the
+// display (a refusal, a position the probe did not ask for), but each is
+// recognised by its form.
+struct AnswerPieces {
+  std::string answer;
+  std::size_t cut;
+};
+
+const std::string kModeReport = Csi("?2026;2$y");
+const std::string kCursorStyle = "\x1bP1$r2 q" + kSt;
+const std::string kCapabilityRefused = "\x1bP0+r5463" + kSt;
+
+void TypeLateAnswers(TerminalSession& session, const std::vector<AnswerPieces>& cutByPauses) {
+  const std::string answers[] = {kModeReport, kCursorStyle, kCapabilityRefused, Csi("?1u"), Csi("5;7R")};
+  for (const std::string& answer : answers) session.Type(answer);
+  for (const std::string& answer : answers) {
+    session.Type(answer.substr(0, answer.size() / 2));
+    session.Type(answer.substr(answer.size() / 2));
+  }
+  for (const AnswerPieces& pieces : cutByPauses) {
+    session.Type(pieces.answer.substr(0, pieces.cut));
+    std::this_thread::sleep_for(milliseconds(1100));
+    session.Type(pieces.answer.substr(pieces.cut));
+  }
+}
+
+// After the round's bound no Esc waits for answers any more, but what comes
+// is still read by its form: the first picture stays, the Y/N question is
+// not answered by the y of a mode report, a line gets none of it, and the
+// keys around it come right.
+TEST(SlowLink, AnswersAfterTheRoundWasGivenUpTypeNothingWholeOrInPieces) {
+  ProgramDirectory dir;
+  const std::string oldApplication = "an old application\r\n";
+  std::ofstream(dir / std::string(kApplicationFileName), std::ios::binary) << oldApplication;
+  TerminalOptions options;
+  options.emulatorAnswers = false;  // the answers come only as typed below
+  const auto started = std::chrono::steady_clock::now();
+  auto session = dir.Start(options);
+  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+  std::this_thread::sleep_until(started + AnswerWait::kGivenUp + milliseconds(500));
+  TypeLateAnswers(*session, {{kCursorStyle, 3}, {kModeReport, 2}, {Csi("5;7R"), 5}});
+  EXPECT_FALSE(session->WaitUntil(kShowsYesNoQuestion, milliseconds(300))) << "a late answer ended the picture";
+  EXPECT_TRUE(ShowsFirstPicture(*session));
+
+  session->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
+  TypeLateAnswers(*session, {{kModeReport, 3}, {kModeReport, 2}});
+  const std::string prompt = QuestionPrompt(1);
+  EXPECT_FALSE(WaitForRowPrefix(*session, 7, prompt, milliseconds(300))) << "a late answer answered Y/N";
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), oldApplication);
+  session->Type("n");
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
+  session->Type("ab");
+  TypeLateAnswers(*session, {{kCursorStyle, kCursorStyle.size() - 1}, {kCapabilityRefused, 4}});
+  session->Type("cd");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abcd  ")) << session->RowText(7);
+  session->Type("\r");
+  EXPECT_TRUE(WaitForRowPrefix(*session, 8, QuestionPrompt(2))) << session->RowText(8);
+  EXPECT_EQ(session->bellCount(), 0);
   session->SendSignal(SIGTERM);
   EXPECT_EQ(session->WaitForExit(), 0);
 }
