@@ -184,6 +184,34 @@ TEST(TypeAhead, KeysTypedBeforeTheProgramStartsAnswerTheirQuestions) {
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
 }
 
+// Typed ahead up to half of the last answer, its Enter not yet pressed:
+// each whole line shows on its question's row as typed, the half line waits
+// on the last one, and the rest typed later finishes it.
+TEST(TypeAhead, LinesAndAHalfLineTypedBeforeTheProgramStartsShowOnTheirRows) {
+  ProgramDirectory dir;
+  Application application{'N', {}};
+  TerminalOptions options;
+  options.typedBeforeStart = "xn";
+  for (int row = 1; row <= kQuestionCount; ++row) {
+    std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
+    answer = "ahead " + std::to_string(row);
+    options.typedBeforeStart += row < kQuestionCount ? answer + "\r" : answer.substr(0, 4);
+  }
+  auto session = dir.Start(options);
+  for (int row = 1; row < kQuestionCount; ++row) {
+    const std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
+    const bool masked = QuestionTable[static_cast<std::size_t>(row - 1)].masked;
+    const std::string shown = masked ? std::string(answer.size(), '*') : answer;
+    EXPECT_TRUE(WaitForRowPrefix(*session, 6 + row, QuestionPrompt(row) + shown + "  ")) << session->RowText(6 + row);
+  }
+  const int lastRow = 6 + kQuestionCount;
+  ASSERT_TRUE(WaitForRowPrefix(*session, lastRow, QuestionPrompt(kQuestionCount) + "ahea  "))
+      << session->RowText(lastRow);
+  session->Type(application.answers.back().substr(4) + "\r");
+  ASSERT_EQ(session->WaitForExit(), 0) << session->RowText(lastRow);
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+}
+
 TEST(Multiplexer, InsideTmuxEscJoinedToTheNextKeyIsEscThenThatKey) {
   ProgramDirectory dir;
   TerminalOptions options;
