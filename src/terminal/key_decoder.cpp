@@ -71,8 +71,8 @@ Step DecodeControlString(Bytes bytes, const ControlString& string, bool endOfInp
 }
 
 // While an answer string is awaited, any DCS is taken whole; at other times
-// only one that begins as an answer does, a late one, and anything else
-// after the introducer is keys (nothing: the caller's key).
+// only one that begins as an answer does (a late one). Nothing: the
+// introducer is the caller's key, and what follows it keys.
 std::optional<Step> DecodeAnswerString(Bytes bytes, const ControlString& string, KeyDecoderOptions options,
                                        bool endOfInput) {
   if (options.answerStringAwaited) return DecodeControlString(bytes, string, endOfInput);
