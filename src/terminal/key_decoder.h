@@ -90,8 +90,9 @@ class KeyDecoder {
   // rest of one cut off by a pause is no longer dropped.
   void AwaitAnswerStrings(bool awaited);
   // Forgets the start of a key held (type-ahead discarded). The start of
-  // what can only be a reply is kept, and so is the dropping of a cut-off
-  // answer's rest, so that its rest is not typed.
+  // what can only be a reply, or may begin a late answer string, is kept,
+  // and so is the dropping of a cut-off answer's rest, so that its rest is
+  // not typed.
   void Reset();
 
  private:

@@ -856,6 +856,13 @@ TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {
   decoder.Reset();
   EXPECT_TRUE(decoder.Feed(AsBytes("26;2$y")).empty()) << "the answer's rest was typed after the reset";
   EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+
+  KeyDecoder late;
+  late.Feed(AsBytes(Dcs("1")));
+  EXPECT_TRUE(late.Timeout().empty());
+  late.Reset();
+  EXPECT_TRUE(late.Feed(AsBytes("$r2 q" + std::string(kSt))).empty()) << "a late answer's rest after the reset";
+  EXPECT_EQ(late.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
 }
 
 TEST(KeyDecoderTest, AnAnswerWhoseBytesComeOneByOneIsAReply) {
