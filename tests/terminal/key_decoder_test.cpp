@@ -361,23 +361,23 @@ struct StringCase {
   std::string name;
   std::string input;
   std::vector<KeyEvent> awaited;     // while the cursor-style answer may come
-  std::vector<KeyEvent> notAwaited;  // at any other time
+  std::vector<KeyEvent> notAwaited;  // at any other time: only a late answer is taken whole
 };
 
 const std::vector<StringCase>& StringCases() {
   static const std::vector<StringCase> cases = {
-      {"cursor style report", Dcs("1$r2 q") + std::string(kSt), {},
-       Then(Then({kAltP}, Typed("1$r2 q")), {kAltBackslash})},
-      {"cursor style refused", Dcs("0$r") + std::string(kSt), {}, Then(Then({kAltP}, Typed("0$r")), {kAltBackslash})},
+      {"cursor style report", Dcs("1$r2 q") + std::string(kSt), {}, {}},
+      {"cursor style refused", Dcs("0$r") + std::string(kSt), {}, {}},
+      {"capability found", Dcs("1+r5463") + std::string(kSt), {}, {}},
+      {"capability refused", Dcs("0+r5463") + std::string(kBel), {}, {}},
       {"DCS to BEL", Dcs("+r544e") + std::string(kBel), {}, Then(Then({kAltP}, Typed("+r544e")), {kCtrlG})},
-      {"DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c", {}, Typed("1$r2 q")},
-      {"DCS cut off by the pause", Dcs("1$r"), {}, Then({kAltP}, Typed("1$r"))},
-      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", Typed("z"),
-       Then(Then({kAltP}, Typed("1$r")), Then({kAltBackslash}, Typed("z")))},
-      {"an Esc ends a DCS unfinished", Dcs("1$r") + Csi("A"), {{0, 0x48}}, Then(Then({kAltP}, Typed("1$r")), {{0, 0x48}})},
-      {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}},
-       Then(Then({{0x1B, 0x01}, kAltP}, Typed("1$r2 q")), {kAltBackslash})},
+      {"DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c", {}, {}},
+      {"DCS cut off by the pause", Dcs("1$r"), {}, {}},
+      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", Typed("z"), Typed("z")},
+      {"an Esc ends a DCS unfinished", Dcs("1$r") + Csi("A"), {{0, 0x48}}, {{0, 0x48}}},
+      {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}}, {{0x1B, 0x01}}},
       {"Alt-Shift-P and a key", Dcs("d") + "efgh\r", {}, Then({kAltP}, Typed("defgh\r"))},
+      {"Alt-Shift-P and keys that begin like an answer", Dcs("1$x") + "\r", {}, Then({kAltP}, Typed("1$x\r"))},
       // No OSC, APC or PM is ever asked for.
       {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG}),
        Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
@@ -393,7 +393,7 @@ const std::vector<StringCase>& StringCases() {
   return cases;
 }
 
-TEST(KeyDecoderTest, AControlStringIsTakenWholeOnlyWhereItsAnswerIsAwaited) {
+TEST(KeyDecoderTest, AControlStringIsTakenWholeWhereItsAnswerIsAwaitedOrWhereItBeginsAsOne) {
   for (const StringCase& c : StringCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeAll(c.input, kAnswerAwaited), c.awaited);
@@ -538,12 +538,25 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"cursor style refused", Dcs("0$r") + std::string(kSt), false, {O::Dropped, 7, {}}, kAnswerAwaited},
       {"another setting", Dcs("1$r0m") + std::string(kSt), false, {O::Dropped, 9, {}}, kAnswerAwaited},
       // Elsewhere, and for the strings never asked for, the introducer is an
-      // Alt key at once, whatever follows.
-      {"ESC P and a byte is Alt-P", Dcs("1$r2 q"), false, {O::Event, 2, {0, 0x19}}},
-      {"ESC P alone is Alt-P at once", Dcs(""), false, {O::Event, 2, {0, 0x19}}},
+      // Alt key, whatever follows, unless it begins an answer that came late.
+      {"ESC P and a byte is Alt-P", Dcs("d"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P and a digit that begins no answer", Dcs("2$r"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P 1 and a letter", Dcs("1x"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P waits for the byte that tells", Dcs(""), false, {O::NeedMore, 0, {}}},
+      {"ESC P alone at the pause is Alt-P", Dcs(""), true, {O::Event, 2, {0, 0x19}}},
+      {"a late answer's beginning waits", Dcs("1$"), false, {O::NeedMore, 0, {}}},
+      {"a late answer's beginning alone at the pause is Alt-P", Dcs("1$"), true, {O::Event, 2, {0, 0x19}}},
+      {"a late cursor-style answer", Dcs("1$r2 q") + std::string(kSt), false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 2, 0}}},
+      {"a late capability answer", Dcs("1+r524742") + std::string(kSt), false,
+       {O::Reply, 13, {}, {TerminalReply::Kind::TrueColour, 0, 0}}},
+      {"a late refusal", Dcs("0+r") + std::string(kSt), false, {O::Dropped, 7, {}}},
+      {"a late answer waits for its end", Dcs("1$r2 "), false, {O::NeedMore, 0, {}}},
+      {"a late cursor-style answer as UTF-8 C1 controls", "\xc2\x90" "1$r4 q\xc2\x9c", false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}},
       {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}, kAnswerAwaited},
       {"ESC ] alone is Alt-] at once", Osc(""), false, {O::Event, 2, {0, 0x1B}}},
-      {"a C1 DCS is no character", "\xc2\x90" "1$r4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
+      {"a C1 DCS is no character", "\xc2\x90" "4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
       {"kitty keyboard flags", Csi("?5u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 5, 0}}},
       {"kitty keyboard flags none", Csi("?0u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 0, 0}}},
       {"device attributes", Csi("?62;22c"), false, {O::Reply, 9, {}, {TerminalReply::Kind::DeviceAttributes, 62, 0}}},
@@ -719,6 +732,99 @@ TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
   }
 }
 
+// The answers to the start-up questions as they come after the round was
+// given up, when no answer string is awaited any more.
+const std::vector<std::string>& LateAnswers() {
+  static const std::vector<std::string> answers = {
+      Dcs("1$r2 q") + std::string(kSt), Dcs("0$r") + std::string(kSt), Dcs("1+r524742") + std::string(kSt),
+      Dcs("0+r5463") + std::string(kSt), Dcs("1$r0;48:2::1:2:3m") + std::string(kSt),
+      Csi("?62;22c"), Csi("?2026;2$y"), Csi("?1u"), Csi("2;3R"),
+  };
+  return answers;
+}
+
+// Whole, in two reads, or cut by a pause anywhere past what is a key on its
+// own (a lone Esc is the Esc key; ESC P alone is Alt-P): nothing typed, and
+// the key after it comes right.
+TEST(KeyDecoderTest, ALateAnswerWholeOrCutByAPauseTypesNothing) {
+  for (const std::string& answer : LateAnswers()) {
+    SCOPED_TRACE("answer " + answer.substr(1));
+    EXPECT_EQ(DecodeAll(answer + "y"), Typed("y"));
+    const std::size_t firstCut = answer[1] == 'P' ? 3 : 2;
+    for (std::size_t cut = firstCut; cut < answer.size(); ++cut) {
+      SCOPED_TRACE("pause after " + std::to_string(cut) + " bytes");
+      KeyDecoder decoder;
+      std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, cut)));
+      events = Append(events, decoder.Timeout());
+      events = Append(events, decoder.Feed(AsBytes(answer.substr(cut))));
+      events = Append(events, decoder.Timeout());
+      EXPECT_TRUE(events.empty());
+      EXPECT_EQ(decoder.Feed(AsBytes("y")), Typed("y"));
+    }
+  }
+}
+
+TEST(KeyDecoderTest, ALateAnswerWhoseEveryByteMeetsAPauseTypesNothing) {
+  for (const std::string& answer : LateAnswers()) {
+    SCOPED_TRACE("answer " + answer.substr(1));
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
+    events = Append(events, decoder.Timeout());
+    events = Append(events, DecodeBytewise(decoder, answer.substr(3), true));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(DecodeBytewise(decoder, "y", true), Typed("y"));
+  }
+}
+
+// ESC P 1 at a pause may begin a late answer or be Alt-Shift-P and 1: the
+// byte after it tells, and the keys are given whole, none lost.
+TEST(KeyDecoderTest, WhatMayBeginALateAnswerWaitsForTheByteThatTells) {
+  for (const std::string held : {"1", "0", "1$", "0+"}) {
+    SCOPED_TRACE("held " + held);
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.Feed(AsBytes(Dcs(held))).empty());
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_FALSE(decoder.AwaitsTimeout()) << "no pause ends it";
+    EXPECT_FALSE(decoder.HoldsSequenceStart()) << "the gap to the next byte may be a person's";
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_EQ(decoder.Feed(AsBytes("x\r")), Then({kAltP}, Typed(held + "x\r")));
+  }
+}
+
+// An answer's rest that the pause cut from its start stays dropped when the
+// round ends meanwhile; a string that begins as no answer does not.
+TEST(KeyDecoderTest, TheRestOfAnAnswerStaysDroppedWhenTheRoundEnds) {
+  KeyDecoder decoder(kAnswerAwaited);
+  decoder.Feed(AsBytes(Dcs("1$r")));
+  EXPECT_TRUE(decoder.Timeout().empty());
+  decoder.AwaitAnswerStrings(false);
+  EXPECT_TRUE(decoder.Feed(AsBytes("2 q")).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(std::string(kSt))).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("y")), Typed("y"));
+}
+
+// A CSI introducer that a pause cut off: a parameter next is the rest of its
+// sequence (a late answer's, CSI ? ... or a cursor report); a letter, Enter
+// or a space is a key as ever.
+TEST(KeyDecoderTest, AfterACutCsiIntroducerOnlyAParameterBeginsItsRest) {
+  const std::vector<std::pair<std::string, std::vector<KeyEvent>>> cases = {
+      {"?2026;2$yn", Typed("n")}, {"24;80Rn", Typed("n")}, {"5~n", Typed("n")},
+      {"An", Typed("An")}, {" n", Typed(" n")}, {"\rn", Typed("\rn")},
+  };
+  for (const auto& [after, expected] : cases) {
+    SCOPED_TRACE("after the pause: " + after);
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.Feed(AsBytes(Csi(""))).empty());
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_FALSE(decoder.AwaitsTimeout());
+    EXPECT_FALSE(decoder.HoldsSequenceStart());
+    EXPECT_EQ(decoder.Feed(AsBytes(after)), expected);
+  }
+  KeyDecoder tmux(KeyDecoderOptions{.escJoinedByMultiplexer = true});
+  tmux.Feed(AsBytes(Csi("")));
+  EXPECT_EQ(tmux.Timeout(), (std::vector<KeyEvent>{{0x1B, 0x01}, {'[', 0x1A}})) << "inside tmux: Esc, then [";
+}
+
 TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatItIs) {
   for (const bool pauseAfterEsc : {false, true}) {
     SCOPED_TRACE(pauseAfterEsc ? "a pause after the Esc" : "no pause after the Esc");
@@ -750,6 +856,13 @@ TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {
   decoder.Reset();
   EXPECT_TRUE(decoder.Feed(AsBytes("26;2$y")).empty()) << "the answer's rest was typed after the reset";
   EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+
+  KeyDecoder late;
+  late.Feed(AsBytes(Dcs("1")));
+  EXPECT_TRUE(late.Timeout().empty());
+  late.Reset();
+  EXPECT_TRUE(late.Feed(AsBytes("$r2 q" + std::string(kSt))).empty()) << "a late answer's rest after the reset";
+  EXPECT_EQ(late.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
 }
 
 TEST(KeyDecoderTest, AnAnswerWhoseBytesComeOneByOneIsAReply) {
