@@ -41,15 +41,20 @@ Step KeyStep(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
 Step PartialAtEnd(std::size_t length, bool endOfInput) { return endOfInput ? Dropped(length) : NeedMore(); }
 Step ReplyStep(TerminalReply reply, std::size_t length) { return {Outcome::Reply, length, {}, {}, false, reply}; }
 
-// The one string the display asks for, a DCS, after its introducer.
+// The strings the display asks for, a DCS or an OSC, after the introducer.
 struct ControlString {
   std::size_t contentStart;  // after the introducer
   bool utf8;       // U+009C ends it too
   Step loneAtEnd;  // a pause right after the introducer: what it was instead
+  bool osc = false;
 };
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
   const Bytes content = bytes.subspan(string.contentStart, contentEnd - string.contentStart);
+  if (string.osc) {
+    if (const std::optional<TerminalReply> reply = CursorColourReply(content)) return ReplyStep(*reply, length);
+    return Dropped(length);
+  }
   if (const std::optional<TerminalReply> reply = CursorStyleReply(content)) return ReplyStep(*reply, length);
   if (const std::optional<TerminalReply> reply = TrueColourReply(content)) return ReplyStep(*reply, length);
   return Dropped(length);
@@ -133,6 +138,9 @@ Step InterpretCsi(const Sequence& sequence, std::size_t length) {
     const std::optional<TerminalReply> reply = PrivateReportReply(sequence);
     return reply ? ReplyStep(*reply, length) : SequenceDropped(length);
   }
+  if (const std::optional<TerminalReply> attributes = SecondaryAttributesReply(sequence)) {
+    return ReplyStep(*attributes, length);
+  }
   if (const std::optional<TerminalReply> position = CursorPositionReply(sequence)) return ReplyStep(*position, length);
   if (!sequence.KeyShaped()) return SequenceDropped(length);
   const std::uint8_t finalByte = sequence.finalByte;
@@ -206,8 +214,9 @@ Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool en
     case Utf8Char::State::Broken: return Dropped(typed.length);
     case Utf8Char::State::Complete: break;
   }
-  if (typed.codePoint == kC1Dcs && options.answerStringAwaited) {
-    return DecodeControlString(bytes, {typed.length, true, Dropped(typed.length)}, endOfInput);
+  if ((typed.codePoint == kC1Dcs || typed.codePoint == kC1Osc) && options.answerStringAwaited) {
+    return DecodeControlString(bytes, {typed.length, true, Dropped(typed.length), typed.codePoint == kC1Osc},
+                               endOfInput);
   }
   return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
 }
@@ -236,9 +245,10 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
-  if (next == kDcs && options.answerStringAwaited) {
+  if ((next == kDcs || next == kOsc) && options.answerStringAwaited) {
     // Nothing came after it in time: Alt with that key.
-    return DecodeControlString(bytes, {2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)}, endOfInput);
+    return DecodeControlString(bytes, {2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2), next == kOsc},
+                               endOfInput);
   }
   if (options.escJoinedByMultiplexer && next >= 0x20 && next < 0x7F) {
     return KeyStep(ControlByteForms(kEsc), kNoModifiers, 1);
@@ -304,17 +314,17 @@ DecodedKey Finish(const Step& step) {
   return {Outcome::Event, step.length, event};
 }
 
-// The held bytes can only be the start of a terminal's answer: CSI ?, or a
-// control string with something after its introducer.
+// The held bytes can only be the start of a terminal's answer: CSI ? or
+// CSI >, or a control string with something after its introducer.
 bool HoldsReplySequenceStart(Bytes held) {
-  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && held[2] == '?';
+  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && (held[2] == '?' || held[2] == '>');
 }
 
-// Only the awaited DCS is ever held past its introducer.
+// Only the awaited DCS and OSC are ever held past their introducer.
 bool HoldsStringStart(Bytes held, KeyDecoderOptions options) {
   if (held.size() < 3) return false;
-  if (held[0] == kEsc) return held[1] == kDcs;
-  return !options.cp437Input && held[0] == kUtf8C1Lead && held[1] == kC1Dcs;
+  if (held[0] == kEsc) return held[1] == kDcs || held[1] == kOsc;
+  return !options.cp437Input && held[0] == kUtf8C1Lead && (held[1] == kC1Dcs || held[1] == kC1Osc);
 }
 
 bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
@@ -442,7 +452,7 @@ void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
 }
 
 // Up to the answer's ST or BEL, which go with it; an Esc that is no ST ends
-// it, and so does the bound (well past the cursor-style answer), so that
+// it, and so does the bound (past the cursor-style and colour answers), so that
 // keys come through again. An Esc or C1 lead at the end waits for the byte
 // that tells whether it begins the ST.
 std::size_t KeyDecoder::SkipAnswerStringRest(std::span<const std::uint8_t> bytes) {

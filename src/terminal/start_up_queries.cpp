@@ -1,5 +1,8 @@
 #include "terminal/start_up_queries.h"
 
+#include <algorithm>
+#include <array>
+
 #include "terminal/line_mode.h"
 
 namespace ostrivane {
@@ -9,11 +12,23 @@ constexpr int kSynchronizedOutputMode = 2026;
 constexpr int kModeSet = 1;
 constexpr int kModeReset = 2;
 
+// PuTTY (pterm) answers CSI > 0 ; 136 ; 0 c and draws 24-bit SGR exactly.
+struct Attributes {
+  int type;
+  int version;
+  int third;
+};
+constexpr std::array<Attributes, 1> kTrueColourAttributes = {{{0, 136, 0}}};
+
 }  // namespace
 
-std::string StartUpQueries(bool asksTrueColour) {
+std::string StartUpQueries(StartUpAsks asks) {
   std::string queries(kFirstQueries);
-  if (asksTrueColour) queries += kTrueColourQueries;
+  if (asks.cursorColour) queries += kCursorColourQuery;
+  if (asks.trueColour) {
+    queries += kTrueColourQueries;
+    queries += kSecondaryAttributesQuery;
+  }
   queries += kRepeatProbe;
   queries += kDeviceAttributesQuery;
   return queries;
@@ -46,16 +61,32 @@ TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
       if (reply.value != kRepeatProbeRow || reply.setting != kColumnAfterRepeat) return News::Nothing;
       repeatCarriedOut_ = true;
       return News::RepeatCarriedOut;
-    case TerminalReply::Kind::TrueColour:
-      if (trueColour_) return News::Nothing;
-      trueColour_ = true;
-      return News::TrueColour;
+    case TerminalReply::Kind::TrueColour: return TakeTrueColour();
+    case TerminalReply::Kind::SecondaryDeviceAttributes:
+      if (!ShowsTrueColourByAttributes(reply)) return News::Nothing;
+      return TakeTrueColour();
     case TerminalReply::Kind::CursorStyle:
       if (cursorStyle_) return News::Nothing;
       cursorStyle_ = reply.value;
       return News::CursorStyle;
+    case TerminalReply::Kind::CursorColour:
+      if (cursorColour_) return News::Nothing;
+      cursorColour_ = reply.colour;
+      return News::CursorColour;
   }
   return News::Nothing;
+}
+
+TerminalAnswers::News TerminalAnswers::TakeTrueColour() {
+  if (trueColour_) return News::Nothing;
+  trueColour_ = true;
+  return News::TrueColour;
+}
+
+bool ShowsTrueColourByAttributes(const TerminalReply& attributes) {
+  return std::any_of(kTrueColourAttributes.begin(), kTrueColourAttributes.end(), [&](const Attributes& known) {
+    return attributes.value == known.type && attributes.setting == known.version && attributes.third == known.third;
+  });
 }
 
 }  // namespace ostrivane

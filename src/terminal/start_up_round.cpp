@@ -17,6 +17,11 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
         decision.rescueChanged = true;
       }
       break;
+    case TerminalAnswers::News::CursorColour:
+      if (!asked_.cursorColour) break;
+      decision.cursorColourBefore = answers_.cursorColour();
+      decision.rescueChanged = true;
+      break;
     case TerminalAnswers::News::TrueColour:
       decision.trueColour = true;
       break;
