@@ -12,23 +12,30 @@ constexpr int kSynchronizedOutputMode = 2026;
 constexpr int kModeSet = 1;
 constexpr int kModeReset = 2;
 
-// PuTTY (pterm) answers CSI > 0 ; 136 ; 0 c and draws 24-bit SGR exactly.
 struct Attributes {
   int type;
   int version;
   int third;
 };
+// PuTTY (pterm) draws 24-bit SGR exactly.
 constexpr std::array<Attributes, 1> kTrueColourAttributes = {{{0, 136, 0}}};
+// qterminal's widget: its user's cursor shape lives in its settings only.
+constexpr std::array<Attributes, 1> kNoWayBackToCursorShape = {{{0, 115, 0}}};
+
+template <std::size_t N>
+bool AttributesAmong(const TerminalReply& attributes, const std::array<Attributes, N>& known) {
+  return std::any_of(known.begin(), known.end(), [&](const Attributes& one) {
+    return attributes.value == one.type && attributes.setting == one.version && attributes.third == one.third;
+  });
+}
 
 }  // namespace
 
 std::string StartUpQueries(StartUpAsks asks) {
   std::string queries(kFirstQueries);
   if (asks.cursorColour) queries += kCursorColourQuery;
-  if (asks.trueColour) {
-    queries += kTrueColourQueries;
-    queries += kSecondaryAttributesQuery;
-  }
+  if (asks.trueColour) queries += kTrueColourQueries;
+  queries += kSecondaryAttributesQuery;
   queries += kRepeatProbe;
   queries += kDeviceAttributesQuery;
   return queries;
@@ -63,8 +70,9 @@ TerminalAnswers::News TerminalAnswers::Take(const TerminalReply& reply) {
       return News::RepeatCarriedOut;
     case TerminalReply::Kind::TrueColour: return TakeTrueColour();
     case TerminalReply::Kind::SecondaryDeviceAttributes:
-      if (!ShowsTrueColourByAttributes(reply)) return News::Nothing;
-      return TakeTrueColour();
+      if (ShowsTrueColourByAttributes(reply)) return TakeTrueColour();
+      if (KeepsNoWayBackToItsCursorShape(reply) && !cursorStyle_) return News::CursorShapeNotGivenBack;
+      return News::Nothing;
     case TerminalReply::Kind::CursorStyle:
       if (cursorStyle_) return News::Nothing;
       cursorStyle_ = reply.value;
@@ -84,9 +92,11 @@ TerminalAnswers::News TerminalAnswers::TakeTrueColour() {
 }
 
 bool ShowsTrueColourByAttributes(const TerminalReply& attributes) {
-  return std::any_of(kTrueColourAttributes.begin(), kTrueColourAttributes.end(), [&](const Attributes& known) {
-    return attributes.value == known.type && attributes.setting == known.version && attributes.third == known.third;
-  });
+  return AttributesAmong(attributes, kTrueColourAttributes);
+}
+
+bool KeepsNoWayBackToItsCursorShape(const TerminalReply& attributes) {
+  return AttributesAmong(attributes, kNoWayBackToCursorShape);
 }
 
 }  // namespace ostrivane

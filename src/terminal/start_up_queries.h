@@ -30,9 +30,9 @@ inline constexpr int kColumnAfterRepeat = 3;
 inline constexpr std::string_view kTrueColourQueries =
     "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";
 
-// The secondary device attributes, asked with the 24-bit questions: a
-// terminal that answers neither of those may still be known by its name
-// and version to show 24-bit colour.
+// The secondary device attributes: a terminal that answers neither 24-bit
+// question, or cannot be given its own cursor shape back, may still be
+// known by its name and version.
 inline constexpr std::string_view kSecondaryAttributesQuery = "\x1b[>c";
 
 // The cursor's colour, where the entry has no Cr to give it back: the
@@ -52,9 +52,9 @@ struct StartUpAsks {
   bool cursorColour = false;  // the cursor's colour before the run
 };
 
-// The first queries, the cursor's colour and 24-bit colour (the secondary
-// attributes with it) where each is asked, the REP probe, then the device
-// attributes.
+// The first queries, the cursor's colour and 24-bit colour where each is
+// asked, the secondary device attributes, the REP probe, then the primary
+// device attributes.
 std::string StartUpQueries(StartUpAsks asks);
 
 // Disambiguated keys (Esc as CSI 27 u) pushed onto the terminal's stack of
@@ -74,7 +74,15 @@ bool AsksTerminal(const TerminalFacts& facts);
 class TerminalAnswers {
  public:
   enum class News : std::uint8_t {
-    Nothing, KittyKeyboard, SynchronizedOutput, CursorStyle, CursorColour, RepeatCarriedOut, TrueColour, RoundEnded
+    Nothing,
+    KittyKeyboard,
+    SynchronizedOutput,
+    CursorStyle,
+    CursorColour,
+    RepeatCarriedOut,
+    TrueColour,
+    CursorShapeNotGivenBack,  // the terminal knows no way back to its own cursor shape
+    RoundEnded
   };
 
   News Take(const TerminalReply& reply);
@@ -106,5 +114,9 @@ class TerminalAnswers {
 // The secondary device attributes of a terminal that shows 24-bit colour
 // though it answers neither XTGETTCAP nor DECRQSS m.
 bool ShowsTrueColourByAttributes(const TerminalReply& attributes);
+// Those of a terminal that does not tell its cursor style and takes
+// DECSCUSR 0 as a blinking block: no sequence gives it back the shape its
+// user set.
+bool KeepsNoWayBackToItsCursorShape(const TerminalReply& attributes);
 
 }  // namespace ostrivane

@@ -26,7 +26,8 @@ class StartUpRound {
 
   struct Decision {
     bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
-    std::optional<CursorShapeBytes> cursorShapes;  // DECSCUSR, the reported style at the end
+    // DECSCUSR and the reported style at the end, or no shapes at all
+    std::optional<CursorShapeBytes> cursorShapes;
     bool rescueChanged = false;               // what a rescue writes is different now
     bool repeatCarriedOut = false;            // REP (and ECH) may be used now
     bool cursorColourAllowed = false;         // the round ended: OSC 12 may be sent

@@ -329,6 +329,25 @@ TEST(CursorStyleUntold, TheEndingGivesTheTerminalItsOwnDefaultShape) {
   EXPECT_EQ(ending.find("\x1b[2 q"), std::string::npos) << "not terminfo's steady block";
 }
 
+// qterminal tells no style, and takes DECSCUSR 0 as a blinking block; its
+// secondary attributes name it. No shape goes out all run, so the bar its
+// user set stays, through overwrite and insert mode and after the end.
+TEST(CursorStyleUntold, ATerminalWithNoWayBackToItsShapeKeepsItAllRun) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  options.extraAnswers = {{"\x1b[>c", "\x1b[>0;115;0c"}, {"\x1b[c", "\x1b[?1;2c"}};
+  auto session = dir.Start(options);
+  session->InjectIntoEmulator("\x1b[6 q");  // the user's bar
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  session->Type("ab\x1b[2~c");  // Insert, as xterm's entry spells it
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1) + "abc"));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(HasDecscusr(session->received()));
+  EXPECT_EQ(session->cursorShape(), CursorLook::BarLeft);
+}
+
 // vt220's entry has no Ss, but a terminal that answers the style question
 // speaks DECSCUSR: overwrite and insert show their shapes, and the style
 // it told comes back.

@@ -20,14 +20,14 @@ TEST(StartUpRound, AsksOnlyWhereAllowedAndAwaitsAnswersUntilTheDeviceAttributes)
   EXPECT_EQ(StartUpRound(false, {.trueColour = true}).Questions(), "");
   EXPECT_FALSE(StartUpRound(false, {.trueColour = true}).awaitingAnswers());
   EXPECT_EQ(StartUpRound(true, {}).Questions(),
-            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b[>c" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
   EXPECT_EQ(StartUpRound(true, {.trueColour = true}).Questions(),
             "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\"
             "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m" "\x1b[>c"
             "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c")
       << "the device attributes last, since their answer ends the round";
   EXPECT_EQ(StartUpRound(true, {.cursorColour = true}).Questions(),
-            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b]12;?\x1b\\" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
+            "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\" "\x1b]12;?\x1b\\" "\x1b[>c" "\x1b[2;1H \x1b[1b\x1b[6n" "\x1b[c");
   StartUpRound round(true, {});
   EXPECT_TRUE(round.awaitingAnswers());
   round.Take({TerminalReply::Kind::DeviceAttributes, 62}, AskingProfile());
@@ -111,6 +111,31 @@ TEST(StartUpRound, TheCursorColourToldIsTakenOnceWhereItWasAsked) {
       << "the first answer holds";
   StartUpRound notAsked(true, {});
   EXPECT_FALSE(notAsked.Take(grey, AskingProfile()).cursorColourBefore);
+}
+
+// qterminal tells no cursor style and takes DECSCUSR 0 as a blinking block:
+// its cursor keeps the shape its user set, and the run sets none.
+TEST(StartUpRound, ATerminalWithNoWayBackToItsCursorShapeGetsNoShapes) {
+  const TerminalReply qterminal{TerminalReply::Kind::SecondaryDeviceAttributes, 0, 115, 0};
+  StartUpRound round(true, {});
+  const StartUpRound::Decision decision = round.Take(qterminal, AskingProfile());
+  ASSERT_TRUE(decision.cursorShapes);
+  EXPECT_EQ(decision.cursorShapes->underline, "");
+  EXPECT_EQ(decision.cursorShapes->halfBlock, "");
+  EXPECT_EQ(decision.cursorShapes->restore, "");
+  EXPECT_TRUE(decision.rescueChanged);
+
+  StartUpRound told(true, {});
+  told.Take({TerminalReply::Kind::CursorStyle, 6}, AskingProfile());
+  EXPECT_FALSE(told.Take(qterminal, AskingProfile()).cursorShapes) << "a style told is given back as told";
+
+  TerminalProfile konsole = AskingProfile();
+  EXPECT_FALSE(StartUpRound(true, {}).Take({TerminalReply::Kind::SecondaryDeviceAttributes, 1, 115, 0}, konsole)
+                   .cursorShapes)
+      << "konsole takes DECSCUSR 0 as its user's shape";
+  TerminalProfile linuxConsole;
+  linuxConsole.cursorShapes.styleAskable = false;
+  EXPECT_FALSE(StartUpRound(true, {}).Take(qterminal, linuxConsole).cursorShapes) << "shapes of another kind";
 }
 
 TEST(StartUpRound, ACursorStyleIsNotTakenWhereTheProfileCannotAskForIt) {
