@@ -384,7 +384,8 @@ const std::vector<StringCase>& StringCases() {
       // answers are awaited, and only the colour's answer tells anything.
       {"cursor colour report to BEL", Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel), {},
        Then(Then({kAltBracket}, Typed("12;rgb:cccc/cccc/cccc")), {kCtrlG})},
-      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), {}, Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
+      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), {},
+       Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
       {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt), {},
        Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash})},
       {"OSC, then a key", Osc("12;rgb:0/0/0") + std::string(kSt) + "z", Typed("z"),

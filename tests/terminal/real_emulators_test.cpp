@@ -69,9 +69,7 @@ bool CellShowsMoreThanItsBackground(const Screenshot& shot, int row, int column)
   int differing = 0;
   for (int y = top; y < top + cellHeight; ++y) {
     for (int x = left; x < left + cellWidth; ++x) {
-      const Pixel p = shot.at(x, y);
-      const int distance = std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b);
-      if (distance > 96) ++differing;
+      if (ColourDistance(shot.at(x, y), background) > kDistinctColours) ++differing;
     }
   }
   return differing > cellWidth / 2;
@@ -84,8 +82,8 @@ TEST(RxvtUnicode, TheCursorShowsOnAQuestionRowInTheDefaultColours) {
   VirtualDisplay display;
   if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
   ProgramDirectory dir;
-  EmulatorRun run(display, dir.path(), EmulatorLaunch({"urxvt", "-geometry", "80x25", "-b", "0", "+sb", "-title", "ostrivane"}),
-                  ProgramCommand());
+  const EmulatorLaunch urxvt({"urxvt", "-geometry", "80x25", "-b", "0", "+sb", "-title", "ostrivane"});
+  EmulatorRun run(display, dir.path(), urxvt, ProgramCommand());
   ASSERT_TRUE(run.open()) << "urxvt did not open";
   ToFirstQuestion(run);
   // The first question's cursor stands just past its prompt on row 7.
@@ -132,7 +130,8 @@ int CellsOffTheVgaPalette(const Screenshot& shot, const CellGrid& grid, const st
   int off = 0;
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column) {
-      const auto attribute = static_cast<unsigned char>(cells[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1)]);
+      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1);
+      const auto attribute = static_cast<unsigned char>(cells[at]);
       const Pixel shown = MostCommonColour(shot, grid, row, column);
       if (shown != VgaPixel(attribute & 0x0F) && shown != VgaPixel((attribute >> 4) & 0x07)) ++off;
     }
@@ -176,7 +175,8 @@ TEST_P(ExactVgaColours, TheTitleIsDrawnInTheVgaPaletteCellByCell) {
 INSTANTIATE_TEST_SUITE_P(
     Emulators, ExactVgaColours,
     ::testing::Values(ExactColourCase{"St", EmulatorLaunch({"st", "-g", "80x25", "-t", "ostrivane"}), 2},
-                      ExactColourCase{"Pterm", EmulatorLaunch({"pterm", "+sb", "-geometry", "80x25", "-T", "ostrivane"}), 1}),
+                      ExactColourCase{"Pterm",
+                                      EmulatorLaunch({"pterm", "+sb", "-geometry", "80x25", "-T", "ostrivane"}), 1}),
     [](const ::testing::TestParamInfo<ExactColourCase>& info) { return std::string(info.param.name); });
 
 // ---- What the run gives back -------------------------------------------------------
@@ -203,7 +203,8 @@ TEST(St, GivesItsOwnCursorColourBackAfterTheRun) {
   if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
   ProgramDirectory dir;
   const std::string ask =
-      "ask() { stty raw -echo min 0 time 7; printf '\\033]12;?\\033\\\\' >/dev/tty; dd bs=1 count=64 2>/dev/null; stty sane; }; ";
+      "ask() { stty raw -echo min 0 time 7; printf '\\033]12;?\\033\\\\' >/dev/tty; "
+      "dd bs=1 count=64 2>/dev/null; stty sane; }; ";
   EmulatorRun run(display, dir.path(), EmulatorLaunch({"st", "-g", "80x25", "-t", "ostrivane"}),
                   ask + "ask > before; '" + ProgramPath() + "'; ask > after");
   ASSERT_TRUE(run.open()) << "st did not open";
@@ -227,9 +228,7 @@ Box Difference(const Screenshot& a, const Screenshot& b) {
   Box box{a.width(), a.height(), -1, -1};
   for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
     for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
-      const Pixel p = a.at(x, y);
-      const Pixel q = b.at(x, y);
-      if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) < 96) continue;
+      if (ColourDistance(a.at(x, y), b.at(x, y)) < kDistinctColours) continue;
       box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
     }
   }

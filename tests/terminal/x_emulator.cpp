@@ -52,6 +52,10 @@ std::string FirstLine(std::string text) {
 
 }  // namespace
 
+int ColourDistance(const Pixel& a, const Pixel& b) {
+  return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
 bool Installed(const std::string& program) {
   return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
 }
@@ -103,7 +107,8 @@ std::optional<Screenshot> Screenshot::Of(const VirtualDisplay& display, const st
 }
 
 Pixel Screenshot::at(int x, int y) const {
-  const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
+  const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+  const std::size_t i = (row + static_cast<std::size_t>(x)) * 3;
   return {static_cast<unsigned char>(bytes_[i]), static_cast<unsigned char>(bytes_[i + 1]),
           static_cast<unsigned char>(bytes_[i + 2])};
 }

@@ -40,6 +40,10 @@ struct Pixel {
   int r = 0, g = 0, b = 0;
   friend bool operator==(const Pixel&, const Pixel&) = default;
 };
+// Two pixels this far apart or more show different things, not shades of
+// one smoothed edge.
+inline constexpr int kDistinctColours = 96;
+int ColourDistance(const Pixel& a, const Pixel& b);
 
 // A screenshot of a window, as import gives it in PPM.
 class Screenshot {
