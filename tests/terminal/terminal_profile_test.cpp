@@ -365,12 +365,14 @@ TEST(ProfileFromFacts, TheCursorTakesColoursWhereTheEntrySetsThemAsOsc12) {
   EXPECT_TRUE(answered.cursorColour) << "a terminal that answered the start-up questions";
 }
 
+// Whether the start-up round asks a question, for these facts.
+struct AskCase {
+  const char* name;
+  TerminalFacts facts;
+  bool asks;
+};
+
 TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
-  struct Case {
-    const char* name;
-    TerminalFacts facts;
-    bool asks;
-  };
   TerminalFacts xterm = AsciiVt100("xterm-256color", true);
   xterm.colours = 256;
   TerminalFacts told = xterm;
@@ -380,10 +382,10 @@ TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
   TerminalFacts screen = AsciiVt100("screen-256color", true);
   screen.colours = 256;
   TerminalFacts plain = AsciiVt100("vt100-nocup", false);
-  const Case cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
-                        {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
-                        {"plain lines", plain, false}};
-  for (const Case& c : cases) {
+  const AskCase cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
+                           {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
+                           {"plain lines", plain, false}};
+  for (const AskCase& c : cases) {
     TerminalProfile profile = ProfileFromFacts(c.facts);
     EXPECT_EQ(profile.asksTrueColour, c.asks) << c.name;
     const ColourDepth before = profile.colours;
@@ -395,23 +397,18 @@ TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
 // Where the entry has no Cr, the round asks the cursor's colour, and the
 // endings set the colour told again; elsewhere they reset it with OSC 112.
 TEST(ProfileFromFacts, TheCursorColourIsAskedWhereTheEntryHasNoCrAndSetAgainAtTheEnd) {
-  struct Case {
-    const char* name;
-    TerminalFacts facts;
-    bool asks;
-  };
   TerminalFacts xterm = AsciiVt100("xterm-256color", true);
   xterm.cursorColourSet = "\x1b]12;#010203\x07";
   xterm.cursorColourReset = "\x1b]112\x07";
   TerminalFacts st = AsciiVt100("st-256color", true);
   TerminalFacts noColor = st;
   noColor.noColor = "1";
-  const Case cases[] = {{"the entry has Cr", xterm, false},
-                        {"no Cr", st, true},
-                        {"NO_COLOR", noColor, false},
-                        {"plain lines", AsciiVt100("vt100-nocup", false), false}};
+  const AskCase cases[] = {{"the entry has Cr", xterm, false},
+                           {"no Cr", st, true},
+                           {"NO_COLOR", noColor, false},
+                           {"plain lines", AsciiVt100("vt100-nocup", false), false}};
   const std::array<std::uint16_t, 3> grey{0xcccc, 0xcccc, 0xcccc};
-  for (const Case& c : cases) {
+  for (const AskCase& c : cases) {
     TerminalProfile profile = ProfileFromFacts(c.facts);
     EXPECT_EQ(profile.asksCursorColour, c.asks) << c.name;
     EXPECT_EQ(profile.cursorColourBack, "\x1b]112\x1b\\") << c.name << ": nothing told yet";
