@@ -17,7 +17,7 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, Termin
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
                  SameTerminal(device.displayFd(), device.keyboardFd()),
-             renderer_.profile().asksTrueColour),
+             {renderer_.profile().asksTrueColour, renderer_.profile().asksCursorColour}),
       rescue_(device),
       loop_(loop) {
   loop_.AttachDisplay(this);
@@ -75,6 +75,7 @@ void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
   if (decision.cursorColourAllowed) renderer_.AllowCursorColour();
   if (decision.trueColour) renderer_.TakeTrueColour();
+  if (decision.cursorColourBefore) renderer_.TakeCursorColourBefore(*decision.cursorColourBefore);
   if (rescueChanged) PublishRescueBytes();
 }
 

@@ -18,7 +18,7 @@ enum class AnswerStringStart : std::uint8_t {
 
 // The bytes after a DCS introducer against the answers' beginnings: 0 or 1
 // (whether the question was understood), then $ r (DECRQSS) or + r
-// (XTGETTCAP).
-AnswerStringStart MatchAnswerStringStart(std::span<const std::uint8_t> afterIntroducer);
+// (XTGETTCAP). After an OSC introducer: the cursor colour told, 12;rgb:.
+AnswerStringStart MatchAnswerStringStart(std::span<const std::uint8_t> afterIntroducer, bool osc);
 
 }  // namespace ostrivane

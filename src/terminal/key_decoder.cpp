@@ -42,15 +42,20 @@ Step KeyStep(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
 Step PartialAtEnd(std::size_t length, bool endOfInput) { return endOfInput ? Dropped(length) : NeedMore(); }
 Step ReplyStep(TerminalReply reply, std::size_t length) { return {Outcome::Reply, length, {}, {}, false, reply}; }
 
-// The strings the display asks for, DCS, after their introducer.
+// The strings the display asks for, a DCS or an OSC, after the introducer.
 struct ControlString {
   std::size_t contentStart;  // after the introducer
   bool utf8;       // U+009C ends it too
   Step loneAtEnd;  // a pause right after the introducer: what it was instead
+  bool osc = false;
 };
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
   const Bytes content = bytes.subspan(string.contentStart, contentEnd - string.contentStart);
+  if (string.osc) {
+    if (const std::optional<TerminalReply> reply = CursorColourReply(content)) return ReplyStep(*reply, length);
+    return Dropped(length);
+  }
   if (const std::optional<TerminalReply> reply = CursorStyleReply(content)) return ReplyStep(*reply, length);
   if (const std::optional<TerminalReply> reply = TrueColourReply(content)) return ReplyStep(*reply, length);
   return Dropped(length);
@@ -70,13 +75,13 @@ Step DecodeControlString(Bytes bytes, const ControlString& string, bool endOfInp
   return Dropped(bytes.size());
 }
 
-// While an answer string is awaited, any DCS is taken whole; at other times
+// While an answer string is awaited, any DCS or OSC is taken whole; at other times
 // only one that begins as an answer does (a late one). Nothing: the
 // introducer is the caller's key, and what follows it keys.
 std::optional<Step> DecodeAnswerString(Bytes bytes, const ControlString& string, KeyDecoderOptions options,
                                        bool endOfInput) {
   if (options.answerStringAwaited) return DecodeControlString(bytes, string, endOfInput);
-  switch (MatchAnswerStringStart(bytes.subspan(string.contentStart))) {
+  switch (MatchAnswerStringStart(bytes.subspan(string.contentStart), string.osc)) {
     case AnswerStringStart::Other: return std::nullopt;
     case AnswerStringStart::Unfinished:
       if (endOfInput) return std::nullopt;
@@ -149,6 +154,9 @@ Step InterpretCsi(const Sequence& sequence, std::size_t length) {
   if (sequence.marker == '?') {
     const std::optional<TerminalReply> reply = PrivateReportReply(sequence);
     return reply ? ReplyStep(*reply, length) : SequenceDropped(length);
+  }
+  if (const std::optional<TerminalReply> attributes = SecondaryAttributesReply(sequence)) {
+    return ReplyStep(*attributes, length);
   }
   if (const std::optional<TerminalReply> position = CursorPositionReply(sequence)) return ReplyStep(*position, length);
   if (!sequence.KeyShaped()) return SequenceDropped(length);
@@ -223,11 +231,9 @@ Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool en
     case Utf8Char::State::Broken: return Dropped(typed.length);
     case Utf8Char::State::Complete: break;
   }
-  if (typed.codePoint == kC1Dcs) {
-    if (const std::optional<Step> string =
-            DecodeAnswerString(bytes, {typed.length, true, Dropped(typed.length)}, options, endOfInput)) {
-      return *string;
-    }
+  if (typed.codePoint == kC1Dcs || typed.codePoint == kC1Osc) {
+    const ControlString string{typed.length, true, Dropped(typed.length), typed.codePoint == kC1Osc};
+    if (const std::optional<Step> answer = DecodeAnswerString(bytes, string, options, endOfInput)) return *answer;
   }
   return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
 }
@@ -256,9 +262,9 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
-  if (next == kDcs) {
+  if (next == kDcs || next == kOsc) {
     // Nothing came after it in time: Alt with that key.
-    const ControlString string{2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)};
+    const ControlString string{2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2), next == kOsc};
     if (const std::optional<Step> answer = DecodeAnswerString(bytes, string, options, endOfInput)) return *answer;
   }
   if (options.escJoinedByMultiplexer && next >= 0x20 && next < 0x7F) {
@@ -339,16 +345,18 @@ bool HoldsReplySequenceStart(Bytes held) {
   return HoldsSequenceParameters(held) && held[2] >= '<' && held[2] <= '?';
 }
 
-// A DCS held past its introducer, and how far it begins as an answer.
+// A DCS or an OSC held past its introducer, and how far it begins as an
+// answer.
 std::optional<AnswerStringStart> HeldStringStart(Bytes held, KeyDecoderOptions options) {
   if (held.size() < 3) return std::nullopt;
-  const bool escForm = held[0] == kEsc && held[1] == kDcs;
-  const bool c1Form = !options.cp437Input && held[0] == kUtf8C1Lead && held[1] == kC1Dcs;
+  const bool escForm = held[0] == kEsc && (held[1] == kDcs || held[1] == kOsc);
+  const bool c1Form = !options.cp437Input && held[0] == kUtf8C1Lead && (held[1] == kC1Dcs || held[1] == kC1Osc);
   if (!escForm && !c1Form) return std::nullopt;
-  return MatchAnswerStringStart(held.subspan(2));
+  const bool osc = held[1] == kOsc || held[1] == kC1Osc;
+  return MatchAnswerStringStart(held.subspan(2), osc);
 }
 
-// Any DCS while one is awaited; at other times only one that begins as an
+// Any DCS or OSC while one is awaited; at other times only one that begins as an
 // answer is ever held past its introducer.
 bool HoldsStringStart(Bytes held, KeyDecoderOptions options) {
   const std::optional<AnswerStringStart> start = HeldStringStart(held, options);
@@ -504,7 +512,7 @@ void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
 }
 
 // Up to the answer's ST or BEL, which go with it; an Esc that is no ST ends
-// it, and so does the bound (well past the cursor-style answer), so that
+// it, and so does the bound (past the cursor-style and colour answers), so that
 // keys come through again. An Esc or C1 lead at the end waits for the byte
 // that tells whether it begins the ST.
 std::size_t KeyDecoder::SkipAnswerStringRest(std::span<const std::uint8_t> bytes) {

@@ -36,10 +36,11 @@ struct KeyDecoderOptions {
   // A PC-ANSI client's doorway mode: NUL and a byte are the PC extended key
   // with that scan code, as the DOS keyboard gave it.
   bool doorwayKeys = false;
-  // The terminal's answer string (a DCS) is awaited: ESC P opens a string
-  // taken whole. Otherwise ESC P, ESC ], ESC _ and ESC ^ are Alt keys, since
-  // a terminal sends control strings only when asked; only a DCS that
-  // begins as an answer does (one that came late) is still taken whole.
+  // The terminal's answer strings (a DCS, an OSC) are awaited: ESC P and
+  // ESC ] open a string taken whole. Otherwise ESC P, ESC ], ESC _ and ESC ^
+  // are Alt keys, since a terminal sends control strings only when asked;
+  // only a string that begins as an answer does (one that came late) is
+  // still taken whole.
   bool answerStringAwaited = false;
 };
 

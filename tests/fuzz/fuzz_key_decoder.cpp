@@ -82,9 +82,14 @@ void CheckReplies(const std::vector<TerminalReply>& replies, Bytes stream) {
   FUZZ_CHECK(replies.size() <= stream.size() / 4);  // the shortest, CSI ? c, has four bytes
   for (const TerminalReply& reply : replies) {
     FUZZ_CHECK(reply.value >= 0);
-    const bool twoNumbers =
-        reply.kind == TerminalReply::Kind::ModeReport || reply.kind == TerminalReply::Kind::CursorPosition;
+    const bool attributes = reply.kind == TerminalReply::Kind::SecondaryDeviceAttributes;
+    const bool twoNumbers = reply.kind == TerminalReply::Kind::ModeReport ||
+                            reply.kind == TerminalReply::Kind::CursorPosition || attributes;
     if (!twoNumbers) FUZZ_CHECK(reply.setting == 0);
+    if (!attributes) FUZZ_CHECK(reply.third == 0);
+    if (reply.kind != TerminalReply::Kind::CursorColour) {
+      FUZZ_CHECK(reply.colour == (std::array<std::uint16_t, 3>{}));
+    }
     if (reply.kind == TerminalReply::Kind::CursorPosition) FUZZ_CHECK(reply.value >= 2 && reply.setting >= 0);
   }
 }

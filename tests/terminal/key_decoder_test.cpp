@@ -19,7 +19,9 @@ namespace ostrivane {
 
 // Failures name the outcome and the reply's numbers instead of raw bytes.
 void PrintTo(const TerminalReply& reply, std::ostream* out) {
-  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting;
+  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting
+       << " third " << reply.third << " colour " << std::hex << reply.colour[0] << '/' << reply.colour[1] << '/'
+       << reply.colour[2] << std::dec;
 }
 
 void PrintTo(const DecodedKey& key, std::ostream* out) {
@@ -378,17 +380,27 @@ const std::vector<StringCase>& StringCases() {
       {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}}, {{0x1B, 0x01}}},
       {"Alt-Shift-P and a key", Dcs("d") + "efgh\r", {}, Then({kAltP}, Typed("defgh\r"))},
       {"Alt-Shift-P and keys that begin like an answer", Dcs("1$x") + "\r", {}, Then({kAltP}, Typed("1$x\r"))},
-      // No OSC, APC or PM is ever asked for.
-      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG}),
+      // The cursor's colour is asked by OSC: any OSC is taken whole while
+      // answers are awaited, and only the colour's answer tells anything;
+      // at other times only the colour's answer, which may come late.
+      {"cursor colour report to BEL", Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel), {}, {}},
+      {"Alt-] and keys that begin like an answer", Osc("12;rgx") + "\r", {}, Then({kAltBracket}, Typed("12;rgx\r"))},
+      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), {},
        Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
-      {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt),
-       Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash}),
+      {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt), {},
        Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash})},
+      {"OSC, then a key", Osc("12;rgb:0/0/0") + std::string(kSt) + "z", Typed("z"), Typed("z")},
+      {"another OSC, then a key", Osc("10;rgb:0/0/0") + std::string(kSt) + "z", Typed("z"),
+       Then(Then({kAltBracket}, Typed("10;rgb:0/0/0")), Then({kAltBackslash}, Typed("z")))},
+      {"an Esc ends an OSC unfinished", Osc("12;rgb") + Csi("A"), {{0, 0x48}},
+       Then(Then({kAltBracket}, Typed("12;rgb")), {{0, 0x48}})},
+      {"Alt-] and a key", Osc("d") + "efgh\r", {}, Then({kAltBracket}, Typed("defgh\r"))},
+      // No APC or PM is ever asked for.
       {"APC", "\x1b_Gi" + std::string(kSt), Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash}),
        Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash})},
       {"PM", "\x1b^pm" + std::string(kBel), Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG}),
        Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG})},
-      {"OSC as UTF-8 C1 controls", "\xc2\x9d" "0;x\xc2\x9c", Typed("0;x"), Typed("0;x")},
+      {"OSC as UTF-8 C1 controls", "\xc2\x9d" "0;x\xc2\x9c", {}, Typed("0;x")},
   };
   return cases;
 }
@@ -554,8 +566,12 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"a late answer waits for its end", Dcs("1$r2 "), false, {O::NeedMore, 0, {}}},
       {"a late cursor-style answer as UTF-8 C1 controls", "\xc2\x90" "1$r4 q\xc2\x9c", false,
        {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}},
-      {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}, kAnswerAwaited},
-      {"ESC ] alone is Alt-] at once", Osc(""), false, {O::Event, 2, {0, 0x1B}}},
+      {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}},
+      {"a late cursor-colour answer", Osc("12;rgb:cccc/cccc/cccc") + std::string(kSt), false,
+       {O::Reply, 25, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}}}},
+      {"a late cursor-colour answer's beginning waits", Osc("12;r"), false, {O::NeedMore, 0, {}}},
+      {"ESC ] waits for the byte that tells", Osc(""), false, {O::NeedMore, 0, {}}},
+      {"ESC ] alone at the pause is Alt-]", Osc(""), true, {O::Event, 2, {0, 0x1B}}},
       {"a C1 DCS is no character", "\xc2\x90" "4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
       {"kitty keyboard flags", Csi("?5u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 5, 0}}},
       {"kitty keyboard flags none", Csi("?0u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 0, 0}}},
@@ -564,7 +580,39 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
        {O::Reply, 17, {}, {TerminalReply::Kind::DeviceAttributes, 64, 0}}},
       {"mode 2026 reset", Csi("?2026;2$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 2}}},
       {"mode 2026 unknown", Csi("?2026;0$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 0}}},
-      {"secondary device attributes are no reply asked for", Csi(">1;4000;29c"), false, {O::Dropped, 13, {}}},
+      // The secondary attributes, whatever they name, at any time.
+      {"PuTTY's secondary device attributes", Csi(">0;136;0c"), false,
+       {O::Reply, 11, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 136, 0}}},
+      {"a VT220's secondary device attributes", Csi(">1;4000;29c"), false,
+       {O::Reply, 13, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 1, 4000, 29}}},
+      {"secondary device attributes with no parameters", Csi(">c"), false,
+       {O::Reply, 4, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 0, 0}}},
+      {"secondary device attributes with many parameters", Csi(">41;390;0;1;2c"), false,
+       {O::Reply, 16, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 41, 390, 0}}},
+      // The cursor's colour, 1-4 hex digits a component, scaled to 16 bits.
+      {"cursor colour to BEL", Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel) + "a", false,
+       {O::Reply, 24, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}}}, kAnswerAwaited},
+      {"cursor colour to ST, digits of every width", Osc("12;rgb:f/80/123") + std::string(kSt), false,
+       {O::Reply, 19, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xffff, 0x8080, 0x1231}}}, kAnswerAwaited},
+      {"cursor colour in capitals", Osc("12;rgb:FFFF/0/aB") + std::string(kSt), false,
+       {O::Reply, 20, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xffff, 0x0000, 0xabab}}}, kAnswerAwaited},
+      {"cursor colour as UTF-8 C1 controls", "\xc2\x9d" "12;rgb:1/2/3\xc2\x9c", false,
+       {O::Reply, 16, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0x1111, 0x2222, 0x3333}}}, kAnswerAwaited},
+      {"five digits are no colour", Osc("12;rgb:12345/0/0") + std::string(kSt), false, {O::Dropped, 20, {}},
+       kAnswerAwaited},
+      {"two components are no colour", Osc("12;rgb:0/0") + std::string(kSt), false, {O::Dropped, 14, {}},
+       kAnswerAwaited},
+      {"four components are no colour", Osc("12;rgb:0/0/0/0") + std::string(kSt), false, {O::Dropped, 18, {}},
+       kAnswerAwaited},
+      {"an empty component is no colour", Osc("12;rgb:0//0") + std::string(kSt), false, {O::Dropped, 15, {}},
+       kAnswerAwaited},
+      {"no hex digit", Osc("12;rgb:0/g/0") + std::string(kSt), false, {O::Dropped, 16, {}}, kAnswerAwaited},
+      {"the background's colour is no cursor colour", Osc("11;rgb:0/0/0") + std::string(kSt), false,
+       {O::Dropped, 16, {}}, kAnswerAwaited},
+      {"a colour by name is no answer", Osc("12;red") + std::string(kSt), false, {O::Dropped, 10, {}},
+       kAnswerAwaited},
+      {"a colour report as a DCS is none", Dcs("12;rgb:0/0/0") + std::string(kSt), false, {O::Dropped, 16, {}},
+       kAnswerAwaited},
       {"RGB found by XTGETTCAP", Dcs("1+r524742") + std::string(kSt), false,
        {O::Reply, 13, {}, {TerminalReply::Kind::TrueColour, 0, 0}}, kAnswerAwaited},
       {"Tc found, with a value", Dcs("1+r5463=31") + std::string(kSt), false,
@@ -622,11 +670,14 @@ TEST(KeyDecoderTest, APasteIsTypedAsItComesAndAStartWithoutAnEndHoldsNothingBack
 
 TEST(KeyDecoderTest, RepliesAreTakenOutInOrderAndAreNeverKeys) {
   const std::string input = Csi("?1u") + "a" + Csi("?62;22c") + Dcs("1$r2 q") + std::string(kSt) + "b" +
-                            Csi("?2026;1$y");
-  const std::vector<TerminalReply> expected = {{TerminalReply::Kind::KeyboardFlags, 1, 0},
-                                               {TerminalReply::Kind::DeviceAttributes, 62, 0},
-                                               {TerminalReply::Kind::CursorStyle, 2, 0},
-                                               {TerminalReply::Kind::ModeReport, 2026, 1}};
+                            Csi("?2026;1$y") + Osc("12;rgb:cc/cc/cc") + std::string(kSt) + Csi(">0;136;0c");
+  const std::vector<TerminalReply> expected = {
+      {TerminalReply::Kind::KeyboardFlags, 1, 0},
+      {TerminalReply::Kind::DeviceAttributes, 62, 0},
+      {TerminalReply::Kind::CursorStyle, 2, 0},
+      {TerminalReply::Kind::ModeReport, 2026, 1},
+      {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}},
+      {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 136, 0}};
   KeyDecoder whole(kAnswerAwaited);
   EXPECT_EQ(whole.Feed(AsBytes(input)), (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
   EXPECT_EQ(whole.TakeReplies(), expected);
@@ -721,7 +772,8 @@ std::vector<KeyEvent> DecodeBytewise(KeyDecoder& decoder, std::string_view input
 TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
   // The pause fell after the answer's start was seen: its rest, however
   // late, is no key.
-  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
+  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt),
+                                    Csi(">0;136;0c"), Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel)}) {
     KeyDecoder decoder(kAnswerAwaited);
     std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
     events = Append(events, decoder.Timeout());
