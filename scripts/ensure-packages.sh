@@ -6,7 +6,7 @@
 set -euo pipefail
 
 build_packages=(cmake g++ make libncurses-dev)
-test_packages=(pkg-config googletest libgtest-dev libvterm-dev clang binkd crashmail lintian emacs-nox ncurses-term mosh openssh-server xvfb xdotool imagemagick stterm rxvt-unicode)
+test_packages=(pkg-config googletest libgtest-dev libvterm-dev clang binkd crashmail lintian emacs-nox ncurses-term mosh openssh-server xvfb xdotool imagemagick stterm rxvt-unicode pterm qterminal)
 
 packages=("${build_packages[@]}")
 if [ "${1:-}" = "--build" ]; then

@@ -188,24 +188,39 @@ void TerminalDevice::TakeTerminal(int fd, bool keyboard) {
 
 namespace {
 
-// What the tty holds in cooked mode was read with its CR turned into LF:
-// the keyboard counts those bytes to give them back their Enter.
-std::size_t CookedBytesWaiting(int fd) {
+// Whether the tty's settings now turn a typed CR into LF (and nothing else
+// into a line end), as a cooked terminal's do.
+bool TurnsCarriageReturnIntoLineFeed(int fd) {
   termios now{};
-  if (tcgetattr(fd, &now) < 0) return 0;
-  if ((now.c_iflag & ICRNL) == 0 || (now.c_iflag & (INLCR | IGNCR)) != 0) return 0;
+  if (tcgetattr(fd, &now) < 0) return false;
+  return (now.c_iflag & ICRNL) != 0 && (now.c_iflag & (INLCR | IGNCR)) == 0;
+}
+
+std::size_t BytesWaiting(int fd) {
   int waiting = 0;
   if (ioctl(fd, FIONREAD, &waiting) < 0 || waiting < 0) return 0;
   return static_cast<std::size_t>(waiting);
 }
 
+void SetNow(int fd, const termios& settings) {
+  while (tcsetattr(fd, TCSANOW, &settings) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
+// The tty translates a byte as it receives it, so what it holds once raw
+// mode is set is all there is of the cooked bytes: counted after the
+// switch, none typed meanwhile goes uncounted (a cooked tty would also
+// count only whole lines, not the half line typed so far). The count
+// itself can be no part of the switch: a byte that comes between the two
+// is counted as cooked though it came raw, which errs only for an LF typed
+// in that instant (Ctrl-Enter taken as Enter); counted before the switch,
+// an Enter typed in that instant would be lost.
 void TerminalDevice::ApplyRaw(const Terminal& terminal) {
-  if (terminal.keyboard) cookedTypeAhead_ += CookedBytesWaiting(terminal.fd);
-  termios raw = terminal.keyboard ? RawFrom(terminal.saved) : DrawingFrom(terminal.saved);
-  while (tcsetattr(terminal.fd, TCSANOW, &raw) < 0 && errno == EINTR) {
-  }
+  const bool cooked = terminal.keyboard && TurnsCarriageReturnIntoLineFeed(terminal.fd);
+  SetNow(terminal.fd, terminal.keyboard ? RawFrom(terminal.saved) : DrawingFrom(terminal.saved));
+  if (cooked) cookedTypeAhead_ += BytesWaiting(terminal.fd);
 }
 
 std::optional<TerminalSize> TerminalDevice::Size() const {
@@ -242,8 +257,7 @@ void TerminalDevice::Restore() {
   if (restored_) return;
   restored_ = true;
   for (auto terminal = terminals_.rbegin(); terminal != terminals_.rend(); ++terminal) {
-    while (tcsetattr(terminal->fd, TCSANOW, &terminal->saved) < 0 && errno == EINTR) {
-    }
+    SetNow(terminal->fd, terminal->saved);
     ClearTerminalRescue(terminal->rescueSlot);
   }
 }

@@ -17,7 +17,7 @@ TerminalDisplay::TerminalDisplay(TerminalDevice& device, InputLoop& loop, Termin
       lineRenderer_(renderer_.profile().glyphs),
       round_(renderer_.profile().asksTerminal && device.hasDisplay() && device.hasKeyboard() &&
                  SameTerminal(device.displayFd(), device.keyboardFd()),
-             renderer_.profile().asksTrueColour),
+             {renderer_.profile().asksTrueColour, renderer_.profile().asksCursorColour}),
       rescue_(device),
       loop_(loop) {
   loop_.AttachDisplay(this);
@@ -66,16 +66,17 @@ void TerminalDisplay::WriteFrame(std::string bytes) {
 
 void TerminalDisplay::TakeReply(const TerminalReply& reply) {
   const StartUpRound::Decision decision = round_.Take(reply, renderer_.profile());
-  bool rescueChanged = decision.rescueChanged;
-  if (decision.pushKeyboard && present() && !closed_ && !lineMode()) {
-    Write(keyboardMode_.Push());
-    rescueChanged = true;
-  }
+  const bool push = decision.pushKeyboard && present() && !closed_ && !lineMode();
+  const std::string_view pushBytes = push ? keyboardMode_.Push() : std::string_view{};
   if (decision.cursorShapes) renderer_.SetCursorShapes(*decision.cursorShapes);
   if (decision.repeatCarriedOut) renderer_.TakeRepeatCarriedOut();
   if (decision.cursorColourAllowed) renderer_.AllowCursorColour();
   if (decision.trueColour) renderer_.TakeTrueColour();
-  if (rescueChanged) PublishRescueBytes();
+  if (decision.cursorColourBefore) renderer_.TakeCursorColourBefore(*decision.cursorColourBefore);
+  // The rescue learns of the push before the terminal does: a crash in
+  // between pops a mode never pushed, which the terminal takes as nothing.
+  if (decision.rescueChanged || !pushBytes.empty()) PublishRescueBytes();
+  if (!pushBytes.empty()) Write(pushBytes);
 }
 
 void TerminalDisplay::PublishRescueBytes() {

@@ -17,6 +17,8 @@ namespace ostrivane {
 inline constexpr std::uint8_t kUtf8C1Lead = 0xC2;  // U+0080-U+009F in UTF-8
 inline constexpr std::uint8_t kDcs = 'P';
 inline constexpr std::uint8_t kC1Dcs = 0x90;
+inline constexpr std::uint8_t kOsc = ']';
+inline constexpr std::uint8_t kC1Osc = 0x9D;
 
 // ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM).
 bool IntroducesString(std::uint8_t escFinal);
@@ -50,6 +52,11 @@ std::optional<TerminalReply> CursorStyleReply(std::span<const std::uint8_t> cont
 // A DCS's content as an answer that says 24-bit colour shows: RGB or Tc
 // found by XTGETTCAP, or DECRQSS m reading back the 24-bit background set.
 std::optional<TerminalReply> TrueColourReply(std::span<const std::uint8_t> content);
+// An OSC's content as the answer to the cursor-colour question: 12 ; rgb:
+// and three components of 1-4 hex digits each, split by '/'.
+std::optional<TerminalReply> CursorColourReply(std::span<const std::uint8_t> content);
+// CSI > ... c, whatever its parameters: the secondary device attributes.
+std::optional<TerminalReply> SecondaryAttributesReply(const Sequence& sequence);
 // A CSI ? sequence as the answer it is: the kitty keyboard flags, the
 // device attributes, a mode report; nothing for any other.
 std::optional<TerminalReply> PrivateReportReply(const Sequence& sequence);

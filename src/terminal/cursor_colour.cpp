@@ -27,4 +27,10 @@ std::string CursorColourSequence(std::uint8_t pcColour) {
   return "\x1b]12;" + std::string(hex.data()) + "\x1b\\";
 }
 
+std::string CursorColourSequence(const std::array<std::uint16_t, 3>& colour) {
+  std::array<char, 24> text{};
+  std::snprintf(text.data(), text.size(), "rgb:%04x/%04x/%04x", colour[0], colour[1], colour[2]);
+  return "\x1b]12;" + std::string(text.data()) + "\x1b\\";
+}
+
 }  // namespace ostrivane

@@ -1,7 +1,6 @@
 #include "terminal/hand_back.h"
 
 #include "base/control_bytes.h"
-#include "terminal/cursor_colour.h"
 #include "terminal/line_mode.h"
 #include "terminal/mode_bytes.h"
 #include "terminal/start_up_queries.h"
@@ -18,7 +17,7 @@ std::string HandBack(const TerminalState* known, const TerminalProfile& profile,
   out += kAutowrapOn;
   out += kResetPen;
   if (known == nullptr || known->cursorShape != CursorShape::TerminalDefault) out += profile.cursorShapes.restore;
-  if (profile.cursorColour && (known == nullptr || known->cursorColour)) out += kCursorColourReset;
+  if (profile.cursorColour && (known == nullptr || known->cursorColour)) out += profile.cursorColourBack;
   if (known == nullptr || known->cursorShown != true) out += kShowCursor;
   out += changes.keyboardPop;
   out += profile.keypadOff;

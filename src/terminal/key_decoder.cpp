@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/control_bytes.h"
+#include "terminal/answer_string_shape.h"
 #include "terminal/control_strings.h"
 #include "terminal/pc_key_tables.h"
 #include "terminal/sequence_scanner.h"
@@ -41,15 +42,20 @@ Step KeyStep(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
 Step PartialAtEnd(std::size_t length, bool endOfInput) { return endOfInput ? Dropped(length) : NeedMore(); }
 Step ReplyStep(TerminalReply reply, std::size_t length) { return {Outcome::Reply, length, {}, {}, false, reply}; }
 
-// The one string the display asks for, a DCS, after its introducer.
+// The strings the display asks for, a DCS or an OSC, after the introducer.
 struct ControlString {
   std::size_t contentStart;  // after the introducer
   bool utf8;       // U+009C ends it too
   Step loneAtEnd;  // a pause right after the introducer: what it was instead
+  bool osc = false;
 };
 
 Step FinishString(Bytes bytes, const ControlString& string, std::size_t contentEnd, std::size_t length) {
   const Bytes content = bytes.subspan(string.contentStart, contentEnd - string.contentStart);
+  if (string.osc) {
+    if (const std::optional<TerminalReply> reply = CursorColourReply(content)) return ReplyStep(*reply, length);
+    return Dropped(length);
+  }
   if (const std::optional<TerminalReply> reply = CursorStyleReply(content)) return ReplyStep(*reply, length);
   if (const std::optional<TerminalReply> reply = TrueColourReply(content)) return ReplyStep(*reply, length);
   return Dropped(length);
@@ -67,6 +73,22 @@ Step DecodeControlString(Bytes bytes, const ControlString& string, bool endOfInp
   if (!endOfInput) return NeedMore();
   if (bytes.size() == string.contentStart) return string.loneAtEnd;
   return Dropped(bytes.size());
+}
+
+// While an answer string is awaited, any DCS or OSC is taken whole; at other times
+// only one that begins as an answer does (a late one). Nothing: the
+// introducer is the caller's key, and what follows it keys.
+std::optional<Step> DecodeAnswerString(Bytes bytes, const ControlString& string, KeyDecoderOptions options,
+                                       bool endOfInput) {
+  if (options.answerStringAwaited) return DecodeControlString(bytes, string, endOfInput);
+  switch (MatchAnswerStringStart(bytes.subspan(string.contentStart), string.osc)) {
+    case AnswerStringStart::Other: return std::nullopt;
+    case AnswerStringStart::Unfinished:
+      if (endOfInput) return std::nullopt;
+      return NeedMore();
+    case AnswerStringStart::Answer: break;
+  }
+  return DecodeControlString(bytes, string, endOfInput);
 }
 
 Step SequenceKey(const KeyForms& forms, Modifiers modifiers, std::size_t length) {
@@ -132,6 +154,9 @@ Step InterpretCsi(const Sequence& sequence, std::size_t length) {
   if (sequence.marker == '?') {
     const std::optional<TerminalReply> reply = PrivateReportReply(sequence);
     return reply ? ReplyStep(*reply, length) : SequenceDropped(length);
+  }
+  if (const std::optional<TerminalReply> attributes = SecondaryAttributesReply(sequence)) {
+    return ReplyStep(*attributes, length);
   }
   if (const std::optional<TerminalReply> position = CursorPositionReply(sequence)) return ReplyStep(*position, length);
   if (!sequence.KeyShaped()) return SequenceDropped(length);
@@ -206,8 +231,9 @@ Step DecodeTypedCharacter(Bytes bytes, const KeyDecoderOptions& options, bool en
     case Utf8Char::State::Broken: return Dropped(typed.length);
     case Utf8Char::State::Complete: break;
   }
-  if (typed.codePoint == kC1Dcs && options.answerStringAwaited) {
-    return DecodeControlString(bytes, {typed.length, true, Dropped(typed.length)}, endOfInput);
+  if (typed.codePoint == kC1Dcs || typed.codePoint == kC1Osc) {
+    const ControlString string{typed.length, true, Dropped(typed.length), typed.codePoint == kC1Osc};
+    if (const std::optional<Step> answer = DecodeAnswerString(bytes, string, options, endOfInput)) return *answer;
   }
   return KeyStep(TypedCharacterForms(typed.codePoint), kNoModifiers, typed.length);
 }
@@ -236,9 +262,10 @@ Step DecodeEscape(Bytes bytes, KeyDecoderOptions options, bool endOfInput) {
   if (next == '[') return DecodeCsi(bytes, endOfInput);
   if (next == 'O') return DecodeSs3(bytes, endOfInput);
   if (next == kEsc) return DecodeDoubleEscape(bytes, options, endOfInput);
-  if (next == kDcs && options.answerStringAwaited) {
+  if (next == kDcs || next == kOsc) {
     // Nothing came after it in time: Alt with that key.
-    return DecodeControlString(bytes, {2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2)}, endOfInput);
+    const ControlString string{2, !options.cp437Input, KeyStep(CodePointForms(next), kAlt, 2), next == kOsc};
+    if (const std::optional<Step> answer = DecodeAnswerString(bytes, string, options, endOfInput)) return *answer;
   }
   if (options.escJoinedByMultiplexer && next >= 0x20 && next < 0x7F) {
     return KeyStep(ControlByteForms(kEsc), kNoModifiers, 1);
@@ -304,17 +331,36 @@ DecodedKey Finish(const Step& step) {
   return {Outcome::Event, step.length, event};
 }
 
-// The held bytes can only be the start of a terminal's answer: CSI ?, or a
-// control string with something after its introducer.
-bool HoldsReplySequenceStart(Bytes held) {
-  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && held[2] == '?';
+bool HoldsCsiIntroducer(Bytes held) { return held.size() == 2 && held[0] == kEsc && held[1] == '['; }
+
+// A CSI whose parameters have begun: a pause there cut a sequence, key or
+// answer, whose rest means nothing on its own.
+bool HoldsSequenceParameters(Bytes held) {
+  return held.size() >= 3 && held[0] == kEsc && held[1] == '[' && IsParameterByte(held[2]);
 }
 
-// Only the awaited DCS is ever held past its introducer.
+// The held bytes can only be the start of a terminal's answer: a CSI with a
+// marker (no key has one), or a string as below.
+bool HoldsReplySequenceStart(Bytes held) {
+  return HoldsSequenceParameters(held) && held[2] >= '<' && held[2] <= '?';
+}
+
+// A DCS or an OSC held past its introducer, and how far it begins as an
+// answer.
+std::optional<AnswerStringStart> HeldStringStart(Bytes held, KeyDecoderOptions options) {
+  if (held.size() < 3) return std::nullopt;
+  const bool escForm = held[0] == kEsc && (held[1] == kDcs || held[1] == kOsc);
+  const bool c1Form = !options.cp437Input && held[0] == kUtf8C1Lead && (held[1] == kC1Dcs || held[1] == kC1Osc);
+  if (!escForm && !c1Form) return std::nullopt;
+  const bool osc = held[1] == kOsc || held[1] == kC1Osc;
+  return MatchAnswerStringStart(held.subspan(2), osc);
+}
+
+// Any DCS or OSC while one is awaited; at other times only one that begins as an
+// answer is ever held past its introducer.
 bool HoldsStringStart(Bytes held, KeyDecoderOptions options) {
-  if (held.size() < 3) return false;
-  if (held[0] == kEsc) return held[1] == kDcs;
-  return !options.cp437Input && held[0] == kUtf8C1Lead && held[1] == kC1Dcs;
+  const std::optional<AnswerStringStart> start = HeldStringStart(held, options);
+  return start && (options.answerStringAwaited || *start != AnswerStringStart::Other);
 }
 
 bool HoldsReplyStart(Bytes held, KeyDecoderOptions options) {
@@ -352,10 +398,12 @@ std::vector<KeyEvent> KeyDecoder::Timeout() {
     }
     return {};
   }
-  if (mode_ == Mode::Keys && HoldsReplyStart(pending_, options_)) {
-    mode_ = HoldsReplySequenceStart(pending_) ? Mode::AnswerSequenceRest : Mode::AnswerStringRest;
-    answerRestSkipped_ = 0;
-    pending_.clear();
+  if (mode_ != Mode::Keys) return {};
+  if (const std::optional<Mode> cut = ModeAtPause()) {
+    // An Esc last in a string may begin its ST: the byte after it tells.
+    const bool stStart = *cut == Mode::AnswerStringRest && pending_.back() == kEsc;
+    mode_ = stStart ? Mode::AnswerStringEscape : *cut;
+    if (mode_ != Mode::HeldAnswerStart) pending_.clear();
     return {};
   }
   std::vector<KeyEvent> events;
@@ -368,13 +416,16 @@ bool KeyDecoder::AwaitsTimeout() const {
 }
 
 bool KeyDecoder::HoldsSequenceStart() const {
+  // The pause may have ended what was held: the gap after it may be a
+  // person's, no link's.
+  if (mode_ == Mode::CutCsiIntroducer || mode_ == Mode::HeldAnswerStart) return false;
   return mode_ != Mode::Keys || (pending_.size() >= 2 && pending_[0] == kEsc) ||
          (pending_.size() >= 2 && pending_[0] == kUtf8C1Lead && !options_.cp437Input);
 }
 
 void KeyDecoder::AwaitAnswerStrings(bool awaited) {
   options_.answerStringAwaited = awaited;
-  if (!awaited && mode_ == Mode::AnswerStringRest) {
+  if (!awaited && mode_ == Mode::AnswerStringRest && !answerRestShaped_) {
     mode_ = Mode::Keys;
     pending_.clear();  // at most the Esc that might have begun its ST
   }
@@ -392,10 +443,15 @@ void KeyDecoder::DecodePending(std::vector<KeyEvent>& events, bool endOfInput) {
   std::size_t start = 0;
   while (start < pending_.size()) {
     const Bytes rest(pending_.data() + start, pending_.size() - start);
-    if (mode_ == Mode::OverlongSequence || mode_ == Mode::AnswerSequenceRest) {
+    if (mode_ == Mode::OverlongSequence || mode_ == Mode::SequenceRest) {
       start += SkipOverlongSequence(rest);
       continue;
     }
+    if (mode_ == Mode::CutCsiIntroducer) {
+      mode_ = IsParameterByte(rest[0]) ? Mode::SequenceRest : Mode::Keys;
+      continue;
+    }
+    if (mode_ == Mode::HeldAnswerStart) mode_ = Mode::Keys;  // the held bytes and the new ones tell
     if (mode_ == Mode::AnswerStringEscape) {
       mode_ = Mode::Keys;
       if (rest[0] == '\\') {
@@ -431,6 +487,20 @@ std::size_t KeyDecoder::SkipOverlongSequence(std::span<const std::uint8_t> bytes
   return bytes.size();
 }
 
+// A pause after more than a key's start: the rest of a cut sequence or
+// answer string is dropped, and what may begin a late answer string waits
+// for the byte that tells.
+std::optional<KeyDecoder::Mode> KeyDecoder::ModeAtPause() {
+  const Bytes held(pending_);
+  if (HoldsSequenceParameters(held)) return Mode::SequenceRest;
+  if (HoldsCsiIntroducer(held) && !options_.escJoinedByMultiplexer) return Mode::CutCsiIntroducer;
+  if (!HoldsStringStart(held, options_)) return std::nullopt;
+  answerRestShaped_ = HeldStringStart(held, options_) == AnswerStringStart::Answer;
+  answerRestSkipped_ = 0;
+  if (options_.answerStringAwaited || answerRestShaped_) return Mode::AnswerStringRest;
+  return Mode::HeldAnswerStart;
+}
+
 void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
   const bool afterCarriageReturn = std::exchange(lastWasCarriageReturn_, event == kEnter);
   if (options_.lineFeedIsEnter && event == kCtrlEnter) {
@@ -442,7 +512,7 @@ void KeyDecoder::TakeEvent(std::vector<KeyEvent>& events, KeyEvent event) {
 }
 
 // Up to the answer's ST or BEL, which go with it; an Esc that is no ST ends
-// it, and so does the bound (well past the cursor-style answer), so that
+// it, and so does the bound (past the cursor-style and colour answers), so that
 // keys come through again. An Esc or C1 lead at the end waits for the byte
 // that tells whether it begins the ST.
 std::size_t KeyDecoder::SkipAnswerStringRest(std::span<const std::uint8_t> bytes) {

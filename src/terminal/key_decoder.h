@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,9 +36,11 @@ struct KeyDecoderOptions {
   // A PC-ANSI client's doorway mode: NUL and a byte are the PC extended key
   // with that scan code, as the DOS keyboard gave it.
   bool doorwayKeys = false;
-  // The terminal's answer string (a DCS) is awaited: ESC P opens a string
-  // taken whole. Otherwise ESC P, ESC ], ESC _ and ESC ^ are Alt keys, since
-  // a terminal sends control strings only when asked.
+  // The terminal's answer strings (a DCS, an OSC) are awaited: ESC P and
+  // ESC ] open a string taken whole. Otherwise ESC P, ESC ], ESC _ and ESC ^
+  // are Alt keys, since a terminal sends control strings only when asked;
+  // only a string that begins as an answer does (one that came late) is
+  // still taken whole.
   bool answerStringAwaited = false;
 };
 
@@ -73,7 +76,8 @@ class KeyDecoder {
   std::vector<KeyEvent> Feed(std::span<const std::uint8_t> bytes);
   // The Esc wait passed without a byte: a lone Esc becomes the Esc key, a
   // cut-off sequence is dropped whole, and the rest of a cut-off answer of
-  // the terminal is dropped whenever it comes.
+  // the terminal, or of a sequence whose parameters had begun, is dropped
+  // whenever it comes.
   std::vector<KeyEvent> Timeout();
   // A partial match is held: the host should call Timeout after the Esc
   // wait without a byte.
@@ -87,24 +91,34 @@ class KeyDecoder {
   // rest of one cut off by a pause is no longer dropped.
   void AwaitAnswerStrings(bool awaited);
   // Forgets the start of a key held (type-ahead discarded). The start of
-  // what can only be a reply is kept, and so is the dropping of a cut-off
-  // answer's rest, so that its rest is not typed.
+  // what can only be a reply, or may begin a late answer string, is kept,
+  // and so is the dropping of a cut-off answer's rest, so that its rest is
+  // not typed.
   void Reset();
 
  private:
   enum class Mode : std::uint8_t {
     Keys,
     OverlongSequence,
-    // A pause came inside an answer of the terminal: the rest of it, however
-    // late, is dropped, never typed.
-    AnswerSequenceRest,
+    // A pause came inside an answer of the terminal, or inside a sequence
+    // past its introducer: the rest of it, however late, is dropped, never
+    // typed.
+    SequenceRest,
     AnswerStringRest,
+    // A pause came right after a CSI introducer: a parameter byte next
+    // begins the rest of its sequence; any other byte is a key.
+    CutCsiIntroducer,
+    // A pause came inside what may begin a late answer string (ESC P 1):
+    // the bytes are held until the next one tells whether they begin one or
+    // were Alt-P and keys.
+    HeldAnswerStart,
     // An Esc in that rest met a pause: a backslash next is its ST; anything
     // else shows it was the Esc key.
     AnswerStringEscape,
   };
 
   void DecodePending(std::vector<KeyEvent>& events, bool endOfInput);
+  std::optional<Mode> ModeAtPause();
   std::size_t SkipOverlongSequence(std::span<const std::uint8_t> bytes);
   std::size_t SkipAnswerStringRest(std::span<const std::uint8_t> bytes);
   void TakeEvent(std::vector<KeyEvent>& events, KeyEvent event);
@@ -114,6 +128,9 @@ class KeyDecoder {
   std::vector<std::uint8_t> pending_;
   std::vector<TerminalReply> replies_;
   std::size_t answerRestSkipped_ = 0;
+  // The string whose rest is dropped began as an answer does: it stays
+  // dropped when the round ends.
+  bool answerRestShaped_ = false;
   bool lastWasCarriageReturn_ = false;
 };
 

@@ -17,6 +17,10 @@ void TerminalRenderer::TakeRepeatCarriedOut() { ostrivane::TakeRepeatCarriedOut(
 
 void TerminalRenderer::AllowCursorColour() { ostrivane::AllowCursorColour(profile_); }
 
+void TerminalRenderer::TakeCursorColourBefore(const std::array<std::uint16_t, 3>& colour) {
+  ostrivane::TakeCursorColourBefore(profile_, colour);
+}
+
 void TerminalRenderer::TakeTrueColour() {
   const ColourDepth before = profile_.colours;
   ostrivane::TakeTrueColour(profile_);

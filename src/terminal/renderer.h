@@ -3,6 +3,8 @@
 // the window a smaller terminal shows, and hands each new frame to the pure
 // render step.
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "screen/frame.h"
@@ -49,6 +51,9 @@ class TerminalRenderer {
   // The terminal answered the start-up questions: the cursor may take its
   // cell's colour (OSC 12).
   void AllowCursorColour();
+  // The terminal told the cursor's colour before the run: the last frame
+  // and the rescue set it again.
+  void TakeCursorColourBefore(const std::array<std::uint16_t, 3>& colour);
   // The terminal shows 24-bit colour: everything is drawn again in the
   // exact VGA palette.
   void TakeTrueColour();

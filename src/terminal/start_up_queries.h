@@ -3,6 +3,8 @@
 // answers tell. The first picture never waits for them: each answer changes
 // the display from the moment it comes.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,15 +30,32 @@ inline constexpr int kColumnAfterRepeat = 3;
 inline constexpr std::string_view kTrueColourQueries =
     "\x1bP+q524742\x1b\\\x1bP+q5463\x1b\\\x1b[48;2;1;2;3m\x1bP$qm\x1b\\\x1b[m";
 
+// The secondary device attributes: a terminal that answers neither 24-bit
+// question, or cannot be given its own cursor shape back, may still be
+// known by its name and version.
+inline constexpr std::string_view kSecondaryAttributesQuery = "\x1b[>c";
+
+// The cursor's colour, where the entry has no Cr to give it back: the
+// ending sets it again as the terminal told it, since some terminals
+// ignore OSC 112.
+inline constexpr std::string_view kCursorColourQuery = "\x1b]12;?\x1b\\";
+
 // The kitty keyboard flags, whether mode 2026 (synchronized output) is
 // known, the cursor style (DECRQSS).
 inline constexpr std::string_view kFirstQueries = "\x1b[?u\x1b[?2026$p\x1bP$q q\x1b\\";
 // The primary device attributes, which every terminal answers: the round's end.
 inline constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
 
-// The first queries, 24-bit colour where it is worth asking, the REP probe,
-// then the device attributes.
-std::string StartUpQueries(bool asksTrueColour);
+// What the round asks beside its first queries.
+struct StartUpAsks {
+  bool trueColour = false;    // 24-bit colour is worth asking about
+  bool cursorColour = false;  // the cursor's colour before the run
+};
+
+// The first queries, the cursor's colour and 24-bit colour where each is
+// asked, the secondary device attributes, the REP probe, then the primary
+// device attributes.
+std::string StartUpQueries(StartUpAsks asks);
 
 // Disambiguated keys (Esc as CSI 27 u) pushed onto the terminal's stack of
 // keyboard modes, and taken off again.
@@ -55,7 +74,15 @@ bool AsksTerminal(const TerminalFacts& facts);
 class TerminalAnswers {
  public:
   enum class News : std::uint8_t {
-    Nothing, KittyKeyboard, SynchronizedOutput, CursorStyle, RepeatCarriedOut, TrueColour, RoundEnded
+    Nothing,
+    KittyKeyboard,
+    SynchronizedOutput,
+    CursorStyle,
+    CursorColour,
+    RepeatCarriedOut,
+    TrueColour,
+    CursorShapeNotGivenBack,  // the terminal knows no way back to its own cursor shape
+    RoundEnded
   };
 
   News Take(const TerminalReply& reply);
@@ -68,8 +95,12 @@ class TerminalAnswers {
   // The repeat probe's cursor report came, whatever it said.
   bool positionReported() const { return positionReported_; }
   bool trueColour() const { return trueColour_; }
+  // OSC 12's answer: red, green, blue in 16 bits each.
+  std::optional<std::array<std::uint16_t, 3>> cursorColour() const { return cursorColour_; }
 
  private:
+  News TakeTrueColour();
+
   bool roundOpen_ = true;
   bool kittyKeyboard_ = false;
   bool synchronizedOutput_ = false;
@@ -77,6 +108,15 @@ class TerminalAnswers {
   bool positionReported_ = false;
   bool repeatCarriedOut_ = false;
   bool trueColour_ = false;
+  std::optional<std::array<std::uint16_t, 3>> cursorColour_;
 };
+
+// The secondary device attributes of a terminal that shows 24-bit colour
+// though it answers neither XTGETTCAP nor DECRQSS m.
+bool ShowsTrueColourByAttributes(const TerminalReply& attributes);
+// Those of a terminal that does not tell its cursor style and takes
+// DECSCUSR 0 as a blinking block: no sequence gives it back the shape its
+// user set.
+bool KeepsNoWayBackToItsCursorShape(const TerminalReply& attributes);
 
 }  // namespace ostrivane

@@ -17,6 +17,18 @@ StartUpRound::Decision StartUpRound::Take(const TerminalReply& reply, const Term
         decision.rescueChanged = true;
       }
       break;
+    case TerminalAnswers::News::CursorColour:
+      if (!asked_.cursorColour) break;
+      decision.cursorColourBefore = answers_.cursorColour();
+      decision.rescueChanged = true;
+      break;
+    case TerminalAnswers::News::CursorShapeNotGivenBack:
+      // Its user's shape stays rather than the PC's two, which could not
+      // be undone.
+      if (!profile.cursorShapes.styleAskable) break;
+      decision.cursorShapes = CursorShapeBytes{};
+      decision.rescueChanged = true;
+      break;
     case TerminalAnswers::News::TrueColour:
       decision.trueColour = true;
       break;

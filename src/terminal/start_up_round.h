@@ -1,7 +1,7 @@
 #pragma once
 // The round of questions the display asks the terminal at start-up, and
 // what each answer decides for the display: the keyboard mode to push,
-// synchronized output, the cursor style the ending gives back.
+// synchronized output, the cursor style and colour the ending gives back.
 
 #include <optional>
 #include <string>
@@ -17,20 +17,23 @@ class StartUpRound {
  public:
   // asks: the questions go out (the profile allows them and the keyboard is
   // the display's terminal, since the answers arrive as typed bytes);
-  // asksTrueColour: 24-bit colour among them.
-  StartUpRound(bool asks, bool asksTrueColour)
-      : asks_(asks), questions_(asks ? StartUpQueries(asksTrueColour) : std::string()) {}
+  // asked: what is asked beside the first queries.
+  StartUpRound(bool asks, StartUpAsks asked)
+      : asks_(asks), asked_(asked), questions_(asks ? StartUpQueries(asked) : std::string()) {}
 
   // What to write at start: the questions, or nothing.
   std::string_view Questions() const { return questions_; }
 
   struct Decision {
     bool pushKeyboard = false;                // a kitty keyboard: push disambiguated keys
-    std::optional<CursorShapeBytes> cursorShapes;  // DECSCUSR, the reported style at the end
+    // DECSCUSR and the reported style at the end, or no shapes at all
+    std::optional<CursorShapeBytes> cursorShapes;
     bool rescueChanged = false;               // what a rescue writes is different now
     bool repeatCarriedOut = false;            // REP (and ECH) may be used now
     bool cursorColourAllowed = false;         // the round ended: OSC 12 may be sent
     bool trueColour = false;                  // the terminal shows 24-bit colour
+    // The cursor's colour before the run, as asked: the ending sets it again.
+    std::optional<std::array<std::uint16_t, 3>> cursorColourBefore;
   };
   Decision Take(const TerminalReply& reply, const TerminalProfile& profile);
 
@@ -42,6 +45,7 @@ class StartUpRound {
 
  private:
   bool asks_;
+  StartUpAsks asked_;
   std::string questions_;
   TerminalAnswers answers_;
 };

@@ -36,6 +36,11 @@ bool IsAnsiSysTerminal(std::string_view term) {
   return term.starts_with("ansi.sys") || term.starts_with("nansi.sys");
 }
 
+// st draws 24-bit SGR exactly, but its own entries lack RGB and Tc, and it
+// answers neither XTGETTCAP nor DECRQSS m: its names say it (st52, the
+// Atari ST, is another terminal).
+bool IsStTerminal(std::string_view term) { return term == "st" || term.starts_with("st-"); }
+
 bool InsideGnuScreen(const TerminalFacts& facts) {
   return facts.sty || (facts.term.starts_with("screen") && !facts.tmux);
 }
@@ -52,7 +57,9 @@ bool IsCp437Codeset(std::string_view codeset) {
 ColourDepth ColoursFromFacts(const TerminalFacts& facts) {
   if (!facts.noColor.empty()) return ColourDepth::NoColour;
   const bool colortermSays24Bit = facts.colorterm == "truecolor" || facts.colorterm == "24bit";
-  if (facts.rgb || (colortermSays24Bit && !InsideGnuScreen(facts))) return ColourDepth::TrueColour;
+  if (facts.rgb || IsStTerminal(facts.term) || (colortermSays24Bit && !InsideGnuScreen(facts))) {
+    return ColourDepth::TrueColour;
+  }
   if (facts.colours >= 256) return ColourDepth::Colours256;
   if (facts.colours >= 16) return ColourDepth::Colours16;
   return ColourDepth::Colours8;
@@ -90,6 +97,8 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
   profile.eraseCharactersOnceSeen = facts.eraseCharacters;
   profile.keys = KeyDecoderOptionsFor(facts, profile.glyphs, profile.lineMode);
   if (EntrySetsCursorColour(facts)) AllowCursorColour(profile);
+  profile.asksCursorColour =
+      profile.asksTerminal && facts.cursorColourReset.empty() && profile.colours != ColourDepth::NoColour;
   if (!profile.lineMode) {
     profile.keypadOn = WithoutPadding(facts.keypadTransmit);
     profile.keypadOff = WithoutPadding(facts.keypadLocal);
@@ -99,6 +108,10 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts) {
 
 void AllowCursorColour(TerminalProfile& profile) {
   profile.cursorColour = !profile.lineMode && profile.colours != ColourDepth::NoColour;
+}
+
+void TakeCursorColourBefore(TerminalProfile& profile, const std::array<std::uint16_t, 3>& colour) {
+  if (profile.asksCursorColour) profile.cursorColourBack = CursorColourSequence(colour);
 }
 
 void TakeTrueColour(TerminalProfile& profile) {

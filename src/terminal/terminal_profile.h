@@ -2,9 +2,12 @@
 // What the display gets, chosen once from what the environment and the
 // terminfo entry say about the terminal: one field for each choice.
 
+#include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "terminal/cursor_colour.h"
 #include "terminal/cursor_shapes.h"
 #include "terminal/glyph_encoding.h"
 #include "terminal/key_decoder.h"
@@ -46,6 +49,11 @@ struct TerminalProfile {
   // every ending (OSC 112): where the entry has Cs and Cr, or once the
   // terminal answered the start-up questions (AllowCursorColour).
   bool cursorColour = false;
+  // Where the entry has no Cr, the start-up round asks the cursor's colour,
+  // and the ending sets the colour told (TakeCursorColourBefore): some
+  // terminals ignore OSC 112.
+  bool asksCursorColour = false;
+  std::string cursorColourBack{kCursorColourReset};  // what gives the colour back
   // The entry's keypad transmit mode, on from the start and off at every
   // ending, as a curses program's keypad mode: the key strings of the entry
   // hold only in it. Empty in line mode and where the entry has none.
@@ -57,6 +65,9 @@ TerminalProfile ProfileFromFacts(const TerminalFacts& facts);
 // The terminal answered the start-up questions: a terminal that modern
 // takes OSC 12, where colours are drawn at all.
 void AllowCursorColour(TerminalProfile& profile);
+// The terminal told the cursor's colour before the run (red, green, blue
+// in 16 bits each): the endings set it again, where it was asked.
+void TakeCursorColourBefore(TerminalProfile& profile, const std::array<std::uint16_t, 3>& colour);
 // The terminal said it shows 24-bit colour: the exact VGA palette, where
 // it was asked.
 void TakeTrueColour(TerminalProfile& profile);
@@ -65,7 +76,8 @@ void TakeTrueColour(TerminalProfile& profile);
 void TakeRepeatCarriedOut(TerminalProfile& profile);
 // NO_COLOR first; then 24-bit where terminfo says RGB or COLORTERM says so
 // (but not inside GNU screen, which passes the outer COLORTERM on and cannot
-// show it); else terminfo's colour count: 256, 16, else 8.
+// show it) or TERM is one of st's own names; else terminfo's colour count:
+// 256, 16, else 8.
 ColourDepth ColoursFromFacts(const TerminalFacts& facts);
 // A PC-ANSI terminal (TERM syncterm, ansi-bbs, pcansi*) gets CP437 whatever
 // the locale; else the locale's charset decides.

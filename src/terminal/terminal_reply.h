@@ -4,6 +4,7 @@
 // keys. TerminalKeyEvents hands each to its reply handler, and the display
 // acts on them.
 
+#include <array>
 #include <cstdint>
 
 namespace ostrivane {
@@ -18,15 +19,25 @@ struct TerminalReply {
     // DCS 1 + r 524742 (RGB) or 5463 (Tc) ST, or DCS 1 $ r ... 48:2::1:2:3 m ST:
     // the terminal shows 24-bit colour
     TrueColour,
+    // CSI > Pp ; Pv ; Pc c: the answer to CSI > c, which names the terminal
+    // and its version; it does not end the round
+    SecondaryDeviceAttributes,
+    // OSC 12 ; rgb:R/G/B, ended by BEL or ST: the cursor's colour
+    CursorColour,
   };
   Kind kind = Kind::DeviceAttributes;
   // KeyboardFlags: the flags; DeviceAttributes: the first parameter (the
   // conformance class, 62 for a VT220's); ModeReport: the mode; CursorStyle: Ps;
-  // CursorPosition: the row.
+  // CursorPosition: the row; SecondaryDeviceAttributes: Pp, the terminal's type.
   int value = 0;
   // ModeReport: 0 unknown mode, 1 set, 2 reset, 3 always set, 4 always
-  // reset; CursorPosition: the column.
+  // reset; CursorPosition: the column; SecondaryDeviceAttributes: Pv, its version.
   int setting = 0;
+  // SecondaryDeviceAttributes: Pc.
+  int third = 0;
+  // CursorColour: red, green and blue, each scaled to 16 bits as X reads
+  // a component of 1-4 hex digits.
+  std::array<std::uint16_t, 3> colour{};
   friend bool operator==(const TerminalReply&, const TerminalReply&) = default;
 };
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <span>
 #include <vector>
 
@@ -81,9 +82,14 @@ void CheckReplies(const std::vector<TerminalReply>& replies, Bytes stream) {
   FUZZ_CHECK(replies.size() <= stream.size() / 4);  // the shortest, CSI ? c, has four bytes
   for (const TerminalReply& reply : replies) {
     FUZZ_CHECK(reply.value >= 0);
-    const bool twoNumbers =
-        reply.kind == TerminalReply::Kind::ModeReport || reply.kind == TerminalReply::Kind::CursorPosition;
+    const bool attributes = reply.kind == TerminalReply::Kind::SecondaryDeviceAttributes;
+    const bool twoNumbers = reply.kind == TerminalReply::Kind::ModeReport ||
+                            reply.kind == TerminalReply::Kind::CursorPosition || attributes;
     if (!twoNumbers) FUZZ_CHECK(reply.setting == 0);
+    if (!attributes) FUZZ_CHECK(reply.third == 0);
+    if (reply.kind != TerminalReply::Kind::CursorColour) {
+      FUZZ_CHECK(reply.colour == (std::array<std::uint16_t, 3>{}));
+    }
     if (reply.kind == TerminalReply::Kind::CursorPosition) FUZZ_CHECK(reply.value >= 2 && reply.setting >= 0);
   }
 }
@@ -112,6 +118,7 @@ std::vector<KeyEvent> Append(std::vector<KeyEvent> into, const std::vector<KeyEv
 constexpr std::uint8_t kPlainKey = 'q';
 constexpr KeyEvent kPlainKeyEvent{'q', 0x10};
 constexpr KeyEvent kEscKeyEvent{0x1B, 0x01};
+constexpr KeyEvent kAltPEvent{0, 0x19};
 
 // The terminal falls silent. A timeout inside an overlong sequence may start
 // another one, which the host's next timeout ends; after that no partial
@@ -119,6 +126,9 @@ constexpr KeyEvent kEscKeyEvent{0x1B, 0x01};
 // at once, or after the rest of a cut-off answer has taken its bound's
 // worth; from the first one on each with its own read.
 constexpr int kMostKeysAnAnswersRestTakes = 33;
+// What a pause held as the start of a late answer string (ESC P 1 $, or
+// inside a multiplexer Esc, P, 1, $) comes out as keys with the key after it.
+constexpr std::size_t kMostKeysHeldAtAPause = 4;
 
 std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> events) {
   events = Append(std::move(events), decoder.Timeout());
@@ -131,9 +141,15 @@ std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> ev
     ++taken;
   }
   // An Esc held in the rest of an answer string shows itself as the Esc key
-  // when the key after it is no backslash.
+  // when the key after it is no backslash; what may have begun a late
+  // answer string shows itself as its keys.
   FUZZ_CHECK(!typed.empty() && typed.back() == kPlainKeyEvent);
-  FUZZ_CHECK(typed.size() == 1 || (typed.size() == 2 && typed.front() == kEscKeyEvent));
+  FUZZ_CHECK(typed.size() <= kMostKeysHeldAtAPause + 1);
+  for (auto held = typed.begin(); held + 1 != typed.end(); ++held) {
+    const bool heldKey = held->charCode != 0 && std::string_view("P01$+").find(static_cast<char>(held->charCode)) !=
+                                                    std::string_view::npos;
+    FUZZ_CHECK(*held == kEscKeyEvent || *held == kAltPEvent || heldKey);
+  }
   events = Append(std::move(events), std::vector<KeyEvent>(typed.begin(), typed.end() - 1));
   const std::vector<KeyEvent> next = decoder.Feed(Bytes(&kPlainKey, 1));
   FUZZ_CHECK(next.size() == 1 && next.front() == kPlainKeyEvent);

@@ -147,10 +147,12 @@ constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
 // Only the renderer's own control sequences may reach the terminal: CSI
 // sequences, the display's cursor style query and the moves BS, CR, LF, and BEL. No other C0 or C1 control,
 // and no DEL, whatever the cells hold.
-// The cursor's colour, OSC 12 ; #rrggbb ST, or its reset, OSC 112 ST, at
-// the front of the bytes: their length, else 0.
+// The cursor's colour, OSC 12 ; #rrggbb ST, its question, OSC 12 ; ? ST, the
+// colour it told set again, OSC 12 ; rgb:rrrr/gggg/bbbb ST, or its reset,
+// OSC 112 ST, at the front of the bytes: their length, else 0.
 std::size_t CursorColourLength(std::string_view bytes) {
-  static const std::regex kCursorColour("^\x1b\\](12;#[0-9a-f]{6}|112)\x1b\\\\");
+  static const std::regex kCursorColour(
+      "^\x1b\\](12;#[0-9a-f]{6}|12;\\?|12;rgb:[0-9a-f]{4}/[0-9a-f]{4}/[0-9a-f]{4}|112)\x1b\\\\");
   std::match_results<std::string_view::const_iterator> match;
   if (!std::regex_search(bytes.begin(), bytes.end(), match, kCursorColour)) return 0;
   return static_cast<std::size_t>(match.length(0));

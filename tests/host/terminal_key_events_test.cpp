@@ -224,6 +224,14 @@ class AnswerRoundTest : public TerminalKeyEventsTest {
     keyboard_->AwaitAnswers(Clock::now() - ago);
   }
 
+  // Typed and read, then a pause well past the Esc wait.
+  void TypeThenPause(std::string_view bytes) {
+    Type(bytes);
+    AwaitTypedBytes();
+    EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+
   // Types the bytes one at a time, `gap` apart, as a slow link brings them;
   // no key may come out meanwhile.
   void TypeSlowly(std::string_view bytes, milliseconds gap) {
@@ -300,6 +308,32 @@ TEST_F(AnswerRoundTest, AnEscIsTheKeyAgainOnceTheAnswersAreGivenUp) {
   Type("\x1bPd");
   EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x19})) << "no answer string is awaited any more";
   EXPECT_EQ(NextEvent(), (KeyEvent{'d', 0x20}));
+}
+
+// After the give-up only the Esc wait holds a start, yet an answer is known
+// by its form: whole, or cut by a pause after ESC P 1 or ESC [, its rest
+// is no key; Alt-Shift-P and keys cut the same way stay keys.
+TEST_F(AnswerRoundTest, AfterTheGiveUpALateAnswerWholeOrCutIsNoKey) {
+  QuestionsSent(AnswerWait::kGivenUp + milliseconds(1));
+  Type("\x1bP1$r2 q\x1b\\\x1b[?2026;2$y");
+  AwaitTypedBytes();
+  EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt);
+  for (const auto& [start, rest] : {std::pair{"\x1bP1", "$r2 q\x1b\\"}, std::pair{"\x1b[", "?2026;2$y"}}) {
+    TypeThenPause(start);
+    EXPECT_EQ(keyboard_->WaitForActivity(), std::nullopt) << "the pause made a key of " << start + 1;
+    Type(rest);
+    AwaitTypedBytes();
+    EXPECT_EQ(keyboard_->TakeQueuedEvent(), std::nullopt) << "the rest of " << start + 1 << " was typed";
+  }
+  TypeThenPause("\x1bP1");
+  Type("x");
+  EXPECT_EQ(NextEvent(), (KeyEvent{0, 0x19})) << "Alt-P";
+  EXPECT_EQ(NextEvent(), (KeyEvent{'1', 0x02}));
+  EXPECT_EQ(NextEvent(), (KeyEvent{'x', 0x2D}));
+  const std::vector<TerminalReply> expected = {{TerminalReply::Kind::CursorStyle, 2, 0},
+                                               {TerminalReply::Kind::ModeReport, 2026, 2},
+                                               {TerminalReply::Kind::CursorStyle, 2, 0}};
+  EXPECT_EQ(replies_, expected) << "a late answer, whole or held across the pause, still reaches the display";
 }
 
 // The ending reads late answers for as long as the round still waits for

@@ -329,6 +329,25 @@ TEST(CursorStyleUntold, TheEndingGivesTheTerminalItsOwnDefaultShape) {
   EXPECT_EQ(ending.find("\x1b[2 q"), std::string::npos) << "not terminfo's steady block";
 }
 
+// qterminal tells no style, and takes DECSCUSR 0 as a blinking block; its
+// secondary attributes name it. No shape goes out all run, so the bar its
+// user set stays, through overwrite and insert mode and after the end.
+TEST(CursorStyleUntold, ATerminalWithNoWayBackToItsShapeKeepsItAllRun) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  options.emulatorAnswers = false;
+  options.extraAnswers = {{"\x1b[>c", "\x1b[>0;115;0c"}, {"\x1b[c", "\x1b[?1;2c"}};
+  auto session = dir.Start(options);
+  session->InjectIntoEmulator("\x1b[6 q");  // the user's bar
+  ASSERT_TRUE(ReachFirstQuestion(*session));
+  session->Type("ab\x1b[2~c");  // Insert, as xterm's entry spells it
+  ASSERT_TRUE(WaitForRowPrefix(*session, 7, QuestionPrompt(1) + "abc"));
+  session->SendSignal(SIGTERM);
+  ASSERT_EQ(session->WaitForExit(), 0);
+  EXPECT_FALSE(HasDecscusr(session->received()));
+  EXPECT_EQ(session->cursorShape(), CursorLook::BarLeft);
+}
+
 // vt220's entry has no Ss, but a terminal that answers the style question
 // speaks DECSCUSR: overwrite and insert show their shapes, and the style
 // it told comes back.
@@ -809,7 +828,7 @@ TEST(KittyKeyboard, ATerminalThatAnswersOnlyTheDeviceAttributesGetsNothingPushed
   session->SendSignal(SIGTERM);
   ASSERT_EQ(session->WaitForExit(), 0);
   const std::string& received = session->received();
-  EXPECT_EQ(received.rfind(StartUpQueries(false), 0), 0U) << "the queries first, without waiting";
+  EXPECT_EQ(received.rfind(StartUpQueries({}), 0), 0U) << "the queries first, without waiting";
   EXPECT_EQ(received.find(kPushDisambiguate), std::string::npos);
   EXPECT_EQ(received.find(kPopKeyboardMode), std::string::npos);
   EXPECT_EQ(received.find(kBeginSync), std::string::npos);
@@ -869,30 +888,43 @@ TEST(StartUpQueries, AnAnswerIsNeverTheKeyThatEndsTheFirstWait) {
 // question rows. Its entry has no Cs, but it answers the start-up questions:
 // the cursor takes its cell's foreground, as on the PC, and the end gives
 // the terminal's own cursor colour back. A terminal that answers nothing and
-// whose entry has no Cs gets no colour at all.
+// whose entry has no Cs gets no colour at all. st and rxvt-unicode ignore
+// OSC 112: where the entry has no Cr and the terminal told its cursor colour,
+// the end sets that colour again.
 TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowIt) {
+  constexpr std::string_view kQuestion = "\x1b]12;?\x1b\\";
+  constexpr std::string_view kReset = "\x1b]112\x1b\\";
+  constexpr std::string_view kToldColourAgain = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\";
   struct Case {
     const char* name;
+    const char* term;
     bool emulatorAnswers;
-    bool coloured;
+    bool tellsColour;      // OSC 12 ? is answered, as st answers it
+    bool asked;            // OSC 12 ? goes out
+    std::string_view end;  // what gives the colour back; empty: no colour set
   };
-  for (const Case& c : {Case{"answers the questions", true, true}, Case{"answers nothing", false, false}}) {
+  for (const Case& c : {Case{"answers the questions", "rxvt-unicode-256color", true, false, true, kReset},
+                        Case{"answers nothing", "rxvt-unicode-256color", false, false, true, ""},
+                        Case{"tells its cursor colour", "st-256color", true, true, true, kToldColourAgain},
+                        Case{"the entry has Cr", "xterm-256color", true, true, false, kReset}}) {
     SCOPED_TRACE(c.name);
     ProgramDirectory dir;
     TerminalOptions options;
-    options.term = "rxvt-unicode-256color";
+    options.term = c.term;
     options.emulatorAnswers = c.emulatorAnswers;
+    if (c.tellsColour) options.extraAnswers.push_back({std::string(kQuestion), "\x1b]12;rgb:cccc/cccc/cccc\x07"});
     auto session = dir.Start(options);
     ASSERT_TRUE(ReachFirstQuestion(*session));
     // On a typed glyph, whose foreground the terminal must show as it is.
-    session->Type("abc\x1b[7~");  // Home, as the entry spells it
+    session->Type("abc\x1b[D\x1b[D\x1b[D");
     const int glyphColumn = static_cast<int>(QuestionPrompt(1).size()) + 1;
     ASSERT_TRUE(session->WaitUntil([&](const TerminalSession& s) {
       return s.CellAt(s.cursorRow(), glyphColumn + 2).glyph == U'c' && s.cursorColumn() == glyphColumn;
     }));
     const std::string& received = session->received();
-    const std::size_t set = received.rfind("\x1b]12;");
-    if (c.coloured) {
+    EXPECT_EQ(received.find(kQuestion) != std::string::npos, c.asked);
+    const std::size_t set = received.rfind("\x1b]12;#");
+    if (!c.end.empty()) {
       ASSERT_NE(set, std::string::npos);
       const Cell under = session->CellAt(session->cursorRow(), session->cursorColumn());
       ASSERT_EQ(under.glyph, U'a');
@@ -905,31 +937,42 @@ TEST(CursorColour, TakesTheForegroundOfTheCellItStandsOnWhereTheTerminalCanShowI
     }
     session->SendSignal(SIGTERM);
     ASSERT_EQ(session->WaitForExit(), 0);
-    const std::size_t reset = session->received().rfind("\x1b]112\x1b\\");
-    if (c.coloured) {
-      EXPECT_NE(reset, std::string::npos);
-      EXPECT_GT(reset, session->received().rfind("\x1b]12;"));
-    } else {
-      EXPECT_EQ(reset, std::string::npos);
+    const std::string& all = session->received();
+    if (c.end.empty()) {
+      EXPECT_EQ(all.find(kReset), std::string::npos);
+      EXPECT_EQ(all.find(kToldColourAgain), std::string::npos);
+      continue;
     }
+    const std::size_t back = all.rfind(c.end);
+    ASSERT_NE(back, std::string::npos);
+    EXPECT_GT(back, all.rfind("\x1b]12;#")) << "given back after the last colour set";
+    const std::string_view other = c.end == kReset ? kToldColourAgain : kReset;
+    EXPECT_EQ(all.find(other), std::string::npos) << "one way of giving it back";
+    EXPECT_EQ(all.find(c.end), back) << "given back once";
   }
 }
 
 // Neither TERM nor COLORTERM says 24-bit colour (pterm, st, rxvt-unicode),
 // but the terminal answers that it shows it: the pictures after the answer
 // go out in the exact VGA palette, as 24-bit SGR. A terminal that answers
-// neither question keeps TERM's 256 colours.
+// neither question keeps TERM's 256 colours. PuTTY answers neither, but its
+// secondary device attributes name it.
 TEST(TrueColourAnswer, GivesTheExactVgaPaletteWhereTheTerminalSaysItShowsIt) {
   struct Case {
     const char* name;
+    bool tellsByQuestions;
+    std::string secondaryAttributes;  // the answer to CSI > c ahead of the emulator's own
     bool tells;
   };
-  for (const Case& c : {Case{"tells", true}, Case{"tells nothing", false}}) {
+  for (const Case& c : {Case{"tells", true, "", true}, Case{"tells nothing", false, "", false},
+                        Case{"PuTTY's attributes", false, "\x1b[>0;136;0c", true},
+                        Case{"another terminal's attributes", false, "\x1b[>1;4000;29c", false}}) {
     SCOPED_TRACE(c.name);
     ProgramDirectory dir;
     TerminalOptions options;
     options.colorterm.clear();
-    options.emulatorTellsTrueColour = c.tells;
+    options.emulatorTellsTrueColour = c.tellsByQuestions;
+    if (!c.secondaryAttributes.empty()) options.extraAnswers.push_back({"\x1b[>c", c.secondaryAttributes});
     auto session = dir.Start(options);
     ASSERT_TRUE(session->WaitUntil([](const TerminalSession& s) { return ShowsPictureGlyphs(s, ImageCells(PicturePath("introjvq.bsv"))); }));
     // The first picture never waits for the answers; the second comes after them.

@@ -139,5 +139,22 @@ TEST(HandBackOfTheTerminalsOwnModes, LeavesTheKeypadModeAndGivesTheCursorColourB
   EXPECT_EQ(RescueBytes(profile, {}), "") << "plain lines set no mode";
 }
 
+// Where the terminal told its cursor colour before the run, every ending
+// sets that colour again in place of OSC 112, once.
+TEST(HandBackOfTheTerminalsOwnModes, SetsTheCursorColourToldBeforeTheRunAgain) {
+  TerminalProfile profile = WithRestore(kRestore);
+  profile.cursorColour = true;
+  profile.asksCursorColour = true;
+  TakeCursorColourBefore(profile, {0xcccc, 0xcccc, 0xcccc});
+  const std::string told = "\x1b]12;rgb:cccc/cccc/cccc\x1b\\";
+  TerminalState coloured = Showing(true, CursorShape::TerminalDefault);
+  coloured.cursorColour = 0x0B;
+  EXPECT_EQ(HandBackAfter(coloured, profile, {}), kAutowrapAndPen + told);
+  EXPECT_EQ(HandBackAfter(coloured, profile, {}), kAutowrapAndPen) << "given back once";
+  const std::string rescue = RescueBytes(profile, {});
+  EXPECT_EQ(Count(rescue, told), 1u);
+  EXPECT_EQ(rescue.find("\x1b]112"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ostrivane

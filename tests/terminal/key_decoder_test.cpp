@@ -19,7 +19,9 @@ namespace ostrivane {
 
 // Failures name the outcome and the reply's numbers instead of raw bytes.
 void PrintTo(const TerminalReply& reply, std::ostream* out) {
-  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting;
+  *out << "reply kind " << static_cast<int>(reply.kind) << " value " << reply.value << " setting " << reply.setting
+       << " third " << reply.third << " colour " << std::hex << reply.colour[0] << '/' << reply.colour[1] << '/'
+       << reply.colour[2] << std::dec;
 }
 
 void PrintTo(const DecodedKey& key, std::ostream* out) {
@@ -361,39 +363,49 @@ struct StringCase {
   std::string name;
   std::string input;
   std::vector<KeyEvent> awaited;     // while the cursor-style answer may come
-  std::vector<KeyEvent> notAwaited;  // at any other time
+  std::vector<KeyEvent> notAwaited;  // at any other time: only a late answer is taken whole
 };
 
 const std::vector<StringCase>& StringCases() {
   static const std::vector<StringCase> cases = {
-      {"cursor style report", Dcs("1$r2 q") + std::string(kSt), {},
-       Then(Then({kAltP}, Typed("1$r2 q")), {kAltBackslash})},
-      {"cursor style refused", Dcs("0$r") + std::string(kSt), {}, Then(Then({kAltP}, Typed("0$r")), {kAltBackslash})},
+      {"cursor style report", Dcs("1$r2 q") + std::string(kSt), {}, {}},
+      {"cursor style refused", Dcs("0$r") + std::string(kSt), {}, {}},
+      {"capability found", Dcs("1+r5463") + std::string(kSt), {}, {}},
+      {"capability refused", Dcs("0+r5463") + std::string(kBel), {}, {}},
       {"DCS to BEL", Dcs("+r544e") + std::string(kBel), {}, Then(Then({kAltP}, Typed("+r544e")), {kCtrlG})},
-      {"DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c", {}, Typed("1$r2 q")},
-      {"DCS cut off by the pause", Dcs("1$r"), {}, Then({kAltP}, Typed("1$r"))},
-      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", Typed("z"),
-       Then(Then({kAltP}, Typed("1$r")), Then({kAltBackslash}, Typed("z")))},
-      {"an Esc ends a DCS unfinished", Dcs("1$r") + Csi("A"), {{0, 0x48}}, Then(Then({kAltP}, Typed("1$r")), {{0, 0x48}})},
-      {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}},
-       Then(Then({{0x1B, 0x01}, kAltP}, Typed("1$r2 q")), {kAltBackslash})},
+      {"DCS as UTF-8 C1 controls", "\xc2\x90" "1$r2 q\xc2\x9c", {}, {}},
+      {"DCS cut off by the pause", Dcs("1$r"), {}, {}},
+      {"DCS, then a key", Dcs("1$r") + std::string(kSt) + "z", Typed("z"), Typed("z")},
+      {"an Esc ends a DCS unfinished", Dcs("1$r") + Csi("A"), {{0, 0x48}}, {{0, 0x48}}},
+      {"Esc, then a DCS", "\x1b" + Dcs("1$r2 q") + std::string(kSt), {{0x1B, 0x01}}, {{0x1B, 0x01}}},
       {"Alt-Shift-P and a key", Dcs("d") + "efgh\r", {}, Then({kAltP}, Typed("defgh\r"))},
-      // No OSC, APC or PM is ever asked for.
-      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG}),
+      {"Alt-Shift-P and keys that begin like an answer", Dcs("1$x") + "\r", {}, Then({kAltP}, Typed("1$x\r"))},
+      // The cursor's colour is asked by OSC: any OSC is taken whole while
+      // answers are awaited, and only the colour's answer tells anything;
+      // at other times only the colour's answer, which may come late.
+      {"cursor colour report to BEL", Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel), {}, {}},
+      {"Alt-] and keys that begin like an answer", Osc("12;rgx") + "\r", {}, Then({kAltBracket}, Typed("12;rgx\r"))},
+      {"OSC title to BEL", Osc("0;pwned") + std::string(kBel), {},
        Then(Then({kAltBracket}, Typed("0;pwned")), {kCtrlG})},
-      {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt),
-       Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash}),
+      {"OSC colour report to ST", Osc("11;rgb:0/0/0") + std::string(kSt), {},
        Then(Then({kAltBracket}, Typed("11;rgb:0/0/0")), {kAltBackslash})},
+      {"OSC, then a key", Osc("12;rgb:0/0/0") + std::string(kSt) + "z", Typed("z"), Typed("z")},
+      {"another OSC, then a key", Osc("10;rgb:0/0/0") + std::string(kSt) + "z", Typed("z"),
+       Then(Then({kAltBracket}, Typed("10;rgb:0/0/0")), Then({kAltBackslash}, Typed("z")))},
+      {"an Esc ends an OSC unfinished", Osc("12;rgb") + Csi("A"), {{0, 0x48}},
+       Then(Then({kAltBracket}, Typed("12;rgb")), {{0, 0x48}})},
+      {"Alt-] and a key", Osc("d") + "efgh\r", {}, Then({kAltBracket}, Typed("defgh\r"))},
+      // No APC or PM is ever asked for.
       {"APC", "\x1b_Gi" + std::string(kSt), Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash}),
        Then(Then(DecodeAll(Alt("_")), Typed("Gi")), {kAltBackslash})},
       {"PM", "\x1b^pm" + std::string(kBel), Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG}),
        Then(Then(DecodeAll(Alt("^")), Typed("pm")), {kCtrlG})},
-      {"OSC as UTF-8 C1 controls", "\xc2\x9d" "0;x\xc2\x9c", Typed("0;x"), Typed("0;x")},
+      {"OSC as UTF-8 C1 controls", "\xc2\x9d" "0;x\xc2\x9c", {}, Typed("0;x")},
   };
   return cases;
 }
 
-TEST(KeyDecoderTest, AControlStringIsTakenWholeOnlyWhereItsAnswerIsAwaited) {
+TEST(KeyDecoderTest, AControlStringIsTakenWholeWhereItsAnswerIsAwaitedOrWhereItBeginsAsOne) {
   for (const StringCase& c : StringCases()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DecodeAll(c.input, kAnswerAwaited), c.awaited);
@@ -538,12 +550,29 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
       {"cursor style refused", Dcs("0$r") + std::string(kSt), false, {O::Dropped, 7, {}}, kAnswerAwaited},
       {"another setting", Dcs("1$r0m") + std::string(kSt), false, {O::Dropped, 9, {}}, kAnswerAwaited},
       // Elsewhere, and for the strings never asked for, the introducer is an
-      // Alt key at once, whatever follows.
-      {"ESC P and a byte is Alt-P", Dcs("1$r2 q"), false, {O::Event, 2, {0, 0x19}}},
-      {"ESC P alone is Alt-P at once", Dcs(""), false, {O::Event, 2, {0, 0x19}}},
-      {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}, kAnswerAwaited},
-      {"ESC ] alone is Alt-] at once", Osc(""), false, {O::Event, 2, {0, 0x1B}}},
-      {"a C1 DCS is no character", "\xc2\x90" "1$r4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
+      // Alt key, whatever follows, unless it begins an answer that came late.
+      {"ESC P and a byte is Alt-P", Dcs("d"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P and a digit that begins no answer", Dcs("2$r"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P 1 and a letter", Dcs("1x"), false, {O::Event, 2, {0, 0x19}}},
+      {"ESC P waits for the byte that tells", Dcs(""), false, {O::NeedMore, 0, {}}},
+      {"ESC P alone at the pause is Alt-P", Dcs(""), true, {O::Event, 2, {0, 0x19}}},
+      {"a late answer's beginning waits", Dcs("1$"), false, {O::NeedMore, 0, {}}},
+      {"a late answer's beginning alone at the pause is Alt-P", Dcs("1$"), true, {O::Event, 2, {0, 0x19}}},
+      {"a late cursor-style answer", Dcs("1$r2 q") + std::string(kSt), false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 2, 0}}},
+      {"a late capability answer", Dcs("1+r524742") + std::string(kSt), false,
+       {O::Reply, 13, {}, {TerminalReply::Kind::TrueColour, 0, 0}}},
+      {"a late refusal", Dcs("0+r") + std::string(kSt), false, {O::Dropped, 7, {}}},
+      {"a late answer waits for its end", Dcs("1$r2 "), false, {O::NeedMore, 0, {}}},
+      {"a late cursor-style answer as UTF-8 C1 controls", "\xc2\x90" "1$r4 q\xc2\x9c", false,
+       {O::Reply, 10, {}, {TerminalReply::Kind::CursorStyle, 4, 0}}},
+      {"OSC is Alt-] and keys", Osc("0;x") + std::string(kBel), false, {O::Event, 2, {0, 0x1B}}},
+      {"a late cursor-colour answer", Osc("12;rgb:cccc/cccc/cccc") + std::string(kSt), false,
+       {O::Reply, 25, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}}}},
+      {"a late cursor-colour answer's beginning waits", Osc("12;r"), false, {O::NeedMore, 0, {}}},
+      {"ESC ] waits for the byte that tells", Osc(""), false, {O::NeedMore, 0, {}}},
+      {"ESC ] alone at the pause is Alt-]", Osc(""), true, {O::Event, 2, {0, 0x1B}}},
+      {"a C1 DCS is no character", "\xc2\x90" "4 q\xc2\x9c", false, {O::Dropped, 2, {}}},
       {"kitty keyboard flags", Csi("?5u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 5, 0}}},
       {"kitty keyboard flags none", Csi("?0u"), false, {O::Reply, 5, {}, {TerminalReply::Kind::KeyboardFlags, 0, 0}}},
       {"device attributes", Csi("?62;22c"), false, {O::Reply, 9, {}, {TerminalReply::Kind::DeviceAttributes, 62, 0}}},
@@ -551,7 +580,39 @@ TEST(KeyDecoderTest, AnswersKeyNeedMoreOrDroppedForTheFrontOfTheBytes) {
        {O::Reply, 17, {}, {TerminalReply::Kind::DeviceAttributes, 64, 0}}},
       {"mode 2026 reset", Csi("?2026;2$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 2}}},
       {"mode 2026 unknown", Csi("?2026;0$y"), false, {O::Reply, 11, {}, {TerminalReply::Kind::ModeReport, 2026, 0}}},
-      {"secondary device attributes are no reply asked for", Csi(">1;4000;29c"), false, {O::Dropped, 13, {}}},
+      // The secondary attributes, whatever they name, at any time.
+      {"PuTTY's secondary device attributes", Csi(">0;136;0c"), false,
+       {O::Reply, 11, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 136, 0}}},
+      {"a VT220's secondary device attributes", Csi(">1;4000;29c"), false,
+       {O::Reply, 13, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 1, 4000, 29}}},
+      {"secondary device attributes with no parameters", Csi(">c"), false,
+       {O::Reply, 4, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 0, 0}}},
+      {"secondary device attributes with many parameters", Csi(">41;390;0;1;2c"), false,
+       {O::Reply, 16, {}, {TerminalReply::Kind::SecondaryDeviceAttributes, 41, 390, 0}}},
+      // The cursor's colour, 1-4 hex digits a component, scaled to 16 bits.
+      {"cursor colour to BEL", Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel) + "a", false,
+       {O::Reply, 24, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}}}, kAnswerAwaited},
+      {"cursor colour to ST, digits of every width", Osc("12;rgb:f/80/123") + std::string(kSt), false,
+       {O::Reply, 19, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xffff, 0x8080, 0x1231}}}, kAnswerAwaited},
+      {"cursor colour in capitals", Osc("12;rgb:FFFF/0/aB") + std::string(kSt), false,
+       {O::Reply, 20, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xffff, 0x0000, 0xabab}}}, kAnswerAwaited},
+      {"cursor colour as UTF-8 C1 controls", "\xc2\x9d" "12;rgb:1/2/3\xc2\x9c", false,
+       {O::Reply, 16, {}, {TerminalReply::Kind::CursorColour, 0, 0, 0, {0x1111, 0x2222, 0x3333}}}, kAnswerAwaited},
+      {"five digits are no colour", Osc("12;rgb:12345/0/0") + std::string(kSt), false, {O::Dropped, 20, {}},
+       kAnswerAwaited},
+      {"two components are no colour", Osc("12;rgb:0/0") + std::string(kSt), false, {O::Dropped, 14, {}},
+       kAnswerAwaited},
+      {"four components are no colour", Osc("12;rgb:0/0/0/0") + std::string(kSt), false, {O::Dropped, 18, {}},
+       kAnswerAwaited},
+      {"an empty component is no colour", Osc("12;rgb:0//0") + std::string(kSt), false, {O::Dropped, 15, {}},
+       kAnswerAwaited},
+      {"no hex digit", Osc("12;rgb:0/g/0") + std::string(kSt), false, {O::Dropped, 16, {}}, kAnswerAwaited},
+      {"the background's colour is no cursor colour", Osc("11;rgb:0/0/0") + std::string(kSt), false,
+       {O::Dropped, 16, {}}, kAnswerAwaited},
+      {"a colour by name is no answer", Osc("12;red") + std::string(kSt), false, {O::Dropped, 10, {}},
+       kAnswerAwaited},
+      {"a colour report as a DCS is none", Dcs("12;rgb:0/0/0") + std::string(kSt), false, {O::Dropped, 16, {}},
+       kAnswerAwaited},
       {"RGB found by XTGETTCAP", Dcs("1+r524742") + std::string(kSt), false,
        {O::Reply, 13, {}, {TerminalReply::Kind::TrueColour, 0, 0}}, kAnswerAwaited},
       {"Tc found, with a value", Dcs("1+r5463=31") + std::string(kSt), false,
@@ -609,11 +670,14 @@ TEST(KeyDecoderTest, APasteIsTypedAsItComesAndAStartWithoutAnEndHoldsNothingBack
 
 TEST(KeyDecoderTest, RepliesAreTakenOutInOrderAndAreNeverKeys) {
   const std::string input = Csi("?1u") + "a" + Csi("?62;22c") + Dcs("1$r2 q") + std::string(kSt) + "b" +
-                            Csi("?2026;1$y");
-  const std::vector<TerminalReply> expected = {{TerminalReply::Kind::KeyboardFlags, 1, 0},
-                                               {TerminalReply::Kind::DeviceAttributes, 62, 0},
-                                               {TerminalReply::Kind::CursorStyle, 2, 0},
-                                               {TerminalReply::Kind::ModeReport, 2026, 1}};
+                            Csi("?2026;1$y") + Osc("12;rgb:cc/cc/cc") + std::string(kSt) + Csi(">0;136;0c");
+  const std::vector<TerminalReply> expected = {
+      {TerminalReply::Kind::KeyboardFlags, 1, 0},
+      {TerminalReply::Kind::DeviceAttributes, 62, 0},
+      {TerminalReply::Kind::CursorStyle, 2, 0},
+      {TerminalReply::Kind::ModeReport, 2026, 1},
+      {TerminalReply::Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}},
+      {TerminalReply::Kind::SecondaryDeviceAttributes, 0, 136, 0}};
   KeyDecoder whole(kAnswerAwaited);
   EXPECT_EQ(whole.Feed(AsBytes(input)), (std::vector<KeyEvent>{{'a', 0x1E}, {'b', 0x30}}));
   EXPECT_EQ(whole.TakeReplies(), expected);
@@ -708,7 +772,8 @@ std::vector<KeyEvent> DecodeBytewise(KeyDecoder& decoder, std::string_view input
 TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
   // The pause fell after the answer's start was seen: its rest, however
   // late, is no key.
-  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt)}) {
+  for (const std::string& answer : {Csi("?2026;2$y"), Csi("?62;22c"), Csi("?1u"), Dcs("1$r2 q") + std::string(kSt),
+                                    Csi(">0;136;0c"), Osc("12;rgb:cccc/cccc/cccc") + std::string(kBel)}) {
     KeyDecoder decoder(kAnswerAwaited);
     std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
     events = Append(events, decoder.Timeout());
@@ -717,6 +782,99 @@ TEST(KeyDecoderTest, APieceOfAnAnswerCutByPausesIsDroppedNeverTyped) {
     EXPECT_EQ(DecodeBytewise(decoder, "y", false), (std::vector<KeyEvent>{{'y', 0x15}}))
         << "keys count again after it: " << answer.substr(1);
   }
+}
+
+// The answers to the start-up questions as they come after the round was
+// given up, when no answer string is awaited any more.
+const std::vector<std::string>& LateAnswers() {
+  static const std::vector<std::string> answers = {
+      Dcs("1$r2 q") + std::string(kSt), Dcs("0$r") + std::string(kSt), Dcs("1+r524742") + std::string(kSt),
+      Dcs("0+r5463") + std::string(kSt), Dcs("1$r0;48:2::1:2:3m") + std::string(kSt),
+      Csi("?62;22c"), Csi("?2026;2$y"), Csi("?1u"), Csi("2;3R"),
+  };
+  return answers;
+}
+
+// Whole, in two reads, or cut by a pause anywhere past what is a key on its
+// own (a lone Esc is the Esc key; ESC P alone is Alt-P): nothing typed, and
+// the key after it comes right.
+TEST(KeyDecoderTest, ALateAnswerWholeOrCutByAPauseTypesNothing) {
+  for (const std::string& answer : LateAnswers()) {
+    SCOPED_TRACE("answer " + answer.substr(1));
+    EXPECT_EQ(DecodeAll(answer + "y"), Typed("y"));
+    const std::size_t firstCut = answer[1] == 'P' ? 3 : 2;
+    for (std::size_t cut = firstCut; cut < answer.size(); ++cut) {
+      SCOPED_TRACE("pause after " + std::to_string(cut) + " bytes");
+      KeyDecoder decoder;
+      std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, cut)));
+      events = Append(events, decoder.Timeout());
+      events = Append(events, decoder.Feed(AsBytes(answer.substr(cut))));
+      events = Append(events, decoder.Timeout());
+      EXPECT_TRUE(events.empty());
+      EXPECT_EQ(decoder.Feed(AsBytes("y")), Typed("y"));
+    }
+  }
+}
+
+TEST(KeyDecoderTest, ALateAnswerWhoseEveryByteMeetsAPauseTypesNothing) {
+  for (const std::string& answer : LateAnswers()) {
+    SCOPED_TRACE("answer " + answer.substr(1));
+    KeyDecoder decoder;
+    std::vector<KeyEvent> events = decoder.Feed(AsBytes(answer.substr(0, 3)));
+    events = Append(events, decoder.Timeout());
+    events = Append(events, DecodeBytewise(decoder, answer.substr(3), true));
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(DecodeBytewise(decoder, "y", true), Typed("y"));
+  }
+}
+
+// ESC P 1 at a pause may begin a late answer or be Alt-Shift-P and 1: the
+// byte after it tells, and the keys are given whole, none lost.
+TEST(KeyDecoderTest, WhatMayBeginALateAnswerWaitsForTheByteThatTells) {
+  for (const std::string held : {"1", "0", "1$", "0+"}) {
+    SCOPED_TRACE("held " + held);
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.Feed(AsBytes(Dcs(held))).empty());
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_FALSE(decoder.AwaitsTimeout()) << "no pause ends it";
+    EXPECT_FALSE(decoder.HoldsSequenceStart()) << "the gap to the next byte may be a person's";
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_EQ(decoder.Feed(AsBytes("x\r")), Then({kAltP}, Typed(held + "x\r")));
+  }
+}
+
+// An answer's rest that the pause cut from its start stays dropped when the
+// round ends meanwhile; a string that begins as no answer does not.
+TEST(KeyDecoderTest, TheRestOfAnAnswerStaysDroppedWhenTheRoundEnds) {
+  KeyDecoder decoder(kAnswerAwaited);
+  decoder.Feed(AsBytes(Dcs("1$r")));
+  EXPECT_TRUE(decoder.Timeout().empty());
+  decoder.AwaitAnswerStrings(false);
+  EXPECT_TRUE(decoder.Feed(AsBytes("2 q")).empty());
+  EXPECT_TRUE(decoder.Feed(AsBytes(std::string(kSt))).empty());
+  EXPECT_EQ(decoder.Feed(AsBytes("y")), Typed("y"));
+}
+
+// A CSI introducer that a pause cut off: a parameter next is the rest of its
+// sequence (a late answer's, CSI ? ... or a cursor report); a letter, Enter
+// or a space is a key as ever.
+TEST(KeyDecoderTest, AfterACutCsiIntroducerOnlyAParameterBeginsItsRest) {
+  const std::vector<std::pair<std::string, std::vector<KeyEvent>>> cases = {
+      {"?2026;2$yn", Typed("n")}, {"24;80Rn", Typed("n")}, {"5~n", Typed("n")},
+      {"An", Typed("An")}, {" n", Typed(" n")}, {"\rn", Typed("\rn")},
+  };
+  for (const auto& [after, expected] : cases) {
+    SCOPED_TRACE("after the pause: " + after);
+    KeyDecoder decoder;
+    EXPECT_TRUE(decoder.Feed(AsBytes(Csi(""))).empty());
+    EXPECT_TRUE(decoder.Timeout().empty());
+    EXPECT_FALSE(decoder.AwaitsTimeout());
+    EXPECT_FALSE(decoder.HoldsSequenceStart());
+    EXPECT_EQ(decoder.Feed(AsBytes(after)), expected);
+  }
+  KeyDecoder tmux(KeyDecoderOptions{.escJoinedByMultiplexer = true});
+  tmux.Feed(AsBytes(Csi("")));
+  EXPECT_EQ(tmux.Timeout(), (std::vector<KeyEvent>{{0x1B, 0x01}, {'[', 0x1A}})) << "inside tmux: Esc, then [";
 }
 
 TEST(KeyDecoderTest, AnEscInTheRestOfAnAnswerStringWaitsForTheByteThatTellsWhatItIs) {
@@ -750,6 +908,13 @@ TEST(KeyDecoderTest, DiscardedTypeAheadLeavesTheRestOfACutOffAnswerDropped) {
   decoder.Reset();
   EXPECT_TRUE(decoder.Feed(AsBytes("26;2$y")).empty()) << "the answer's rest was typed after the reset";
   EXPECT_EQ(decoder.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
+
+  KeyDecoder late;
+  late.Feed(AsBytes(Dcs("1")));
+  EXPECT_TRUE(late.Timeout().empty());
+  late.Reset();
+  EXPECT_TRUE(late.Feed(AsBytes("$r2 q" + std::string(kSt))).empty()) << "a late answer's rest after the reset";
+  EXPECT_EQ(late.Feed(AsBytes("y")), (std::vector<KeyEvent>{{'y', 0x15}}));
 }
 
 TEST(KeyDecoderTest, AnAnswerWhoseBytesComeOneByOneIsAReply) {

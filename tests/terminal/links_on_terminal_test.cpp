@@ -16,12 +16,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "program_fixture.h"
 #include "questionnaire/script.h"
+#include "terminal/answer_wait.h"
 
 namespace ostrivane::testing {
 namespace {
@@ -42,78 +46,175 @@ void TypeSlowly(TerminalSession& session, const std::string& bytes, milliseconds
 
 const auto kShowsYesNoQuestion = [](const TerminalSession& s) { return s.RowText(6).starts_with(kYesNoQuestion); };
 
-TEST(SlowLink, AnswersOneByteEvery30MsAreNoKeysAndKeysInPiecesStayKeys) {
-  ProgramDirectory dir;
-  const std::string oldApplication = "an old application\r\n";
-  std::ofstream(dir / std::string(kApplicationFileName), std::ios::binary) << oldApplication;
-  TerminalOptions options;
-  options.emulatorAnswers = false;  // the answers come only as typed below, slowly
-  auto session = dir.Start(options);
-  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
+// A run over an old application file on a terminal that answers nothing by
+// itself: the answers come only as the test types them.
+class SlowLink : public ::testing::Test {
+ protected:
+  // Until the first picture shows.
+  bool StartWithoutAnswers() {
+    std::ofstream(dir_ / std::string(kApplicationFileName), std::ios::binary) << kOldApplication;
+    TerminalOptions options;
+    options.emulatorAnswers = false;
+    started_ = std::chrono::steady_clock::now();
+    session_ = dir_.Start(options);
+    return session_->WaitUntil(ShowsFirstPicture);
+  }
+  std::string ApplicationFile() const { return ReadWholeFile(dir_ / std::string(kApplicationFileName)); }
+
+  static constexpr std::string_view kOldApplication = "an old application\r\n";
+  ProgramDirectory dir_;
+  std::chrono::steady_clock::time_point started_;
+  std::unique_ptr<TerminalSession> session_;
+};
+
+TEST_F(SlowLink, AnswersOneByteEvery30MsAreNoKeysAndKeysInPiecesStayKeys) {
+  ASSERT_TRUE(StartWithoutAnswers());
   // A terminal without the kitty protocol: the mode report, the cursor
   // style, then the device attributes that close the round. The mode
   // report's y would answer the Y/N question if it were typed.
-  TypeSlowly(*session, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"));
-  EXPECT_FALSE(session->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
-  EXPECT_TRUE(ShowsFirstPicture(*session));
-  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), oldApplication);
+  TypeSlowly(*session_, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"));
+  EXPECT_FALSE(session_->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
+  EXPECT_TRUE(ShowsFirstPicture(*session_));
+  EXPECT_EQ(ApplicationFile(), kOldApplication);
 
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
-  session->Type("n");
+  session_->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 6, std::string(kYesNoQuestion))) << session_->RowText(6);
+  session_->Type("n");
   const std::string prompt = QuestionPrompt(1);
-  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt));
-  session->Type("abc");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abc"));
-  TypeSlowly(*session, Csi("D"));  // Left
-  session->Type("X");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 7, prompt + "abX  ")) << session->RowText(7);
-  TypeSlowly(*session, Csi("1;5D"));  // Ctrl-Left: to the word's start
-  session->Type("Y");
-  EXPECT_TRUE(WaitForRowPrefix(*session, 7, prompt + "YbX  ")) << session->RowText(7);
-  EXPECT_EQ(session->bellCount(), 0);
-  session->SendSignal(SIGTERM);
-  EXPECT_EQ(session->WaitForExit(), 0);
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 7, prompt));
+  session_->Type("abc");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 7, prompt + "abc"));
+  TypeSlowly(*session_, Csi("D"));  // Left
+  session_->Type("X");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 7, prompt + "abX  ")) << session_->RowText(7);
+  TypeSlowly(*session_, Csi("1;5D"));  // Ctrl-Left: to the word's start
+  session_->Type("Y");
+  EXPECT_TRUE(WaitForRowPrefix(*session_, 7, prompt + "YbX  ")) << session_->RowText(7);
+  EXPECT_EQ(session_->bellCount(), 0);
+  session_->SendSignal(SIGTERM);
+  EXPECT_EQ(session_->WaitForExit(), 0);
 }
 
 // Later than the round waits for its first answer, and far apart: still
 // recognised and dropped, the y of the mode report never the Y/N answer.
-TEST(SlowLink, AnswersThreeSecondsLateAByteEvery100MsTypeNothingAndLeaveTheOldFile) {
-  ProgramDirectory dir;
-  const std::string oldApplication = "an old application\r\n";
-  std::ofstream(dir / std::string(kApplicationFileName), std::ios::binary) << oldApplication;
-  TerminalOptions options;
-  options.emulatorAnswers = false;  // the answers come only as typed below
-  const auto started = std::chrono::steady_clock::now();
-  auto session = dir.Start(options);
-  ASSERT_TRUE(session->WaitUntil(ShowsFirstPicture));
-  std::this_thread::sleep_until(started + milliseconds(3000));
-  TypeSlowly(*session, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"), milliseconds(100));
-  EXPECT_FALSE(session->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
-  EXPECT_TRUE(ShowsFirstPicture(*session));
-  EXPECT_EQ(session->bellCount(), 0);
-  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), oldApplication);
+TEST_F(SlowLink, AnswersThreeSecondsLateAByteEvery100MsTypeNothingAndLeaveTheOldFile) {
+  ASSERT_TRUE(StartWithoutAnswers());
+  std::this_thread::sleep_until(started_ + milliseconds(3000));
+  TypeSlowly(*session_, Csi("?2026;2$y") + "\x1bP1$r2 q" + kSt + Csi("?62;22c"), milliseconds(100));
+  EXPECT_FALSE(session_->WaitUntil(kShowsYesNoQuestion, milliseconds(500))) << "a piece of an answer ended the picture";
+  EXPECT_TRUE(ShowsFirstPicture(*session_));
+  EXPECT_EQ(session_->bellCount(), 0);
+  EXPECT_EQ(ApplicationFile(), kOldApplication);
 
-  session->Type("x");
-  ASSERT_TRUE(WaitForRowPrefix(*session, 6, std::string(kYesNoQuestion))) << session->RowText(6);
-  session->SendSignal(SIGTERM);
-  EXPECT_EQ(session->WaitForExit(), 0);
+  session_->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 6, std::string(kYesNoQuestion))) << session_->RowText(6);
+  session_->SendSignal(SIGTERM);
+  EXPECT_EQ(session_->WaitForExit(), 0);
+}
+
+// Late answers as a slow link may bring them once the round was given up:
+// each whole, each in two writes, then the pieces given, each cut from the
+// next by a pause longer than any Esc wait. None asks anything of the
+// display (a refusal, a position the probe did not ask for), but each is
+// recognised by its form.
+struct AnswerPieces {
+  std::string answer;
+  std::size_t cut;
+};
+
+const std::string kModeReport = Csi("?2026;2$y");
+const std::string kCursorStyle = "\x1bP1$r2 q" + kSt;
+const std::string kCapabilityRefused = "\x1bP0+r5463" + kSt;
+
+void TypeLateAnswers(TerminalSession& session, const std::vector<AnswerPieces>& cutByPauses) {
+  const std::string answers[] = {kModeReport, kCursorStyle, kCapabilityRefused, Csi("?1u"), Csi("5;7R")};
+  for (const std::string& answer : answers) session.Type(answer);
+  for (const std::string& answer : answers) {
+    session.Type(answer.substr(0, answer.size() / 2));
+    session.Type(answer.substr(answer.size() / 2));
+  }
+  for (const AnswerPieces& pieces : cutByPauses) {
+    session.Type(pieces.answer.substr(0, pieces.cut));
+    std::this_thread::sleep_for(milliseconds(1100));
+    session.Type(pieces.answer.substr(pieces.cut));
+  }
+}
+
+// After the round's bound no Esc waits for answers any more, but what comes
+// is still read by its form: the first picture stays, the Y/N question is
+// not answered by the y of a mode report, a line gets none of it, and the
+// keys around it come right.
+TEST_F(SlowLink, AnswersAfterTheRoundWasGivenUpTypeNothingWholeOrInPieces) {
+  ASSERT_TRUE(StartWithoutAnswers());
+  std::this_thread::sleep_until(started_ + AnswerWait::kGivenUp + milliseconds(500));
+  TypeLateAnswers(*session_, {{kCursorStyle, 3}, {kModeReport, 2}, {Csi("5;7R"), 5}});
+  EXPECT_FALSE(session_->WaitUntil(kShowsYesNoQuestion, milliseconds(300))) << "a late answer ended the picture";
+  EXPECT_TRUE(ShowsFirstPicture(*session_));
+
+  session_->Type("x");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 6, std::string(kYesNoQuestion))) << session_->RowText(6);
+  TypeLateAnswers(*session_, {{kModeReport, 3}, {kModeReport, 2}});
+  const std::string prompt = QuestionPrompt(1);
+  EXPECT_FALSE(WaitForRowPrefix(*session_, 7, prompt, milliseconds(300))) << "a late answer answered Y/N";
+  EXPECT_EQ(ApplicationFile(), kOldApplication);
+  session_->Type("n");
+  ASSERT_TRUE(WaitForRowPrefix(*session_, 7, prompt));
+  session_->Type("ab");
+  TypeLateAnswers(*session_, {{kCursorStyle, kCursorStyle.size() - 1}, {kCapabilityRefused, 4}});
+  session_->Type("cd");
+  EXPECT_TRUE(WaitForRowPrefix(*session_, 7, prompt + "abcd  ")) << session_->RowText(7);
+  session_->Type("\r");
+  EXPECT_TRUE(WaitForRowPrefix(*session_, 8, QuestionPrompt(2))) << session_->RowText(8);
+  EXPECT_EQ(session_->bellCount(), 0);
+  session_->SendSignal(SIGTERM);
+  EXPECT_EQ(session_->WaitForExit(), 0);
+}
+
+// A key past the first picture, N to the Y/N question, then every answer
+// with its Enter, typed ahead of the program.
+Application TypeEveryAnswerAhead(TerminalOptions& options) {
+  Application application{'N', {}};
+  options.typedBeforeStart = "xn";
+  for (int row = 1; row <= kQuestionCount; ++row) {
+    std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
+    answer = "ahead " + std::to_string(row);
+    options.typedBeforeStart += answer + "\r";
+  }
+  return application;
 }
 
 // A sysop typing ahead while the program starts: the tty, still cooked,
 // turned each Enter into LF; the answers still end at it.
 TEST(TypeAhead, KeysTypedBeforeTheProgramStartsAnswerTheirQuestions) {
   ProgramDirectory dir;
-  Application application{'N', {}};
   TerminalOptions options;
-  options.typedBeforeStart = "xn";
-  for (int row = 1; row <= kQuestionCount; ++row) {
-    std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
-    answer = "early " + std::to_string(row);
-    options.typedBeforeStart += answer + "\r";
-  }
+  const Application application = TypeEveryAnswerAhead(options);
   auto session = dir.Start(options);
   ASSERT_EQ(session->WaitForExit(), 0) << session->RowText(7);
+  EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
+}
+
+// Typed ahead up to half of the last answer, its Enter not yet pressed:
+// each whole line shows on its question's row as typed, the half line waits
+// on the last one, and the rest typed later finishes it.
+TEST(TypeAhead, LinesAndAHalfLineTypedBeforeTheProgramStartsShowOnTheirRows) {
+  ProgramDirectory dir;
+  TerminalOptions options;
+  const Application application = TypeEveryAnswerAhead(options);
+  const std::string typedLater = application.answers.back().substr(4) + "\r";
+  options.typedBeforeStart.resize(options.typedBeforeStart.size() - typedLater.size());
+  auto session = dir.Start(options);
+  for (int row = 1; row < kQuestionCount; ++row) {
+    const std::string& answer = application.answers[static_cast<std::size_t>(row - 1)];
+    const bool masked = QuestionTable[static_cast<std::size_t>(row - 1)].masked;
+    const std::string shown = masked ? std::string(answer.size(), '*') : answer;
+    EXPECT_TRUE(WaitForRowPrefix(*session, 6 + row, QuestionPrompt(row) + shown + "  ")) << session->RowText(6 + row);
+  }
+  const int lastRow = 6 + kQuestionCount;
+  ASSERT_TRUE(WaitForRowPrefix(*session, lastRow, QuestionPrompt(kQuestionCount) + "ahea  "))
+      << session->RowText(lastRow);
+  session->Type(typedLater);
+  ASSERT_EQ(session->WaitForExit(), 0) << session->RowText(lastRow);
   EXPECT_EQ(ReadWholeFile(dir / std::string(kApplicationFileName)), ExpectedApplicationFile(application));
 }
 

@@ -4,179 +4,31 @@
 // xdotool, ImageMagick's import or its emulator is not installed.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "program_fixture.h"
 #include "questionnaire/script.h"
 #include "whole_file.h"
+#include "x_emulator.h"
 
 namespace ostrivane::testing {
 namespace {
 
 using namespace std::chrono_literals;
 
-bool Installed(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// What a command prints, or nothing where it fails.
-std::optional<std::string> Output(const std::string& command) {
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return std::nullopt;
-  std::string out;
-  char buffer[4096];
-  for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
-  return pclose(pipe) == 0 ? std::optional<std::string>(out) : std::nullopt;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-}
-
-// A virtual X display of the test's own, gone with it.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    for (int number = 140 + static_cast<int>(getpid() % 50); number < 240; ++number) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
-      name_ = ":" + std::to_string(number);
-      pid_ = Spawn({"Xvfb", name_, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, {});
-      for (int tries = 0; tries < 100; ++tries) {
-        if (Run("xdotool getmouselocation >/dev/null 2>&1")) return;
-        std::this_thread::sleep_for(50ms);
-      }
-      Stop(pid_);
-      pid_ = -1;
-    }
-  }
-  ~VirtualDisplay() { Stop(pid_); }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  bool running() const { return pid_ > 0; }
-  std::string environment() const { return "DISPLAY=" + name_; }
-  bool Run(const std::string& command) const {
-    return std::system(("DISPLAY=" + name_ + " " + command).c_str()) == 0;
-  }
-  std::optional<std::string> OutputOf(const std::string& command) const { return Output("DISPLAY=" + name_ + " " + command); }
-
- private:
-  std::string name_;
-  pid_t pid_ = -1;
-};
-
-struct Pixel {
-  int r = 0, g = 0, b = 0;
-};
-
-// A screenshot of a window, as ImageMagick's import gives it in PPM.
-class Screenshot {
- public:
-  static std::optional<Screenshot> Of(const VirtualDisplay& display, const std::string& window) {
-    const std::optional<std::string> ppm = display.OutputOf("import -window " + window + " -depth 8 ppm:-");
-    if (!ppm) return std::nullopt;
-    std::istringstream in(*ppm);
-    std::string magic;
-    int maximum = 0;
-    Screenshot shot;
-    in >> magic >> shot.width_ >> shot.height_ >> maximum;
-    in.get();
-    if (magic != "P6" || maximum != 255) return std::nullopt;
-    shot.bytes_.assign(std::istreambuf_iterator<char>(in), {});
-    if (shot.bytes_.size() < static_cast<std::size_t>(shot.width_ * shot.height_ * 3)) return std::nullopt;
-    return shot;
-  }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  Pixel at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 3;
-    return {static_cast<unsigned char>(bytes_[i]), static_cast<unsigned char>(bytes_[i + 1]),
-            static_cast<unsigned char>(bytes_[i + 2])};
-  }
-
- private:
-  int width_ = 0;
-  int height_ = 0;
-  std::string bytes_;
-};
-
-// One emulator window running the program, 80x25, titled "ostrivane".
-class EmulatorRun {
- public:
-  EmulatorRun(const VirtualDisplay& display, const ProgramDirectory& dir, std::vector<std::string> emulator)
-      : display_(display) {
-    emulator.insert(emulator.end(), {"-e", "sh", "-c", "cd '" + dir.path().string() + "' && exec '" + ProgramPath() + "'"});
-    pid_ = Spawn(emulator, {display.environment(), "LANG=C.UTF-8", "LC_ALL=C.UTF-8"});
-    for (int tries = 0; tries < 100 && window_.empty(); ++tries) {
-      std::this_thread::sleep_for(100ms);
-      if (const auto found = display.OutputOf("xdotool search --name '^ostrivane$' 2>/dev/null | head -n 1")) {
-        window_ = *found;
-        while (!window_.empty() && window_.back() == '\n') window_.pop_back();
-      }
-    }
-    if (!window_.empty()) display.Run("xdotool windowfocus --sync " + window_);
-  }
-  ~EmulatorRun() { Stop(pid_); }
-  EmulatorRun(const EmulatorRun&) = delete;
-  EmulatorRun& operator=(const EmulatorRun&) = delete;
-
-  bool open() const { return !window_.empty(); }
-  const std::string& window() const { return window_; }
-  void Type(const std::string& text) const { display_.Run("xdotool type --delay 40 '" + text + "'"); Settle(); }
-  void Keys(const std::string& keys) const { display_.Run("xdotool key --delay 40 " + keys); Settle(); }
-  // The window closes with the program.
-  bool WaitForEnd() {
-    for (int tries = 0; tries < 100; ++tries) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        pid_ = -1;
-        return true;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return false;
-  }
-  static void Settle() { std::this_thread::sleep_for(400ms); }
-
- private:
-  const VirtualDisplay& display_;
-  pid_t pid_ = -1;
-  std::string window_;
-};
-
-std::string MissingTool(const std::string& emulator) {
-  for (const std::string tool : {std::string("Xvfb"), std::string("xdotool"), std::string("import"), emulator}) {
-    if (!Installed(tool)) return tool + " is not installed (Debian: xvfb, xdotool, imagemagick and the emulator)";
-  }
-  return "";
-}
+std::string ProgramCommand() { return "exec '" + ProgramPath() + "'"; }
 
 // Past the title and the Y/N question to the first question.
 void ToFirstQuestion(const EmulatorRun& run) {
@@ -192,7 +44,7 @@ TEST(St, DeleteAndInsertEditTheAnswerAsTheKeysSay) {
   VirtualDisplay display;
   if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
   ProgramDirectory dir;
-  EmulatorRun run(display, dir, {"st", "-g", "80x25", "-t", "ostrivane"});
+  EmulatorRun run(display, dir.path(), EmulatorLaunch({"st", "-g", "80x25", "-t", "ostrivane"}), ProgramCommand());
   ASSERT_TRUE(run.open()) << "st did not open";
   ToFirstQuestion(run);
   run.Type("abcdef");
@@ -217,9 +69,7 @@ bool CellShowsMoreThanItsBackground(const Screenshot& shot, int row, int column)
   int differing = 0;
   for (int y = top; y < top + cellHeight; ++y) {
     for (int x = left; x < left + cellWidth; ++x) {
-      const Pixel p = shot.at(x, y);
-      const int distance = std::abs(p.r - background.r) + std::abs(p.g - background.g) + std::abs(p.b - background.b);
-      if (distance > 96) ++differing;
+      if (ColourDistance(shot.at(x, y), background) > kDistinctColours) ++differing;
     }
   }
   return differing > cellWidth / 2;
@@ -232,7 +82,8 @@ TEST(RxvtUnicode, TheCursorShowsOnAQuestionRowInTheDefaultColours) {
   VirtualDisplay display;
   if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
   ProgramDirectory dir;
-  EmulatorRun run(display, dir, {"urxvt", "-geometry", "80x25", "-b", "0", "+sb", "-title", "ostrivane"});
+  const EmulatorLaunch urxvt({"urxvt", "-geometry", "80x25", "-b", "0", "+sb", "-title", "ostrivane"});
+  EmulatorRun run(display, dir.path(), urxvt, ProgramCommand());
   ASSERT_TRUE(run.open()) << "urxvt did not open";
   ToFirstQuestion(run);
   // The first question's cursor stands just past its prompt on row 7.
@@ -248,6 +99,213 @@ TEST(RxvtUnicode, TheCursorShowsOnAQuestionRowInTheDefaultColours) {
   }
   EXPECT_TRUE(shows) << "the cursor cell shows nothing but its background";
 }
+
+// ---- 24-bit colour where neither TERM nor COLORTERM says so -------------------
+
+Pixel VgaPixel(int pcColour) {
+  const Rgb& rgb = kVgaPalette[static_cast<std::size_t>(pcColour & 0x0F)];
+  return {rgb.r, rgb.g, rgb.b};
+}
+
+// The colour most of a cell's pixels have.
+Pixel MostCommonColour(const Screenshot& shot, const CellGrid& grid, int row, int column) {
+  std::map<std::tuple<int, int, int>, int> counts;
+  const int left = grid.left + (column - 1) * grid.cellWidth;
+  const int top = grid.top + (row - 1) * grid.cellHeight;
+  for (int y = top; y < top + grid.cellHeight; ++y) {
+    for (int x = left; x < left + grid.cellWidth; ++x) {
+      const Pixel p = shot.at(x, y);
+      ++counts[{p.r, p.g, p.b}];
+    }
+  }
+  const auto most = std::max_element(counts.begin(), counts.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto& [r, g, b] = most->first;
+  return {r, g, b};
+}
+
+// The cells whose colour is neither their foreground nor their background
+// in the VGA palette's exact RGB; a blinking cell's background is bits 4-6.
+int CellsOffTheVgaPalette(const Screenshot& shot, const CellGrid& grid, const std::string& cells) {
+  int off = 0;
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2 + 1);
+      const auto attribute = static_cast<unsigned char>(cells[at]);
+      const Pixel shown = MostCommonColour(shot, grid, row, column);
+      if (shown != VgaPixel(attribute & 0x0F) && shown != VgaPixel((attribute >> 4) & 0x07)) ++off;
+    }
+  }
+  return off;
+}
+
+struct ExactColourCase {
+  const char* name;
+  EmulatorLaunch launch;
+  int border;  // pixels around the cells on each side
+};
+
+class ExactVgaColours : public ::testing::TestWithParam<ExactColourCase> {};
+
+// pterm answers neither XTGETTCAP nor DECRQSS m but names itself in its
+// secondary device attributes; st answers nothing, but TERM names it. Both
+// draw 24-bit SGR exactly: the title in the VGA palette, every cell.
+TEST_P(ExactVgaColours, TheTitleIsDrawnInTheVgaPaletteCellByCell) {
+  const ExactColourCase& c = GetParam();
+  if (const std::string missing = MissingTool(c.launch.argv[0]); !missing.empty()) GTEST_SKIP() << missing;
+  VirtualDisplay display;
+  if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
+  ProgramDirectory dir;
+  EmulatorRun run(display, dir.path(), c.launch, ProgramCommand());
+  ASSERT_TRUE(run.open()) << c.launch.argv[0] << " did not open";
+  const std::string cells = ImageCells(PicturePath("introjvq.bsv"));
+  int off = 80 * 25;
+  // The first picture never waits for the answers: it may be drawn again.
+  for (int tries = 0; tries < 15 && off > 0; ++tries) {
+    std::this_thread::sleep_for(400ms);
+    const std::optional<Screenshot> shot = Screenshot::Of(display, run.window());
+    ASSERT_TRUE(shot);
+    const std::optional<CellGrid> grid = CellGrid::Of(*shot, c.border);
+    ASSERT_TRUE(grid) << shot->width() << "x" << shot->height() << " is no 80x25 grid in a border of " << c.border;
+    off = CellsOffTheVgaPalette(*shot, *grid, cells);
+  }
+  EXPECT_EQ(off, 0) << "cells off the VGA palette";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, ExactVgaColours,
+    ::testing::Values(ExactColourCase{"St", EmulatorLaunch({"st", "-g", "80x25", "-t", "ostrivane"}), 2},
+                      ExactColourCase{"Pterm",
+                                      EmulatorLaunch({"pterm", "+sb", "-geometry", "80x25", "-T", "ostrivane"}), 1}),
+    [](const ::testing::TestParamInfo<ExactColourCase>& info) { return std::string(info.param.name); });
+
+// ---- What the run gives back -------------------------------------------------------
+
+bool WaitForFile(const std::filesystem::path& path) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (std::filesystem::exists(path)) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+void RunToItsEnd(const EmulatorRun& run) {
+  ToFirstQuestion(run);
+  for (int question = 1; question <= kQuestionCount; ++question) run.Keys("Return");
+}
+
+// st ignores OSC 112: after the run, the cursor had the colour the program
+// gave it last. It tells its colour, and the run ends by setting that
+// colour again. The shell asks st before and after the run.
+TEST(St, GivesItsOwnCursorColourBackAfterTheRun) {
+  if (const std::string missing = MissingTool("st"); !missing.empty()) GTEST_SKIP() << missing;
+  VirtualDisplay display;
+  if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
+  ProgramDirectory dir;
+  const std::string ask =
+      "ask() { stty raw -echo min 0 time 7; printf '\\033]12;?\\033\\\\' >/dev/tty; "
+      "dd bs=1 count=64 2>/dev/null; stty sane; }; ";
+  EmulatorRun run(display, dir.path(), EmulatorLaunch({"st", "-g", "80x25", "-t", "ostrivane"}),
+                  ask + "ask > before; '" + ProgramPath() + "'; ask > after");
+  ASSERT_TRUE(run.open()) << "st did not open";
+  RunToItsEnd(run);
+  ASSERT_TRUE(run.WaitForEnd()) << "the run did not end after the last question";
+  const std::string before = ReadWholeFile(dir / "before");
+  ASSERT_TRUE(before.starts_with("\x1b]12;rgb:")) << "st told no cursor colour: " << before.size() << " bytes";
+  EXPECT_EQ(ReadWholeFile(dir / "after"), before);
+  EXPECT_TRUE(std::filesystem::exists(dir / std::string(kApplicationFileName))) << "the run went to its end";
+}
+
+// Where the pixels of two screenshots differ, as a box.
+struct Box {
+  int left = 0, top = 0, right = -1, bottom = -1;
+  bool empty() const { return right < left; }
+  int width() const { return right - left + 1; }
+  int height() const { return bottom - top + 1; }
+};
+
+Box Difference(const Screenshot& a, const Screenshot& b) {
+  Box box{a.width(), a.height(), -1, -1};
+  for (int y = 0; y < std::min(a.height(), b.height()); ++y) {
+    for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+      if (ColourDistance(a.at(x, y), b.at(x, y)) < kDistinctColours) continue;
+      box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x), std::max(box.bottom, y)};
+    }
+  }
+  return box;
+}
+
+struct BarCase {
+  const char* name;
+  std::vector<std::string> emulator;  // and its options
+  // The emulator's own default cursor, a bar, in a throwaway home: each
+  // file's path under it and what it holds.
+  std::vector<std::pair<std::string, std::string>> configuration;
+};
+
+class BarCursor : public ::testing::TestWithParam<BarCase> {};
+
+// Neither emulator answers the cursor-style question; the run ends with
+// CSI 0 SP q, the terminal's own shape, never the entry's steady block.
+// After the run the shell hides the cursor: what changes is the cursor.
+TEST_P(BarCursor, TheBarSetBeforeTheRunComesBack) {
+  const BarCase& c = GetParam();
+  if (const std::string missing = MissingTool(c.emulator[0]); !missing.empty()) GTEST_SKIP() << missing;
+  VirtualDisplay display;
+  if (!display.running()) GTEST_SKIP() << "Xvfb did not start";
+  ProgramDirectory dir;
+  const std::filesystem::path home = dir / "home";
+  for (const auto& [path, text] : c.configuration) {
+    std::filesystem::create_directories((home / path).parent_path());
+    std::ofstream(home / path) << text;
+  }
+  std::filesystem::create_directories(home / "run");
+  std::filesystem::permissions(home / "run", std::filesystem::perms::owner_all);
+  const EmulatorLaunch launch(c.emulator,
+                              {"HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / ".config").string(),
+                               "XDG_DATA_HOME=" + (home / ".local/share").string(),
+                               "XDG_RUNTIME_DIR=" + (home / "run").string(), "QT_QPA_PLATFORM=xcb"},
+                              "");
+  const std::string waitFor = "while [ ! -e go ]; do sleep 0.1; done; ";
+  EmulatorRun run(display, dir.path(), launch,
+                  "'" + ProgramPath() + "'; printf '\\033[2J\\033[H'; touch ended; " + waitFor +
+                      "printf '\\033[?25l'; touch hidden; " + "while [ ! -e stop ]; do sleep 0.1; done");
+  ASSERT_TRUE(run.open()) << c.emulator[0] << " did not open";
+  RunToItsEnd(run);
+  ASSERT_TRUE(WaitForFile(dir / "ended")) << "the run did not end after the last question";
+  // A cursor that blinks may be off in one shot.
+  std::vector<Screenshot> shown;
+  for (int shot = 0; shot < 4; ++shot) {
+    std::this_thread::sleep_for(350ms);
+    if (std::optional<Screenshot> taken = Screenshot::Of(display, run.window())) shown.push_back(*taken);
+  }
+  std::ofstream(dir / "go").flush();
+  ASSERT_TRUE(WaitForFile(dir / "hidden"));
+  EmulatorRun::Settle();
+  const std::optional<Screenshot> hidden = Screenshot::Of(display, run.window());
+  std::ofstream(dir / "stop").flush();
+  ASSERT_TRUE(hidden);
+  Box cursor;
+  for (const Screenshot& shot : shown) {
+    if (cursor.empty()) cursor = Difference(shot, *hidden);
+  }
+  ASSERT_FALSE(cursor.empty()) << "no cursor seen";
+  EXPECT_LE(cursor.width(), 3) << "a bar is thin: " << cursor.width() << "x" << cursor.height() << " pixels";
+  EXPECT_GE(cursor.height(), 8) << "a bar is tall: " << cursor.width() << "x" << cursor.height() << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Emulators, BarCursor,
+    ::testing::Values(BarCase{"Qterminal",
+                              {"qterminal"},
+                              {{".config/qterminal.org/qterminal.ini",
+                                "[General]\nKeyboardCursorShape=2\nHideTabBarWithOneTab=true\nversion=1.2.0\n"}}},
+                      BarCase{"Konsole",
+                              {"konsole", "--separate"},
+                              {{".local/share/konsole/Bar.profile",
+                                "[General]\nName=Bar\nParent=FALLBACK/\n\n[Cursor Options]\nCursorShape=1\n"},
+                               {".config/konsolerc", "[Desktop Entry]\nDefaultProfile=Bar.profile\n"}}}),
+    [](const ::testing::TestParamInfo<BarCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ostrivane::testing

@@ -208,7 +208,9 @@ void ExpectOneColourChangePerRun(TextScreen& screen, const std::vector<std::uint
     ASSERT_FALSE(sgr.empty());
     EXPECT_EQ(sgr.front(), "\x1b[0m") << "the clear resets the pen first";
     EXPECT_LE(sgr.size() - 1, runs) << "depth " << static_cast<int>(depth);
-    if (depth != ColourDepth::NoColour) EXPECT_GE(sgr.size() - 1, backgroundRuns) << "depth " << static_cast<int>(depth);
+    if (depth != ColourDepth::NoColour) {
+      EXPECT_GE(sgr.size() - 1, backgroundRuns) << "depth " << static_cast<int>(depth);
+    }
   }
 }
 

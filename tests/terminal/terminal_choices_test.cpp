@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyDecoderReplies, AnswersAreNeverKeysHoweverTheReadsCutThem) {
-  const std::string answers = "\x1b[?0u\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b[?62;22c";
+  const std::string answers =
+      "\x1b[?0u\x1b[?2026;2$y\x1bP1$r2 q\x1b\\\x1b]12;rgb:cccc/cccc/cccc\x07\x1b[>0;136;0c\x1b[?62;22c";
   const std::string typed = "a" + answers + "b";
   for (std::size_t cut = 0; cut <= typed.size(); ++cut) {
     KeyDecoder decoder(kRoundOpen);
@@ -182,11 +183,13 @@ TEST(KeyDecoderReplies, AnswersAreNeverKeysHoweverTheReadsCutThem) {
     EXPECT_EQ(events[0].charCode, 'a');
     EXPECT_EQ(events[1].charCode, 'b');
     const std::vector<TerminalReply> replies = decoder.TakeReplies();
-    ASSERT_EQ(replies.size(), 4U) << "cut at " << cut;
+    ASSERT_EQ(replies.size(), 6U) << "cut at " << cut;
     EXPECT_EQ(replies[0], (TerminalReply{Kind::KeyboardFlags, 0, 0}));
     EXPECT_EQ(replies[1], (TerminalReply{Kind::ModeReport, 2026, 2}));
     EXPECT_EQ(replies[2], (TerminalReply{Kind::CursorStyle, 2, 0}));
-    EXPECT_EQ(replies[3].kind, Kind::DeviceAttributes);
+    EXPECT_EQ(replies[3], (TerminalReply{Kind::CursorColour, 0, 0, 0, {0xcccc, 0xcccc, 0xcccc}}));
+    EXPECT_EQ(replies[4], (TerminalReply{Kind::SecondaryDeviceAttributes, 0, 136, 0}));
+    EXPECT_EQ(replies[5].kind, Kind::DeviceAttributes);
     EXPECT_TRUE(decoder.TakeReplies().empty()) << "taken once";
   }
 }

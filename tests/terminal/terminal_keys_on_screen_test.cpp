@@ -53,14 +53,14 @@ const std::array<TypedAnswer, 13>& TypedAnswers() {
   return answers;
 }
 
-// The terminal's answers leave nothing in an answer; a paste types its
-// text, and a paste start without its end holds no key back. A control
-// string that no question asked for is an Alt key, which the line editor
-// drops, and keys: nothing swallows what is typed after it.
+// The terminal's answers leave nothing in an answer, however late; a paste
+// types its text, and a paste start without its end holds no key back. A
+// control string that no question asked for is an Alt key, which the line
+// editor drops, and keys: nothing swallows what is typed after it.
 const std::array<TypedAnswer, 13>& SentAmongTheKeys() {
   static const std::array<TypedAnswer, 13> answers{{
       {"an OSC to BEL", Osc("0;x") + kBel, "0;x", "0;x"},
-      {"a DCS to ST after the round", Dcs("1$r") + kSt, "1$r", "1$r"},
+      {"a late cursor-style answer after the round", "m" + Dcs("1$r2 q") + kSt + "n", "mn", "mn"},
       {"an OSC title between letters", "a" + Osc("0;pwned") + kBel + "b", "a0;pwnedb", "a0;pwnedb"},
       {"an APC and a PM", std::string("c") + "\x1b_Gi=1;OK" + kSt + "\x1b^pm" + kSt + "d", "cGi=1;OKpmd",
        "cGi=1;OKpmd"},

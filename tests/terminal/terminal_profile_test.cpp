@@ -87,6 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"ColortermInCapitals", Facts("xterm", "TRUECOLOR", 8), ColourDepth::Colours8},
         ColourCase{"TerminfoRgbFlag", Facts("xterm-direct", "", 8, true), ColourDepth::TrueColour},
         ColourCase{"Count256", Facts("xterm-256color", "", 256), ColourDepth::Colours256},
+        // st's own entries lack RGB, and st answers no question that tells it.
+        ColourCase{"StByItsName", Facts("st", "", 8), ColourDepth::TrueColour},
+        ColourCase{"St256colorByItsName", Facts("st-256color", "", 256), ColourDepth::TrueColour},
+        ColourCase{"StOfAVersionByItsName", Facts("st-0.8", "", 8), ColourDepth::TrueColour},
+        ColourCase{"St52IsTheAtariSt", Facts("st52", "", -1), ColourDepth::Colours8},
+        ColourCase{"StNameWithNoColor",
+                   With(Facts("st-256color", "", 256), [](TerminalFacts& f) { f.noColor = "1"; }),
+                   ColourDepth::NoColour},
         ColourCase{"Count88", Facts("rxvt-88", "", 88), ColourDepth::Colours16},
         ColourCase{"Count16", Facts("xterm-16color", "", 16), ColourDepth::Colours16},
         ColourCase{"Count15", Facts("odd", "", 15), ColourDepth::Colours8},
@@ -357,12 +365,14 @@ TEST(ProfileFromFacts, TheCursorTakesColoursWhereTheEntrySetsThemAsOsc12) {
   EXPECT_TRUE(answered.cursorColour) << "a terminal that answered the start-up questions";
 }
 
+// Whether the start-up round asks a question, for these facts.
+struct AskCase {
+  const char* name;
+  TerminalFacts facts;
+  bool asks;
+};
+
 TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
-  struct Case {
-    const char* name;
-    TerminalFacts facts;
-    bool asks;
-  };
   TerminalFacts xterm = AsciiVt100("xterm-256color", true);
   xterm.colours = 256;
   TerminalFacts told = xterm;
@@ -372,16 +382,45 @@ TEST(ProfileFromFacts, TrueColourIsAskedOnlyWhereItIsNotKnownAndCouldShow) {
   TerminalFacts screen = AsciiVt100("screen-256color", true);
   screen.colours = 256;
   TerminalFacts plain = AsciiVt100("vt100-nocup", false);
-  const Case cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
-                        {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
-                        {"plain lines", plain, false}};
-  for (const Case& c : cases) {
+  const AskCase cases[] = {{"256 colours", xterm, true},      {"COLORTERM says so", told, false},
+                           {"NO_COLOR", noColor, false},      {"inside GNU screen", screen, false},
+                           {"plain lines", plain, false}};
+  for (const AskCase& c : cases) {
     TerminalProfile profile = ProfileFromFacts(c.facts);
     EXPECT_EQ(profile.asksTrueColour, c.asks) << c.name;
     const ColourDepth before = profile.colours;
     TakeTrueColour(profile);
     EXPECT_EQ(profile.colours, c.asks ? ColourDepth::TrueColour : before) << c.name << ": only where asked";
   }
+}
+
+// Where the entry has no Cr, the round asks the cursor's colour, and the
+// endings set the colour told again; elsewhere they reset it with OSC 112.
+TEST(ProfileFromFacts, TheCursorColourIsAskedWhereTheEntryHasNoCrAndSetAgainAtTheEnd) {
+  TerminalFacts xterm = AsciiVt100("xterm-256color", true);
+  xterm.cursorColourSet = "\x1b]12;#010203\x07";
+  xterm.cursorColourReset = "\x1b]112\x07";
+  TerminalFacts st = AsciiVt100("st-256color", true);
+  TerminalFacts noColor = st;
+  noColor.noColor = "1";
+  const AskCase cases[] = {{"the entry has Cr", xterm, false},
+                           {"no Cr", st, true},
+                           {"NO_COLOR", noColor, false},
+                           {"plain lines", AsciiVt100("vt100-nocup", false), false}};
+  const std::array<std::uint16_t, 3> grey{0xcccc, 0xcccc, 0xcccc};
+  for (const AskCase& c : cases) {
+    TerminalProfile profile = ProfileFromFacts(c.facts);
+    EXPECT_EQ(profile.asksCursorColour, c.asks) << c.name;
+    EXPECT_EQ(profile.cursorColourBack, "\x1b]112\x1b\\") << c.name << ": nothing told yet";
+    TakeCursorColourBefore(profile, grey);
+    EXPECT_EQ(profile.cursorColourBack, c.asks ? "\x1b]12;rgb:cccc/cccc/cccc\x1b\\" : "\x1b]112\x1b\\")
+        << c.name << ": only where asked";
+  }
+}
+
+TEST(CursorColourSequence, IsTheColourToldInSixteenBitsAComponent) {
+  EXPECT_EQ(CursorColourSequence(std::array<std::uint16_t, 3>{0xffff, 0x0080, 0x0001}),
+            "\x1b]12;rgb:ffff/0080/0001\x1b\\");
 }
 
 TEST(CursorColourSequence, IsTheVgaColourOfTheCell) {
