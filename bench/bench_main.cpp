@@ -32,6 +32,7 @@ struct Figure {
 constexpr Figure kFigures[] = {
     {"idle", "CPU and wake-ups while waiting", MeasureIdleCost},
     {"typing", "bytes per typed character", MeasureTypingBytes},
+    {"echo", "the key echo", MeasureKeyEcho},
     {"screens", "bytes of each screen change beside ncurses", MeasureScreenChanges},
     {"esc", "a lone Esc", MeasureLoneEsc},
     {"slowlink", "keys in pieces on a slow link", MeasureSlowLinkKeys},
@@ -44,7 +45,7 @@ constexpr Figure kFigures[] = {
 [[noreturn]] void Usage(const std::string& problem) {
   std::cerr << "ostrivane_bench: " << problem
             << "\nusage: ostrivane_bench --ostrivane PATH --pictures DIR --peer SCRIPT [--runs N] [--only "
-               "idle,typing,screens,esc,scripted,memory,stream] [--keep] [--beside BINARY]\n";
+               "idle,typing,echo,screens,esc,slowlink,scripted,memory,stream] [--keep] [--beside BINARY]\n";
   std::exit(2);
 }
 

@@ -9,6 +9,7 @@ namespace ostrivane::bench {
 // On a pseudo-terminal.
 void MeasureIdleCost(const BenchSetup& setup, Report& report);
 void MeasureTypingBytes(const BenchSetup& setup, Report& report);
+void MeasureKeyEcho(const BenchSetup& setup, Report& report);
 void MeasureScreenChanges(const BenchSetup& setup, Report& report);
 void MeasureLoneEsc(const BenchSetup& setup, Report& report);
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report);

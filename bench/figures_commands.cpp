@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "command_runner.h"
+#include "alternately.h"
 #include "figures.h"
 #include "peer_columns.h"
 #include "whole_file.h"
@@ -135,12 +136,9 @@ void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
   const auto peak = [&](const std::vector<std::string>& argv) {
     return PeakMemoryKiB(ScriptedRun(setup, argv, "answers.txt"), reportFile) / 1024.0;
   };
-  Samples ours;
-  BesideSamples beside;
-  for (int run = 0; run < setup.runs; ++run) {
-    ours.Add(peak({setup.ostrivane}));
-    if (setup.hasBeside()) beside.Measure(report, "peak memory of a scripted run", [&] { return peak({setup.beside}); });
-  }
+  const Alternated peaks = MeasureAlternately(setup, report, "peak memory of a scripted run", setup.runs,
+                                              [&](const BenchSetup& which) { return peak({which.ostrivane}); });
+  const Samples& ours = peaks.ours;
   const std::vector<Peer> peers = {MeasurePeer(report, "bash script", [&] {
     Samples mib;
     for (int run = 0; run < setup.runs; ++run) mib.Add(peak({"bash", setup.peerScript}));
@@ -149,7 +147,7 @@ void MeasureScriptedMemory(const BenchSetup& setup, Report& report) {
   report.Add({"peak memory of a whole scripted run", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB",
               ours.median() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"),
               RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
+  AddBesideColumn(report, setup, peaks, 2, " MiB");
   report.Note("Peak memory: /usr/bin/time -f %M (the kernel's ru_maxrss, the process's VmHWM) for the whole run; on "
               "a terminal the peers are an input box of dialog and whiptail fed \"abc\" and Enter.");
 }
@@ -173,16 +171,12 @@ void MeasureLongStream(const BenchSetup& setup, Report& report) {
       if (finished.status != 0) throw std::runtime_error(program + " ended with status " + std::to_string(finished.status));
       return size / kMiB / (finished.wallMilliseconds / 1000.0);
     };
-    Samples rates;
-    BesideSamples beside;
     rate(setup.ostrivane);  // a warm-up: the input into the page cache
-    for (int run = 0; run < runs; ++run) {
-      rates.Add(rate(setup.ostrivane));
-      if (setup.hasBeside()) beside.Measure(report, kind.figure, [&] { return rate(setup.beside); });
-    }
-    report.Add({kind.figure, MedianAndSpread(rates, 1, " MiB/s"), "≥ 20 MiB/s",
-                rates.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
-    if (setup.hasBeside()) report.AddBeside(BesideColumn(rates, beside.samples, 1, " MiB/s"));
+    const Alternated rates = MeasureAlternately(setup, report, kind.figure, runs,
+                                                [&](const BenchSetup& which) { return rate(which.ostrivane); });
+    report.Add({kind.figure, MedianAndSpread(rates.ours, 1, " MiB/s"), "≥ 20 MiB/s",
+                rates.ours.median() >= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
+    AddBesideColumn(report, setup, rates, 1, " MiB/s");
   }
   report.Note("Long stream: \"x\", \"y\", 1 MiB of lines that each bring a Redo from start at the first question "
               "(\"12 Main St, Apt 3\", an address typed without its quotes; then the shortest such line, \"a,b\"), "

@@ -12,23 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "alternately.h"
 #include "figures.h"
-#include "terminal/cp437.h"
 #include "peer_columns.h"
+#include "screen_least.h"
+#include "sent_as_is.h"
 #include "terminal_subjects.h"
 
 namespace ostrivane::bench {
 namespace {
 
 using testing::Cell;
-
-struct Snapshot {
-  std::vector<Cell> cells;
-  int cursorRow = 1;
-  int cursorColumn = 1;
-  bool cursorShown = false;
-  testing::CursorLook cursorShape = testing::CursorLook::Block;
-};
 
 Snapshot Take(const TerminalSession& session) {
   Snapshot snapshot;
@@ -54,6 +48,9 @@ bool SameCells(const Snapshot& a, const Snapshot& b) {
   return true;
 }
 
+// Each screen change costs at most this many times its least.
+constexpr double kLeastGoal = 1.05;
+
 struct TerminalKind {
   const char* name;
   const char* term;
@@ -64,15 +61,21 @@ struct TerminalKind {
   // The program asks it the start-up questions, and once they are answered
   // gives the cursor its cell's colour, as the PC drew it (OSC 12).
   bool cursorColour;
+  CursorShapeSpelling cursorShapes;
+  // The closing screen's goal against its least; every other change's is kLeastGoal.
+  double closingGoal = kLeastGoal;
+
+  LeastTerminal least() const { return {bce, rep, cursorColour, cursorShapes}; }
 };
 
 constexpr TerminalKind kKinds[] = {
-    {"xterm-256color", "xterm-256color", "", true, true, true, true},
-    {"tmux-256color", "tmux-256color", "", false, false, true, true},
-    {"screen", "screen", "", false, false, true, true},
-    {"linux", "linux", "", true, false, true, false},
-    {"xterm-color", "xterm-color", "", false, false, true, true},
-    {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false, true},
+    {"xterm-256color", "xterm-256color", "", true, true, true, true, CursorShapeSpelling::Decscusr},
+    {"tmux-256color", "tmux-256color", "", false, false, true, true, CursorShapeSpelling::Decscusr},
+    // Its closing screen moves most blanks of all, without bce.
+    {"screen", "screen", "", false, false, true, true, CursorShapeSpelling::Decscusr, 1.1},
+    {"linux", "linux", "", true, false, true, false, CursorShapeSpelling::LinuxConsole},
+    {"xterm-color", "xterm-color", "", false, false, true, true, CursorShapeSpelling::Decscusr},
+    {"xterm-256color at truecolor", "xterm-256color", "truecolor", true, true, false, true, CursorShapeSpelling::Decscusr},
 };
 
 testing::TerminalOptions KindOptions(const BenchSetup& setup, const TerminalKind& kind) {
@@ -86,14 +89,6 @@ testing::TerminalOptions KindOptions(const BenchSetup& setup, const TerminalKind
   return options;
 }
 
-// One screen change: what it is, the screen before (nothing: the first) and after.
-struct Change {
-  std::string name;
-  std::size_t bytes = 0;
-  std::optional<Snapshot> before;
-  Snapshot after;
-};
-
 std::size_t Quiet(TerminalSession& session) {
   Settle(session, 150ms);
   return session.received().size();
@@ -103,7 +98,8 @@ std::vector<Change> OstrivaneChanges(const BenchSetup& setup, const TerminalKind
   TerminalSession session({setup.ostrivane}, KindOptions(setup, kind));
   std::vector<Change> changes;
   WaitForFirstPicture(session, setup);
-  changes.push_back({"the first picture", Quiet(session), std::nullopt, Take(session)});
+  changes.push_back({"the first picture", Quiet(session), std::nullopt, Take(session),
+                     StartUpBytes(session.received())});
   session.ClearReceived();
   PressKeyForSecondPicture(session, setup);
   changes.push_back({"the second picture and the Y/N question", Quiet(session), changes.back().after, Take(session)});
@@ -122,7 +118,8 @@ std::vector<Change> OstrivaneChanges(const BenchSetup& setup, const TerminalKind
       changes.push_back({"Enter " + std::to_string(i + 1), Quiet(session), typed, Take(session)});
     } else {
       if (!session.WaitForExit(10s)) throw std::runtime_error("ostrivane did not end");
-      changes.push_back({"the closing screen", session.received().size(), typed, Take(session)});
+      changes.push_back({"the closing screen", session.received().size(), typed, Take(session),
+                         KeyboardModeBytes(session.received())});
     }
   }
   return changes;
@@ -175,284 +172,107 @@ std::vector<std::size_t> CursesBytes(const BenchSetup& setup, const TerminalKind
   return bytes;
 }
 
-// ---- the honest least
-
-std::string ColourPart(const Cell& cell, bool background) {
-  const std::optional<int> index = background ? cell.backgroundIndex : cell.foregroundIndex;
-  const char* base = background ? "4" : "3";
-  if (index) {
-    if (*index < 8) return base + std::to_string(*index);
-    if (*index < 16 && !background) return "9" + std::to_string(*index - 8);
-    return std::string(base) + "8;5;" + std::to_string(*index);
-  }
-  const testing::Rgb rgb = background ? cell.background : cell.foreground;
-  return std::string(base) + "8;2;" + std::to_string(rgb.r) + ";" + std::to_string(rgb.g) + ";" + std::to_string(rgb.b);
-}
-
-// ESC [ the parts that change, joined by ';', m; from an unknown pen every part.
-std::size_t SgrLength(const std::optional<Cell>& pen, const Cell& to) {
-  std::vector<std::string> parts;
-  if (!pen || ColourPart(*pen, false) != ColourPart(to, false)) parts.push_back(ColourPart(to, false));
-  if (!pen || ColourPart(*pen, true) != ColourPart(to, true)) parts.push_back(ColourPart(to, true));
-  if (pen ? pen->bold != to.bold : to.bold) parts.push_back(to.bold ? "1" : "22");
-  if (pen ? pen->blink != to.blink : to.blink) parts.push_back(to.blink ? "5" : "25");
-  if (parts.empty()) return 0;
-  std::size_t length = 2 + parts.size();
-  for (const std::string& part : parts) length += part.size();
-  return length;
-}
-
-bool SamePen(const Cell& a, const Cell& b) {
-  return ColourPart(a, false) == ColourPart(b, false) && ColourPart(a, true) == ColourPart(b, true) && a.bold == b.bold &&
-         a.blink == b.blink;
-}
-
-bool SameBackground(const Cell& a, const Cell& b) { return ColourPart(a, true) == ColourPart(b, true); }
-
-// What a blank needs of the pen: its background alone, since its
-// foreground, bold and blink do not show.
-std::size_t BlankSgrLength(const std::optional<Cell>& pen, const Cell& blank) {
-  if (pen && SameBackground(*pen, blank)) return 0;
-  return 3 + ColourPart(blank, true).size();  // CSI, the part, m
-}
-
-void TakeBackground(std::optional<Cell>& pen, const Cell& blank) {
-  if (!pen) {
-    pen = blank;
-    return;
-  }
-  pen->background = blank.background;
-  pen->backgroundIndex = blank.backgroundIndex;
-}
-
-std::size_t GlyphBytes(char32_t glyph) {
-  std::string utf8;
-  AppendUtf8(utf8, glyph == 0 ? U' ' : glyph);
-  return utf8.size();
-}
-
-bool IsBlank(const Cell& cell) { return cell.glyph == U' ' || cell.glyph == 0; }
-
-// Cells that look alike: two blanks by their background alone.
-bool LookAlike(const Cell& a, const Cell& b) {
-  if (IsBlank(a) && IsBlank(b)) return SameBackground(a, b);
-  return a.glyph == b.glyph && SamePen(a, b);
-}
-
-// The pen set for a cell: a blank's background, anything else's whole look.
-std::size_t PenFor(std::optional<Cell>& pen, const Cell& cell) {
-  if (IsBlank(cell)) {
-    const std::size_t bytes = BlankSgrLength(pen, cell);
-    TakeBackground(pen, cell);
-    return bytes;
-  }
-  const std::size_t bytes = SgrLength(pen, cell);
-  pen = cell;
-  return bytes;
-}
-
-// The fewest bytes any move from one cell to another takes: along the row
-// a glyph rewritten a column or a step of at least three bytes (a carriage
-// return to column 1, a backspace a column back); down a line feed a row;
-// else a step or CUP of at least three.
-std::size_t LeastMove(int fromRow, int fromColumn, int toRow, int toColumn) {
-  if (fromRow == toRow && fromColumn == toColumn) return 0;
-  const auto along = [](int from, int to) -> std::size_t {
-    if (from == to) return 0;
-    if (to == 1) return 1;
-    return static_cast<std::size_t>(std::min(std::abs(to - from), 3));
-  };
-  if (fromRow == toRow) return along(fromColumn, toColumn);
-  const std::size_t down = toRow > fromRow ? static_cast<std::size_t>(std::min(toRow - fromRow, 3)) : 3;
-  const std::size_t across = fromColumn == toColumn ? 0 : toColumn == 1 ? 1 : 3;
-  return std::min(down + across, std::size_t{toRow == 1 && toColumn == 1 ? 3U : 4U});
-}
-
-// The cells that change, each glyph once (a run of one glyph as the glyph
-// and a repeat where the terminal has it and it pays), a row's blank tail
-// as one erase where the terminal erases in the pen's colour, a colour
-// change only where the pen must change, the fewest bytes of each move and
-// the cursor's own changes. The first screen is a clear in its commonest
-// blank where that erases so.
-// The cells from `erasedFrom` on (reading order) go as one erase to the
-// screen's end; none where it is the screen's size.
-std::size_t LeastBytesErasing(const Change& change, const TerminalKind& kind, std::optional<Cell>& pen,
-                              std::size_t erasedFrom) {
-  std::vector<std::optional<Cell>> before(change.after.cells.size());
-  std::size_t bytes = 0;
-  int cursorRow = change.before ? change.before->cursorRow : 1;
-  int cursorColumn = change.before ? change.before->cursorColumn : 1;
-  const auto moveTo = [&](int row, int column) {
-    bytes += LeastMove(cursorRow, cursorColumn, row, column);
-    cursorRow = row;
-    cursorColumn = column;
-  };
-  if (change.before) {
-    for (std::size_t i = 0; i < before.size(); ++i) before[i] = change.before->cells[i];
-  } else if (kind.bce) {
-    std::vector<std::pair<Cell, int>> blanks;
-    for (const Cell& cell : change.after.cells) {
-      if (!IsBlank(cell)) continue;
-      auto found = std::find_if(blanks.begin(), blanks.end(), [&](const auto& b) { return SameBackground(b.first, cell); });
-      if (found == blanks.end()) blanks.push_back({cell, 1});
-      else ++found->second;
-    }
-    if (!blanks.empty()) {
-      const Cell common = std::max_element(blanks.begin(), blanks.end(),
-                                           [](const auto& a, const auto& b) { return a.second < b.second; })->first;
-      bytes += PenFor(pen, common) + 4;  // CSI 2 J
-      std::fill(before.begin(), before.end(), common);
-    }
-  }
-  const auto shows = [&](std::size_t i) {
-    const Cell& now = change.after.cells[i];
-    if (!before[i]) return false;
-    return LookAlike(now, *before[i]);
-  };
-  bool erased = false;
-  for (int row = 0; row < kRows && !erased; ++row) {
-    const std::size_t first = static_cast<std::size_t>(row * kColumns);
-    const std::size_t end = first + kColumns;
-    std::size_t tail = end;
-    if (kind.bce && IsBlank(change.after.cells[end - 1])) {
-      while (tail > first && LookAlike(change.after.cells[tail - 1], change.after.cells[end - 1])) {
-        --tail;
-      }
-    }
-    std::size_t i = first;
-    while (i < end) {
-      if (shows(i)) {
-        ++i;
-        continue;
-      }
-      const Cell& cell = change.after.cells[i];
-      moveTo(row + 1, static_cast<int>(i - first) + 1);
-      if (i >= erasedFrom) {
-        bytes += PenFor(pen, cell) + 3;  // CSI J
-        erased = true;
-        break;
-      }
-      if (i >= tail) {
-        bytes += PenFor(pen, cell) + 3;  // CSI K
-        break;
-      }
-      std::size_t run = i + 1;
-      while (run < tail && run < erasedFrom && !shows(run) && LookAlike(change.after.cells[run], cell)) ++run;
-      const std::size_t count = run - i;
-      bytes += PenFor(pen, cell);
-      const std::size_t written = count * GlyphBytes(cell.glyph);
-      const std::size_t repeated = GlyphBytes(cell.glyph) + (count == 2 ? 3 : 3 + std::to_string(count - 1).size());
-      bytes += kind.rep && count > 1 ? std::min(written, repeated) : written;
-      cursorColumn = std::min(static_cast<int>(run - first) + 1, kColumns);
-      i = run;
-    }
-  }
-  moveTo(change.after.cursorRow, change.after.cursorColumn);
-  // The cursor shows or hides, and at a line input takes its shape.
-  const bool shownBefore = change.before && change.before->cursorShown;
-  if (change.after.cursorShown != shownBefore) bytes += 6;  // CSI ? 25 h or l
-  if (change.after.cursorShown && (!change.before || change.before->cursorShape != change.after.cursorShape)) {
-    bytes += 5;  // CSI n SP q
-  }
-  return bytes;
-}
-
-// The shorter of: every row on its own, and the screen's blank tail as one
-// erase where the terminal erases in the pen's colour.
-std::size_t LeastBytes(const Change& change, const TerminalKind& kind, std::optional<Cell>& pen) {
-  const std::vector<Cell>& cells = change.after.cells;
-  std::optional<Cell> rowsPen = pen;
-  const std::size_t byRows = LeastBytesErasing(change, kind, rowsPen, cells.size());
-  std::size_t from = cells.size();
-  if (kind.bce && IsBlank(cells.back())) {
-    while (from > 0 && LookAlike(cells[from - 1], cells.back())) --from;
-  }
-  if (from < cells.size()) {
-    std::optional<Cell> erasingPen = pen;
-    const std::size_t erasing = LeastBytesErasing(change, kind, erasingPen, from);
-    if (erasing < byRows) {
-      pen = erasingPen;
-      return erasing;
-    }
-  }
-  pen = rowsPen;
-  return byRows;
-}
-
-// The shown cursor takes the foreground of its cell where the kind colours
-// it: ESC ] 12 ; #rrggbb ESC \, 14 bytes, each time that colour changes.
-std::size_t CursorColourBytes(const Change& change, const TerminalKind& kind, std::optional<testing::Rgb>& colour) {
-  if (!kind.cursorColour || !change.after.cursorShown) return 0;
-  const testing::Rgb under = change.after.cells[static_cast<std::size_t>((change.after.cursorRow - 1) * kColumns +
-                                                                        change.after.cursorColumn - 1)]
-                                 .foreground;
-  if (colour == under) return 0;
-  colour = under;
-  return 14;
-}
-
 std::string Bytes(std::size_t bytes) { return std::to_string(bytes) + " B"; }
 std::string Ratio(double a, double b) { return b > 0 ? Fixed(a / b, 2) + "×" : "—"; }
+
+// The goal of a change: within its factor of the least and, where
+// ncurses drew the same cells, no more than ncurses.
+struct Judged {
+  std::size_t ours;
+  std::size_t least;
+  std::optional<std::size_t> curses;
+  double factor;
+
+  bool met() const {
+    return static_cast<double>(ours) <= factor * static_cast<double>(least) && (!curses || ours <= *curses);
+  }
+};
+
+std::string GoalText(double factor, bool curses) {
+  return (factor < 1.1 ? "≤ " : "< ") + Fixed(factor, factor < 1.1 ? 2 : 1) + " × least" + (curses ? ", ≤ ncurses" : "");
+}
+
+// The judging of the sum of several changes: each one's goal, and the sum's.
+Judged Sum(const std::vector<Judged>& parts, double factor, bool& eachMet) {
+  Judged sum{0, 0, std::nullopt, factor};
+  eachMet = true;
+  for (const Judged& part : parts) {
+    sum.ours += part.ours;
+    sum.least += part.least;
+    if (part.curses) sum.curses = sum.curses.value_or(0) + *part.curses;
+    eachMet = eachMet && part.met();
+  }
+  return sum;
+}
 
 // The rows of one terminal: the pictures, the first question, the Enters
 // (their sum and the worst of them), the closing screen and the whole run.
 // `beside`: the build beside's changes on the same terminal; empty: none.
 void AddKindRows(Report& report, const TerminalKind& kind, const std::vector<Change>& changes,
                  const std::vector<std::size_t>& curses, const std::vector<Change>& beside) {
-  std::optional<Cell> pen;
-  std::optional<testing::Rgb> cursorColour;
-  std::vector<std::size_t> least;
-  for (const Change& change : changes) {
-    least.push_back(LeastBytes(change, kind, pen) + CursorColourBytes(change, kind, cursorColour));
-    // Every ending turns autowrap on again (CSI ? 7 h) and resets the pen
-    // (CSI m), which no cell shows; where the cursor took a colour, it is
-    // given back (OSC 112, 7 bytes).
-    if (&change == &changes.back()) least.back() += 5 + 3 + (cursorColour ? 7 : 0);
-  }
-  const auto meets = [&](std::size_t i) {
-    return kind.ncurses ? changes[i].bytes <= curses[i]
-                        : static_cast<double>(changes[i].bytes) <= 1.1 * static_cast<double>(least[i]);
-  };
-  const std::string goal = kind.ncurses ? "≤ ncurses" : "≤ 1.1 × least";
+  const std::vector<std::size_t> least = LeastOfRun(changes, kind.least());
   const bool hasBeside = beside.size() == changes.size();
-  const auto addRow = [&](const std::string& figure, std::size_t ours, std::size_t peer, std::size_t lower, bool met,
-                          std::size_t besideBytes) {
-    report.Add({figure + ", " + kind.name, Bytes(ours), goal, met ? Verdict::Met : Verdict::Missed,
-                kind.ncurses ? "ncurses " + Bytes(peer) : "least " + Bytes(lower),
-                (kind.ncurses ? Ratio(static_cast<double>(ours), static_cast<double>(peer)) + " ncurses, " : std::string()) +
-                    Ratio(static_cast<double>(ours), static_cast<double>(lower)) + " least (" + Bytes(lower) + ")"});
-    if (hasBeside) {
-      report.AddBeside(Bytes(besideBytes) + ", " + Ratio(static_cast<double>(ours), static_cast<double>(besideBytes)));
-    }
+  const bool hasCurses = kind.ncurses && curses.size() == changes.size();
+  std::vector<Judged> judged;
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    const bool closing = i + 1 == changes.size();
+    judged.push_back({changes[i].bytes, least[i], hasCurses ? std::optional(curses[i]) : std::nullopt,
+                      closing ? kind.closingGoal : kLeastGoal});
+  }
+  const auto besideBytes = [&](std::size_t from, std::size_t to) {
+    std::size_t bytes = 0;
+    for (std::size_t i = from; i < to; ++i) bytes += beside[i].bytes;
+    return bytes;
   };
-  std::size_t enters = 0, enterCurses = 0, enterLeast = 0, total = 0, totalCurses = 0, totalLeast = 0;
-  std::size_t enterBeside = 0, totalBeside = 0;
-  bool entersMet = true;
+  const auto addRow = [&](const std::string& figure, const Judged& row, bool met, std::size_t sentAsIs,
+                          std::size_t besideSum) {
+    const double ours = static_cast<double>(row.ours);
+    std::string ratio = row.curses ? Ratio(ours, static_cast<double>(*row.curses)) + " ncurses, " : std::string();
+    ratio += Ratio(ours, static_cast<double>(row.least)) + " least (" + Bytes(row.least);
+    if (sentAsIs > 0) ratio += ", " + Bytes(sentAsIs) + " of it as sent";
+    ratio += ")";
+    report.Add({figure + ", " + kind.name, Bytes(row.ours), GoalText(row.factor, row.curses.has_value()),
+                met ? Verdict::Met : Verdict::Missed,
+                row.curses ? "ncurses " + Bytes(*row.curses) : "least " + Bytes(row.least), ratio});
+    if (hasBeside) report.AddBeside(Bytes(besideSum) + ", " + Ratio(ours, static_cast<double>(besideSum)));
+  };
+  std::vector<Judged> enters;
+  std::size_t firstEnter = changes.size(), lastEnter = 0;
   double worstEnter = 0;
   for (std::size_t i = 0; i < changes.size(); ++i) {
-    const std::size_t peer = kind.ncurses ? curses[i] : 0;
-    const std::size_t besideBytes = hasBeside ? beside[i].bytes : 0;
-    total += changes[i].bytes;
-    totalBeside += besideBytes;
-    totalCurses += peer;
-    totalLeast += least[i];
-    if (changes[i].name.starts_with("Enter")) {
-      enters += changes[i].bytes;
-      enterBeside += besideBytes;
-      enterCurses += peer;
-      enterLeast += least[i];
-      entersMet = entersMet && meets(i);
-      const double against = static_cast<double>(kind.ncurses ? peer : least[i]);
-      if (against > 0) worstEnter = std::max(worstEnter, static_cast<double>(changes[i].bytes) / against);
-    } else {
-      addRow("bytes for " + changes[i].name, changes[i].bytes, peer, least[i], meets(i), besideBytes);
-    }
+    if (!changes[i].name.starts_with("Enter")) continue;
+    enters.push_back(judged[i]);
+    firstEnter = std::min(firstEnter, i);
+    lastEnter = i + 1;
+    worstEnter = std::max(worstEnter, static_cast<double>(judged[i].ours) / static_cast<double>(judged[i].least));
   }
-  addRow("bytes for the 12 Enters that bring the next question (sum; worst " + Fixed(worstEnter, 2) + "×)", enters,
-         enterCurses, enterLeast, entersMet, enterBeside);
-  addRow("bytes for the whole run's screens", total, totalCurses, totalLeast,
-         kind.ncurses ? total <= totalCurses : static_cast<double>(total) <= 1.1 * static_cast<double>(totalLeast),
-         totalBeside);
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (changes[i].name.starts_with("Enter")) continue;
+    addRow("bytes for " + changes[i].name, judged[i], judged[i].met(), changes[i].sentAsIs,
+           hasBeside ? besideBytes(i, i + 1) : 0);
+  }
+  if (!enters.empty()) {
+    bool eachMet = true;
+    const Judged sum = Sum(enters, kLeastGoal, eachMet);
+    addRow("bytes for the " + std::to_string(enters.size()) + " Enters that bring the next question (sum; worst " +
+               Fixed(worstEnter, 2) + "× least)",
+           sum, eachMet && sum.met(), 0, hasBeside ? besideBytes(firstEnter, lastEnter) : 0);
+  }
+  bool eachMet = true;
+  const Judged whole = Sum(judged, kLeastGoal, eachMet);
+  addRow("bytes for the whole run's screens", whole, whole.met(), changes.front().sentAsIs + changes.back().sentAsIs,
+         hasBeside ? besideBytes(0, changes.size()) : 0);
+}
+
+// A terminal whose cursor shapes the emulator does not take: the shapes
+// each change left on one whose shapes it takes, the same run's screens.
+void TakeCursorShapes(std::vector<Change>& changes, const std::vector<Change>& seen) {
+  if (seen.size() != changes.size()) throw std::runtime_error("the cursor shapes of another run do not fit");
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    if (changes[i].name != seen[i].name) throw std::runtime_error("the cursor shapes of another run do not fit");
+    changes[i].after.cursorShape = seen[i].after.cursorShape;
+    if (changes[i].before && seen[i].before) changes[i].before->cursorShape = seen[i].before->cursorShape;
+  }
 }
 
 // A peer's first screen: its message box, until it has been quiet.
@@ -495,7 +315,9 @@ std::string PaintTime(double bytes, int baud) { return Fixed(bytes * 10.0 / baud
 void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
   std::vector<Change> xterm;
   for (const TerminalKind& kind : kKinds) {
-    const std::vector<Change> changes = OstrivaneChanges(setup, kind);
+    std::vector<Change> changes = OstrivaneChanges(setup, kind);
+    // xterm-256color comes first; the emulator takes its cursor shapes.
+    if (kind.cursorShapes != CursorShapeSpelling::Decscusr) TakeCursorShapes(changes, xterm);
     std::vector<Change> beside;
     if (setup.hasBeside()) {
       try {
@@ -524,27 +346,31 @@ void MeasureScreenChanges(const BenchSetup& setup, Report& report) {
               "program ended, its ending included). ncurses: bench/curses_cells.c, linked with ncursesw, given the "
               "cells the emulator showed after each of our changes (and the typed answer before each Enter, not "
               "counted), drawing them with one refresh a key; its start (initscr, the alternate screen) counts with "
-              "the first picture and its endwin with the closing screen. Least: the cells that change, each glyph in "
-              "UTF-8 once (a run of one glyph as glyph + REP where the entry has rep and it pays), a row's changed "
-              "blank tail as one EL where the entry has bce (a blank judged by its background alone: its foreground and blink do not show, and a pen before a blank or an erase sets only the background), the first picture as one clear in its commonest blank "
-              "where it has bce, the screen's blank tail as one ED where that is shorter, and the shortest SGR of only what changed wherever the pen must change; cursor "
-              "moves count the fewest bytes any move takes (a glyph rewritten or a step of three along the row, a "
-              "line feed a row down, else three or four), and the cursor shown, hidden or shaped where it changes "
-              "(6 and 5 bytes; a shape the emulator does not take, as the Linux console's CSI ? n c, is not seen "
-              "and not counted), the shown cursor's colour where the terminal answered the start-up questions (OSC 12 with "
-              "its cell's foreground, 14 bytes, where that changes), and with the closing screen the ending's autowrap on "
-              "and pen reset (5 and 3 bytes) and the cursor's colour given back (7 bytes). Bytes do not vary from run to run: one run.");
+              "the first picture and its endwin with the closing screen. Least (bench/screen_least.cpp, a lower bound): the "
+              "cells that change, each glyph in UTF-8 once (a run of one glyph as glyph + REP where the entry has rep "
+              "and it pays), a row's changed blank tail as one EL where the entry has bce (a blank judged by its "
+              "background alone: its foreground and blink do not show, and a pen before a blank or an erase sets only "
+              "the background), the first picture as one clear in its commonest blank where it has bce, the screen's "
+              "blank tail as one ED where that is shorter, and the shortest SGR of only what changed wherever the pen "
+              "must change (from the unknown pen of the start with a reset); cursor moves the fewest bytes any move "
+              "takes, each sequence at its length (CR, LF, RI, backspaces, glyphs rewritten, CUU/CUD/CUF/CUB, VPA, "
+              "CHA, CUP; from the unknown place of the start CUP alone); the cursor shown or hidden where it changes "
+              "and on the first screen either way (6 bytes), shaped where it shows and its shape changes as the "
+              "terminal spells it (CSI n SP q, the Linux console CSI ? n c, 5 bytes; the emulator does not take the "
+              "console's, so there the shapes are those xterm-256color showed after the same change); the shown "
+              "cursor's colour where the terminal answered the start-up questions (OSC 12 with its cell's foreground, "
+              "14 bytes, where that changes); with the closing screen the ending's autowrap on and pen reset (5 and 3 "
+              "bytes) and the cursor's colour given back (7 bytes); and as sent (bench/sent_as_is.cpp, by their form): "
+              "the start-up questions, from the first byte to the end of the last query before the first erase of "
+              "the screen, and the keyboard's modes set before it and given back at the end. Goal: within 1.05 of "
+              "the least (the closing screen on screen under 1.1) and, where ncurses drew the same cells, no more "
+              "than ncurses. Bytes do not vary from run to run: one run.");
 
-  Samples closing;
-  BesideSamples closingBeside;
-  for (int run = 0; run < setup.runs; ++run) {
-    closing.Add(ClosingScreenLatency(setup));
-    if (setup.hasBeside()) closingBeside.Measure(report, "the closing screen", [&] { return ClosingScreenLatency(setup.Beside()); });
-  }
+  const Alternated closing = MeasureAlternately(setup, report, "the closing screen", setup.runs, ClosingScreenLatency);
   report.Add({"the closing screen after the last Enter, on a terminal that answers no start-up question",
-              MedianAndSpread(closing, 1, " ms"), "≤ 20 ms", closing.median() <= 20 ? Verdict::Met : Verdict::Missed,
-              "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(closing, closingBeside.samples, 1, " ms"));
+              MedianAndSpread(closing.ours, 1, " ms"), "≤ 20 ms",
+              closing.ours.median() <= 20 ? Verdict::Met : Verdict::Missed, "—", "—"});
+  AddBesideColumn(report, setup, closing, 1, " ms");
 
   // Paint times over a slow line, 8N1: ten bits a byte.
   const std::vector<Peer> peers = {

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "alternately.h"
 #include "figures.h"
 #include "peer_columns.h"
 #include "terminal_subjects.h"
@@ -42,21 +43,17 @@ bool LeftInPiecesActsAsLeft(const BenchSetup& setup) {
 }  // namespace
 
 void MeasureSlowLinkKeys(const BenchSetup& setup, Report& report) {
-  int decoded = 0;
-  BesideSamples beside;
-  for (int run = 0; run < setup.runs; ++run) {
-    decoded += LeftInPiecesActsAsLeft(setup) ? 1 : 0;
-    if (!setup.hasBeside()) continue;
-    beside.Measure(report, "keys in pieces on a slow link", [&] { return LeftInPiecesActsAsLeft(setup.Beside()) ? 1.0 : 0.0; });
-  }
-  const auto runs = [&](int count) { return std::to_string(count) + " of " + std::to_string(setup.runs) + " runs"; };
-  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left", runs(decoded),
-              "every run", decoded == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
-  if (setup.hasBeside()) {
-    int besideDecoded = 0;
-    for (const double one : beside.samples.values()) besideDecoded += one > 0 ? 1 : 0;
-    report.AddBeside(beside.failed ? "not measured" : runs(besideDecoded));
-  }
+  const Alternated decoded = MeasureAlternately(setup, report, "keys in pieces on a slow link", setup.runs,
+                                                [](const BenchSetup& which) { return LeftInPiecesActsAsLeft(which) ? 1.0 : 0.0; });
+  const auto count = [](const Samples& samples) {
+    int runs = 0;
+    for (const double one : samples.values()) runs += one > 0 ? 1 : 0;
+    return runs;
+  };
+  const auto runs = [&](int decodedRuns) { return std::to_string(decodedRuns) + " of " + std::to_string(setup.runs) + " runs"; };
+  report.Add({"Left in pieces 30 ms apart, after start-up answers that came so, decoded as Left", runs(count(decoded.ours)),
+              "every run", count(decoded.ours) == setup.runs ? Verdict::Met : Verdict::Missed, "—", "—"});
+  if (setup.hasBeside()) report.AddBeside(decoded.beside.failed ? "not measured" : runs(count(decoded.beside.samples)));
 }
 
 }  // namespace ostrivane::bench

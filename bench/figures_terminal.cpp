@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "command_runner.h"
+#include "alternately.h"
 #include "figures.h"
 #include "peer_columns.h"
 #include "process_usage.h"
@@ -143,6 +144,35 @@ double InputBoxBytesPerCharacter(const BenchSetup& setup, const std::string& pro
   return BytesPerCharacter(
       *session, [](const TerminalSession& s, const std::string& line) { return RowContaining(s, line) != 0; },
       std::string(kAnswerStart));
+}
+
+// ---- the key echo
+
+constexpr int kEchoedKeys = 100;
+constexpr std::string_view kBackspace = "\x7f";
+
+// The program at its first line input: a character typed, timed from its
+// write to the terminal until the first byte of its echo is read back,
+// then erased again with Backspace (untimed); the median of the keys.
+double EchoMicroseconds(const BenchSetup& setup) {
+  SessionPointer session = StartOstrivane(setup);
+  const int row = OstrivaneAtLineInput(*session, setup, kAnswerStart);
+  const std::string typedLine = WithTyped(kFirstPrompt, kAnswerStart);
+  Settle(*session, 100ms);
+  Samples echo;
+  for (int key = 0; key < kEchoedKeys; ++key) {
+    const std::size_t before = session->received().size();
+    const auto start = Clock::now();
+    session->Type("x");
+    Expect(*session, [before](const TerminalSession& s) { return s.received().size() > before; }, "a key's echo", 3s);
+    echo.Add(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    Expect(*session, [&](const TerminalSession& s) { return s.RowText(row).starts_with(typedLine + "x"); }, "the echo");
+    session->Type(kBackspace);
+    Expect(*session, [&](const TerminalSession& s) { return !s.RowText(row).starts_with(typedLine + "x"); },
+           "the erased character");
+    Settle(*session, 20ms);
+  }
+  return echo.median();
 }
 
 // ---- a lone Esc
@@ -353,16 +383,13 @@ void MeasureIdleCost(const BenchSetup& setup, Report& report) {
 }
 
 void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
-  Samples ours, ours2026;
-  BesideSamples beside, beside2026;
-  for (int run = 0; run < setup.runs; ++run) {
-    ours.Add(OstrivaneBytesPerCharacter(setup));
-    ours2026.Add(OstrivaneBytesPerCharacter(setup, AnswerMode2026));
-    if (!setup.hasBeside()) continue;
-    beside.Measure(report, "bytes per typed character", [&] { return OstrivaneBytesPerCharacter(setup.Beside()); });
-    beside2026.Measure(report, "bytes per typed character with mode 2026",
-                       [&] { return OstrivaneBytesPerCharacter(setup.Beside(), AnswerMode2026); });
-  }
+  const Alternated typed = MeasureAlternately(setup, report, "bytes per typed character", setup.runs,
+                                              [](const BenchSetup& which) { return OstrivaneBytesPerCharacter(which); });
+  const Alternated typed2026 =
+      MeasureAlternately(setup, report, "bytes per typed character with mode 2026", setup.runs,
+                         [](const BenchSetup& which) { return OstrivaneBytesPerCharacter(which, AnswerMode2026); });
+  const Samples& ours = typed.ours;
+  const Samples& ours2026 = typed2026.ours;
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return Repeat(setup.runs, [&] { return InputBoxBytesPerCharacter(setup, "dialog"); }); }),
       MeasurePeer(report, "whiptail",
@@ -370,29 +397,47 @@ void MeasureTypingBytes(const BenchSetup& setup, Report& report) {
   };
   report.Add({"bytes to the terminal per typed character", MedianAndSpread(ours, 2, " B"), "≤ 1.5 B (least 1)",
               ours.median() <= 1.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " B"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " B"));
+  AddBesideColumn(report, setup, typed, 2, " B");
   report.Add({"the same on a terminal that answers mode 2026 (synchronized output)", MedianAndSpread(ours2026, 2, " B"),
               "≤ 1.5 B (least 1)", ours2026.median() <= 1.5 ? Verdict::Met : Verdict::Missed, "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours2026, beside2026.samples, 2, " B"));
+  AddBesideColumn(report, setup, typed2026, 2, " B");
+}
+
+void MeasureKeyEcho(const BenchSetup& setup, Report& report) {
+  const Alternated echo = MeasureAlternately(setup, report, "the key echo", setup.runs, EchoMicroseconds);
+  const Samples& ours = echo.ours;
+  const Samples& beside = echo.beside.samples;
+  // As fast as the build beside: a median no higher, or within the spread of its runs.
+  const bool judged = setup.hasBeside() && !beside.empty();
+  const bool met = judged && (ours.median() <= beside.median() || ours.median() <= beside.max());
+  report.Add({"the key echo at a line input, from the typed character's write until its echo is read back",
+              MedianAndSpread(ours, 0, " µs"), judged ? "≤ 1.0 × beside (within its spread)" : "—",
+              judged ? (met ? Verdict::Met : Verdict::Missed) : Verdict::Shown, "—", "—"});
+  // The goal reads the build beside's spread, so the column shows it.
+  if (setup.hasBeside()) {
+    report.AddBeside(judged ? MedianAndSpread(beside, 0, " µs") + ", " + Fixed(ours.median() / beside.median(), 2) + "×"
+                            : "not measured");
+  }
+  report.Note("Key echo: at the first line input, " + std::to_string(kEchoedKeys) +
+              " characters typed one at a time, each timed from its write to the pseudo-terminal's master until the "
+              "first byte of its echo is read back there, then erased with Backspace (untimed); a run's figure is "
+              "the median of its keys, the spread that of the runs, ours and the build beside in turn.");
 }
 
 void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
-  Samples ours;
-  KittyEscLatency kitty;
-  BesideSamples beside, kittyBeside;
   BenchSetup once = setup;
   once.runs = 1;
-  const BenchSetup besideOnce = once.Beside();
-  for (int run = 0; run < setup.runs; ++run) {
-    ours.Add(OstrivaneEscLatency(once).median());
-    const KittyEscLatency kittyRun = OstrivaneKittyEscLatency(once);
-    kitty.latency.Add(kittyRun.latency.median());
-    kitty.pushed = kitty.pushed || kittyRun.pushed;
-    if (!setup.hasBeside()) continue;
-    beside.Measure(report, "a lone Esc", [&] { return OstrivaneEscLatency(besideOnce).median(); });
-    kittyBeside.Measure(report, "a lone Esc on a kitty-protocol terminal",
-                        [&] { return OstrivaneKittyEscLatency(besideOnce).latency.median(); });
-  }
+  const Alternated esc = MeasureAlternately(once, report, "a lone Esc", setup.runs,
+                                            [](const BenchSetup& which) { return OstrivaneEscLatency(which).median(); });
+  bool pushed = false;  // by ours
+  const Alternated kittyEsc =
+      MeasureAlternately(once, report, "a lone Esc on a kitty-protocol terminal", setup.runs, [&](const BenchSetup& which) {
+        const KittyEscLatency run = OstrivaneKittyEscLatency(which);
+        if (which.ostrivane == once.ostrivane) pushed = pushed || run.pushed;
+        return run.latency.median();
+      });
+  const Samples& ours = esc.ours;
+  const Samples& kitty = kittyEsc.ours;
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog", [&] { return InputBoxEscLatency(setup, "dialog", {}); }),
       MeasurePeer(report, "dialog ESCDELAY=25", [&] { return InputBoxEscLatency(setup, "dialog", {"ESCDELAY=25"}); }),
@@ -400,16 +445,16 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
   };
   report.Add({"a lone Esc at a line input, until the line shows erased", MedianAndSpread(ours, 1, " ms"), "≤ 30 ms",
               ours.median() <= 30 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 1, " ms"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 1, " ms"));
+  AddBesideColumn(report, setup, esc, 1, " ms");
 
   report.Add({"a lone Esc at a line input on a kitty-protocol terminal, until the line shows erased",
-              MedianAndSpread(kitty.latency, 1, " ms"), "at once (< 5 ms)",
-              kitty.latency.median() < 5 ? Verdict::Met : Verdict::Missed, "—", "—"});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(kitty.latency, kittyBeside.samples, 1, " ms"));
+              MedianAndSpread(kitty, 1, " ms"), "at once (< 5 ms)", kitty.median() < 5 ? Verdict::Met : Verdict::Missed,
+              "—", "—"});
+  AddBesideColumn(report, setup, kittyEsc, 1, " ms");
   report.Note(std::string("Esc on a kitty-protocol terminal: the pseudo-terminal answers CSI ? u with CSI ? 0 u and "
                           "CSI c with CSI ? 62;22 c (the emulator's own answer to CSI c follows) and sends Esc as "
                           "CSI 27 u. ") +
-              (kitty.pushed ? "The program pushed the disambiguate flag (CSI > 1 u) before the line input."
+              (pushed ? "The program pushed the disambiguate flag (CSI > 1 u) before the line input."
                             : "The program pushed no flag (CSI > 1 u) in these runs; CSI 27 u was sent all the same, "
                               "so the figure is the key decoder's time to the Esc key."));
 }
@@ -417,14 +462,10 @@ void MeasureLoneEsc(const BenchSetup& setup, Report& report) {
 void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
   const std::string reportFile = setup.scratch + "/peak.txt";
   const auto inMiB = [](double kib) { return kib / 1024.0; };
-  Samples ours;
-  BesideSamples beside;
-  for (int run = 0; run < setup.runs; ++run) {
-    ours.Add(inMiB(OstrivaneInteractivePeak(setup, reportFile)));
-    if (!setup.hasBeside()) continue;
-    beside.Measure(report, "peak memory on a terminal",
-                   [&] { return inMiB(OstrivaneInteractivePeak(setup.Beside(), reportFile)); });
-  }
+  const Alternated peaks = MeasureAlternately(setup, report, "peak memory on a terminal", setup.runs, [&](const BenchSetup& which) {
+    return inMiB(OstrivaneInteractivePeak(which, reportFile));
+  });
+  const Samples& ours = peaks.ours;
   const std::vector<Peer> peers = {
       MeasurePeer(report, "dialog",
                   [&] { return Repeat(setup.runs, [&] { return inMiB(InputBoxPeak(setup, "dialog", reportFile)); }); }),
@@ -434,7 +475,7 @@ void MeasureInteractiveMemory(const BenchSetup& setup, Report& report) {
   // The goal holds in every run, not only in the middle one.
   report.Add({"peak memory of a whole run on a terminal", MedianAndSpread(ours, 2, " MiB"), "≤ 2.5 MiB in every run",
               ours.max() <= 2.5 ? Verdict::Met : Verdict::Missed, PeerMedians(peers, 2, " MiB"), RatiosTo(ours, peers)});
-  if (setup.hasBeside()) report.AddBeside(BesideColumn(ours, beside.samples, 2, " MiB"));
+  AddBesideColumn(report, setup, peaks, 2, " MiB");
 }
 
 }  // namespace ostrivane::bench

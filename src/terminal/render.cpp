@@ -165,23 +165,35 @@ class Painter {
     }
   }
 
-  // A move there, or the cells just before it written again where that is shorter.
+  // The cells of the row from `from` up to the column written again, from the cursor's place.
+  std::optional<std::pair<std::string, Modes>> Rewrite(Modes modes, std::string bytes, int row, int from,
+                                                       int column) const {
+    if (column - from > kLongestRewrittenGap) return std::nullopt;
+    for (int cell = from; cell < column; ++cell) WriteCell(modes, bytes, cell, Wanted(row, cell));
+    if (modes.column != column) return std::nullopt;
+    return std::pair{std::move(bytes), modes};
+  }
+
+  // A move there, or the cells just before it written again where that is
+  // shorter: from the cursor along its row, or from the row's first column.
   void ReachCell(Modes& modes, std::string& out, int row, int column) const {
-    std::string move = CursorMove(modes.row, modes.column, row, column, moves_);
-    if (modes.row == row && modes.column && *modes.column < column &&
-        column - *modes.column <= kLongestRewrittenGap) {
-      Modes rewriting = modes;
-      std::string rewrite;
-      for (int cell = *modes.column; cell < column; ++cell) WriteCell(rewriting, rewrite, cell, Wanted(row, cell));
-      if (rewrite.size() < move.size() && rewriting.column == column) {
-        out += rewrite;
-        modes = rewriting;
-        return;
-      }
+    std::pair<std::string, Modes> best{CursorMove(modes.row, modes.column, row, column, moves_), modes};
+    best.second.row = row;
+    best.second.column = column;
+    const auto consider = [&best](std::optional<std::pair<std::string, Modes>> candidate) {
+      if (candidate && candidate->first.size() < best.first.size()) best = std::move(*candidate);
+    };
+    if (modes.row == row && modes.column && *modes.column < column) {
+      consider(Rewrite(modes, {}, row, *modes.column, column));
     }
-    out += move;
-    modes.row = row;
-    modes.column = column;
+    if (column > 1 && modes.row && !(modes.row == row && modes.column && *modes.column <= column)) {
+      Modes atStart = modes;
+      std::string move;
+      MoveTo(atStart, move, row, 1);
+      consider(Rewrite(atStart, std::move(move), row, 1, column));
+    }
+    out += best.first;
+    modes = best.second;
   }
 
   // The row: its cells one by one, or those up to its trailing blanks and
@@ -317,13 +329,16 @@ class Painter {
   void StartFullDraw(TerminalState& state, Modes& modes, std::string& out, std::optional<std::uint8_t> clearIn) const {
     out += kHideCursor;
     out += kAutowrapOff;
-    out += kResetPen;
     out += kResetScrollRegion;
-    modes.pen = {PenKind::Default, 0};
     std::optional<FrameCell> cleared;
     if (clearIn && ErasesStayInside() && Erases()) {
+      // The pen is reset within the one that sets the clear's colours.
+      modes.pen = {PenKind::Unknown, 0};
       SetPen(modes, out, *clearIn);
       cleared = FrameCell{' ', *clearIn};
+    } else {
+      out += kResetPen;
+      modes.pen = {PenKind::Default, 0};
     }
     out += kClearScreen;
     // Whatever ran meanwhile may have left the line-drawing set on.

@@ -603,9 +603,9 @@ struct FullRedrawCase {
 
 const FullRedrawCase kFullRedraws[] = {
     {"TextAtTheEndIsOneClearInTheCommonestBlankAndTheText", 25, 78,
-     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[25;78H\x1b[38;5;227mHi"},
+     "\x1b[?25l\x1b[?7l\x1b[r\x1b[0;38;5;248;48;5;19m\x1b[H\x1b[2J\x1b[25;78H\x1b[38;5;227mHi"},
     {"TextAtTheStartIsTheTextAndOneEraseInItsPen", 1, 1,
-     "\x1b[?25l\x1b[?7l\x1b[0m\x1b[r\x1b[H\x1b[2J\x1b[38;5;227;48;5;19mHi\x1b[J"},
+     "\x1b[?25l\x1b[?7l\x1b[r\x1b[0m\x1b[H\x1b[2J\x1b[38;5;227;48;5;19mHi\x1b[J"},
 };
 
 void PrintTo(const FullRedrawCase& redraw, std::ostream* out) { *out << redraw.name; }

@@ -185,7 +185,8 @@ TEST_F(RendererTest, NearbyChangesOnARowRewriteTheGapInsteadOfMoving) {
   s.PutCell(4, 2, 'B', 0x07);
   s.PutCell(4, 4, 'D', 0x07);
   const std::string out = renderer.Render(screen.frame());
-  EXPECT_EQ(TextOf(out), "BcD") << out;
+  // From the cursor at column 9 a carriage return and "a" are the shortest way to column 2.
+  EXPECT_EQ(TextOf(out), "aBcD") << out;
 }
 
 // At most one colour change per run of cells that share an attribute, in
