@@ -294,9 +294,9 @@ Frame TextScreen::frame() const {
   frame.columns = screenColumns_;
   // The visible cells are the text memory's first screenColumns * screenRows * 2 bytes.
   const std::size_t cellBytes = static_cast<std::size_t>(screenColumns_) * screenRows_ * 2;
-  frame.cells.reserve(cellBytes / 2);
-  for (std::size_t offset = 0; offset < cellBytes; offset += 2) {
-    frame.cells.push_back({textMemory_[offset], textMemory_[offset + 1]});
+  frame.cells.resize(cellBytes / 2);
+  for (std::size_t cell = 0; cell < frame.cells.size(); ++cell) {
+    frame.cells[cell] = {textMemory_[2 * cell], textMemory_[2 * cell + 1]};
   }
   frame.cursorRow = cursorRow_;
   frame.cursorColumn = cursorColumn_;

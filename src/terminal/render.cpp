@@ -22,6 +22,15 @@ constexpr int kLongestRewrittenGap = 8;
 
 using Cells = std::vector<std::optional<FrameCell>>;
 
+// The cells that do not show yet: all of them lie from `first` up to
+// before `end` (none when the two meet).
+struct Changes {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool oneRun = true;  // at most one run on one row, as a key changes them
+  bool any() const { return first < end; }
+};
+
 constexpr std::uint8_t Background(std::uint8_t attribute) { return attribute & 0x70; }
 
 // The cursor and the pen, which every candidate way of drawing changes.
@@ -198,7 +207,16 @@ class Painter {
 
   // The row: its cells one by one, or those up to its trailing blanks and
   // then one erase to the line's end, whichever is shorter.
+  bool RowShows(const Cells& shown, int row) const {
+    for (int column = 1; column <= now_.columns; ++column) {
+      if (!Shows(shown[Index(row, column)], Wanted(row, column))) return false;
+    }
+    return true;
+  }
+
   void PaintRow(Modes& modes, std::string& out, Cells& shown, int row) const {
+    // A row in the changes' span may show already: no way is cheaper than nothing.
+    if (RowShows(shown, row)) return;
     // Each way is tried on the row's own cells, which are put back between tries.
     const auto rowBegin = shown.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
     const auto rowEnd = rowBegin + now_.columns;
@@ -248,11 +266,15 @@ class Painter {
 
   // Every row, or those up to the frame's trailing blanks and then one
   // erase to the screen's end, whichever is shorter.
-  void PaintFrame(Modes& modes, std::string& out, Cells& shown) const {
+  // Rows outside the changes show already and are passed over.
+  void PaintFrame(Modes& modes, std::string& out, Cells& shown, const Changes& changes) const {
+    if (!changes.any()) return;
+    const int firstRow = RowOf(changes.first);
+    const int lastRow = RowOf(changes.end - 1);
     Modes byRows = modes;
     Cells rowsShown = shown;
     std::string rows;
-    for (int row = 1; row <= now_.rows; ++row) PaintRow(byRows, rows, rowsShown, row);
+    for (int row = firstRow; row <= lastRow; ++row) PaintRow(byRows, rows, rowsShown, row);
 
     const FrameCell last = Wanted(now_.rows, now_.columns);
     if (IsBlank(last.glyph) && Erases() && ErasesStayInside()) {
@@ -266,7 +288,7 @@ class Painter {
         std::string erase;
         const int changeRow = static_cast<int>(firstChange) / now_.columns + 1;
         const int changeColumn = static_cast<int>(firstChange) % now_.columns + 1;
-        for (int row = 1; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
+        for (int row = firstRow; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
         PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
         MoveTo(erasing, erase, changeRow, changeColumn);
         SetPenFor(erasing, erase, last);
@@ -356,21 +378,23 @@ class Painter {
     state.cursorColour.reset();
   }
 
-  // Whether the cells that change from what shows form at most one run
-  // on one row, as a typed character or a Backspace changes them.
-  bool ChangesOneRun(const Cells& shown) const {
-    std::optional<std::size_t> runEnd;  // one past the run's last cell
+  int RowOf(std::size_t cell) const { return static_cast<int>(cell / static_cast<std::size_t>(now_.columns)) + 1; }
+
+  // Where the cells that do not show yet lie, in one pass over them all.
+  Changes ChangesFrom(const Cells& shown) const {
+    Changes changes;
+    bool seen = false;
     for (std::size_t cell = 0; cell < shown.size(); ++cell) {
       if (Shows(shown[cell], now_.cells[cell])) continue;
-      if (!runEnd) {
-        runEnd = cell + 1;
-      } else if (*runEnd == cell && cell % static_cast<std::size_t>(now_.columns) != 0) {
-        ++*runEnd;
-      } else {
-        return false;
+      if (!seen) {
+        changes.first = cell;
+        seen = true;
+      } else if (changes.end != cell || cell % static_cast<std::size_t>(now_.columns) == 0) {
+        changes.oneRun = false;
       }
+      changes.end = cell + 1;
     }
-    return true;
+    return changes;
   }
 
   int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
@@ -433,7 +457,7 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
       painter.StartFullDraw(drawn.state, modes, drawn.bytes, clear);
       drawn.state.autowrapOff = true;
       if (!now.cursorShown) drawn.state.cursorShown = false;
-      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells);
+      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells, painter.ChangesFrom(drawn.state.cells));
       painter.UpdateCursor(drawn.state, modes, drawn.bytes);
       KeepModes(drawn.state, modes);
       if (!best || drawn.bytes.size() < best->bytes.size()) best = std::move(drawn);
@@ -444,12 +468,13 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
   TerminalState& state = result.state;
   std::string& out = result.bytes;
   Modes modes = ModesOf(state);
-  result.oneRun = painter.ChangesOneRun(state.cells);
+  const Changes changes = painter.ChangesFrom(state.cells);
+  result.oneRun = changes.oneRun;
   if (!state.autowrapOff) out += kAutowrapOff;
   if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
   state.autowrapOff = true;
   if (!now.cursorShown) state.cursorShown = false;
-  painter.PaintFrame(modes, out, state.cells);
+  painter.PaintFrame(modes, out, state.cells, changes);
   painter.UpdateCursor(state, modes, out);
   KeepModes(state, modes);
   return result;
