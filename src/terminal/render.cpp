@@ -264,42 +264,52 @@ class Painter {
     modes = best.modes;
   }
 
-  // Every row, or those up to the frame's trailing blanks and then one
-  // erase to the screen's end, whichever is shorter.
-  // Rows outside the changes show already and are passed over.
+  // The first cell among the frame's trailing blanks that does not show
+  // yet, where one erase to the screen's end could draw them all.
+  std::optional<std::size_t> FirstChangeInTrailingBlanks(const Cells& shown) const {
+    const FrameCell last = Wanted(now_.rows, now_.columns);
+    if (!IsBlank(last.glyph) || !Erases() || !ErasesStayInside()) return std::nullopt;
+    // The trailing blanks, from `from` (a cell index) to the frame's end.
+    std::size_t from = shown.size();
+    while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
+    std::size_t firstChange = from;
+    while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
+    if (firstChange == shown.size()) return std::nullopt;
+    return firstChange;
+  }
+
+  // Every changed row, or those up to the frame's trailing blanks and then
+  // one erase to the screen's end, whichever is shorter. Rows outside the
+  // changes show already.
   void PaintFrame(Modes& modes, std::string& out, Cells& shown, const Changes& changes) const {
     if (!changes.any()) return;
     const int firstRow = RowOf(changes.first);
     const int lastRow = RowOf(changes.end - 1);
+    const std::optional<std::size_t> eraseFrom = FirstChangeInTrailingBlanks(shown);
+    if (!eraseFrom) {
+      for (int row = firstRow; row <= lastRow; ++row) PaintRow(modes, out, shown, row);
+      return;
+    }
     Modes byRows = modes;
     Cells rowsShown = shown;
     std::string rows;
     for (int row = firstRow; row <= lastRow; ++row) PaintRow(byRows, rows, rowsShown, row);
 
     const FrameCell last = Wanted(now_.rows, now_.columns);
-    if (IsBlank(last.glyph) && Erases() && ErasesStayInside()) {
-      // The trailing blanks, from `from` (a cell index) to the frame's end.
-      std::size_t from = shown.size();
-      while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
-      std::size_t firstChange = from;
-      while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
-      if (firstChange < shown.size()) {
-        Modes erasing = modes;
-        std::string erase;
-        const int changeRow = static_cast<int>(firstChange) / now_.columns + 1;
-        const int changeColumn = static_cast<int>(firstChange) % now_.columns + 1;
-        for (int row = firstRow; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
-        PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
-        MoveTo(erasing, erase, changeRow, changeColumn);
-        SetPenFor(erasing, erase, last);
-        erase += kEraseScreenEnd;
-        if (erase.size() <= rows.size()) {
-          std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
-          out += erase;
-          modes = erasing;
-          return;
-        }
-      }
+    Modes erasing = modes;
+    std::string erase;
+    const int changeRow = RowOf(*eraseFrom);
+    const int changeColumn = static_cast<int>(*eraseFrom % static_cast<std::size_t>(now_.columns)) + 1;
+    for (int row = firstRow; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
+    PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
+    MoveTo(erasing, erase, changeRow, changeColumn);
+    SetPenFor(erasing, erase, last);
+    erase += kEraseScreenEnd;
+    if (erase.size() <= rows.size()) {
+      std::fill(shown.begin() + static_cast<std::ptrdiff_t>(*eraseFrom), shown.end(), last);
+      out += erase;
+      modes = erasing;
+      return;
     }
     out += rows;
     modes = byRows;
@@ -443,7 +453,7 @@ void KeepModes(TerminalState& state, const Modes& modes) {
 
 }  // namespace
 
-Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
+Rendered Render(TerminalState last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
   const Painter painter(now, profile, size);
   if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
     // Cleared in a few blanks and in the terminal's own colours: the shortest.
@@ -464,7 +474,7 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
     }
     return std::move(*best);
   }
-  Rendered result{{}, last};
+  Rendered result{{}, std::move(last)};
   TerminalState& state = result.state;
   std::string& out = result.bytes;
   Modes modes = ModesOf(state);
