@@ -119,6 +119,7 @@ constexpr std::uint8_t kPlainKey = 'q';
 constexpr KeyEvent kPlainKeyEvent{'q', 0x10};
 constexpr KeyEvent kEscKeyEvent{0x1B, 0x01};
 constexpr KeyEvent kAltPEvent{0, 0x19};
+constexpr KeyEvent kAltBracketEvent{0, 0x1B};
 
 // The terminal falls silent. A timeout inside an overlong sequence may start
 // another one, which the host's next timeout ends; after that no partial
@@ -126,9 +127,10 @@ constexpr KeyEvent kAltPEvent{0, 0x19};
 // at once, or after the rest of a cut-off answer has taken its bound's
 // worth; from the first one on each with its own read.
 constexpr int kMostKeysAnAnswersRestTakes = 33;
-// What a pause held as the start of a late answer string (ESC P 1 $, or
-// inside a multiplexer Esc, P, 1, $) comes out as keys with the key after it.
-constexpr std::size_t kMostKeysHeldAtAPause = 4;
+// What a pause held as the start of a late answer string (ESC P 1 $ or
+// ESC ] 1 2 ; r g b, or inside a multiplexer Esc and those) comes out as
+// keys with the key after it.
+constexpr std::size_t kMostKeysHeldAtAPause = 8;
 
 std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> events) {
   events = Append(std::move(events), decoder.Timeout());
@@ -146,9 +148,9 @@ std::vector<KeyEvent> EndWithPause(KeyDecoder& decoder, std::vector<KeyEvent> ev
   FUZZ_CHECK(!typed.empty() && typed.back() == kPlainKeyEvent);
   FUZZ_CHECK(typed.size() <= kMostKeysHeldAtAPause + 1);
   for (auto held = typed.begin(); held + 1 != typed.end(); ++held) {
-    const bool heldKey = held->charCode != 0 && std::string_view("P01$+").find(static_cast<char>(held->charCode)) !=
-                                                    std::string_view::npos;
-    FUZZ_CHECK(*held == kEscKeyEvent || *held == kAltPEvent || heldKey);
+    const bool heldKey = held->charCode != 0 && std::string_view("P01$+]2;rgb").find(static_cast<char>(
+                                                    held->charCode)) != std::string_view::npos;
+    FUZZ_CHECK(*held == kEscKeyEvent || *held == kAltPEvent || *held == kAltBracketEvent || heldKey);
   }
   events = Append(std::move(events), std::vector<KeyEvent>(typed.begin(), typed.end() - 1));
   const std::vector<KeyEvent> next = decoder.Feed(Bytes(&kPlainKey, 1));
