@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -62,7 +63,8 @@ class Painter {
 
   // A blank shows its background alone: its foreground and blink do not show.
   bool SameLook(FrameCell a, FrameCell b) const {
-    if (a == b) return true;
+    // Both bytes in one compare: every cell of every frame comes here.
+    if (std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b)) return true;
     return Background(a.attribute) == Background(b.attribute) && IsBlank(a.glyph) && IsBlank(b.glyph);
   }
   bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
