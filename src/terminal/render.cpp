@@ -207,8 +207,6 @@ class Painter {
     modes = best.second;
   }
 
-  // The row: its cells one by one, or those up to its trailing blanks and
-  // then one erase to the line's end, whichever is shorter.
   bool RowShows(const Cells& shown, int row) const {
     for (int column = 1; column <= now_.columns; ++column) {
       if (!Shows(shown[Index(row, column)], Wanted(row, column))) return false;
@@ -216,6 +214,8 @@ class Painter {
     return true;
   }
 
+  // The row: its cells one by one, or those up to its trailing blanks and
+  // then one erase to the line's end, whichever is shorter.
   void PaintRow(Modes& modes, std::string& out, Cells& shown, int row) const {
     // A row in the changes' span may show already: no way is cheaper than nothing.
     if (RowShows(shown, row)) return;
