@@ -198,6 +198,10 @@ RescueSlot& SlotAt(int slot) {
   return rescueSlots[slot];
 }
 
+bool AnyFlagRaised() {
+  return interruptFlag != 0 || resizedFlag != 0 || continuedFlag != 0 || stoppedFlag != 0 || terminationSignal != 0;
+}
+
 }  // namespace
 
 void InstallSignalHandlers() {
@@ -224,6 +228,10 @@ int SignalWakeFd() { return wakePipe[0]; }
 void RescueTerminalsNow() { RescueTerminals(); }
 
 PendingSignals TakePendingSignals() {
+  // A handler raises its flag before it wakes the loop, and the flags are
+  // cleared only with the pipe drained: none raised, the pipe is empty too.
+  // So most calls, one for each key, cost no system call.
+  if (!AnyFlagRaised()) return {};
   // Held off while the flags are read and cleared, so none is lost between.
   sigset_t block = FlagSignalSet(), previous;
   for (int sig : kStopSignals) sigaddset(&block, sig);  // a stop's handler sets flags too

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "base/control_bytes.h"
 #include "base/error_numbers.h"
@@ -294,10 +295,10 @@ Frame TextScreen::frame() const {
   frame.columns = screenColumns_;
   // The visible cells are the text memory's first screenColumns * screenRows * 2 bytes.
   const std::size_t cellBytes = static_cast<std::size_t>(screenColumns_) * screenRows_ * 2;
-  frame.cells.reserve(cellBytes / 2);
-  for (std::size_t offset = 0; offset < cellBytes; offset += 2) {
-    frame.cells.push_back({textMemory_[offset], textMemory_[offset + 1]});
-  }
+  // A cell is the glyph byte then the attribute byte, as in text memory.
+  static_assert(sizeof(FrameCell) == 2 && std::is_trivially_copyable_v<FrameCell>);
+  frame.cells.resize(cellBytes / 2);
+  std::memcpy(frame.cells.data(), textMemory_.data(), cellBytes);
   frame.cursorRow = cursorRow_;
   frame.cursorColumn = cursorColumn_;
   frame.cursorShown = cursorVisible_;

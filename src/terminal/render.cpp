@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -21,6 +22,15 @@ constexpr std::string_view kEraseLineEnd = "\x1b[K";
 constexpr int kLongestRewrittenGap = 8;
 
 using Cells = std::vector<std::optional<FrameCell>>;
+
+// The cells that do not show yet: all of them lie from `first` up to
+// before `end` (none when the two meet).
+struct Changes {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  bool oneRun = true;  // at most one run on one row, as a key changes them
+  bool any() const { return first < end; }
+};
 
 constexpr std::uint8_t Background(std::uint8_t attribute) { return attribute & 0x70; }
 
@@ -53,7 +63,8 @@ class Painter {
 
   // A blank shows its background alone: its foreground and blink do not show.
   bool SameLook(FrameCell a, FrameCell b) const {
-    if (a == b) return true;
+    // Both bytes in one compare: every cell of every frame comes here.
+    if (std::bit_cast<std::uint16_t>(a) == std::bit_cast<std::uint16_t>(b)) return true;
     return Background(a.attribute) == Background(b.attribute) && IsBlank(a.glyph) && IsBlank(b.glyph);
   }
   bool Shows(const std::optional<FrameCell>& shown, FrameCell wanted) const {
@@ -196,9 +207,18 @@ class Painter {
     modes = best.second;
   }
 
+  bool RowShows(const Cells& shown, int row) const {
+    for (int column = 1; column <= now_.columns; ++column) {
+      if (!Shows(shown[Index(row, column)], Wanted(row, column))) return false;
+    }
+    return true;
+  }
+
   // The row: its cells one by one, or those up to its trailing blanks and
   // then one erase to the line's end, whichever is shorter.
   void PaintRow(Modes& modes, std::string& out, Cells& shown, int row) const {
+    // A row in the changes' span may show already: no way is cheaper than nothing.
+    if (RowShows(shown, row)) return;
     // Each way is tried on the row's own cells, which are put back between tries.
     const auto rowBegin = shown.begin() + static_cast<std::ptrdiff_t>(Index(row, 1));
     const auto rowEnd = rowBegin + now_.columns;
@@ -246,38 +266,52 @@ class Painter {
     modes = best.modes;
   }
 
-  // Every row, or those up to the frame's trailing blanks and then one
-  // erase to the screen's end, whichever is shorter.
-  void PaintFrame(Modes& modes, std::string& out, Cells& shown) const {
+  // The first cell among the frame's trailing blanks that does not show
+  // yet, where one erase to the screen's end could draw them all.
+  std::optional<std::size_t> FirstChangeInTrailingBlanks(const Cells& shown) const {
+    const FrameCell last = Wanted(now_.rows, now_.columns);
+    if (!IsBlank(last.glyph) || !Erases() || !ErasesStayInside()) return std::nullopt;
+    // The trailing blanks, from `from` (a cell index) to the frame's end.
+    std::size_t from = shown.size();
+    while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
+    std::size_t firstChange = from;
+    while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
+    if (firstChange == shown.size()) return std::nullopt;
+    return firstChange;
+  }
+
+  // Every changed row, or those up to the frame's trailing blanks and then
+  // one erase to the screen's end, whichever is shorter. Rows outside the
+  // changes show already.
+  void PaintFrame(Modes& modes, std::string& out, Cells& shown, const Changes& changes) const {
+    if (!changes.any()) return;
+    const int firstRow = RowOf(changes.first);
+    const int lastRow = RowOf(changes.end - 1);
+    const std::optional<std::size_t> eraseFrom = FirstChangeInTrailingBlanks(shown);
+    if (!eraseFrom) {
+      for (int row = firstRow; row <= lastRow; ++row) PaintRow(modes, out, shown, row);
+      return;
+    }
     Modes byRows = modes;
     Cells rowsShown = shown;
     std::string rows;
-    for (int row = 1; row <= now_.rows; ++row) PaintRow(byRows, rows, rowsShown, row);
+    for (int row = firstRow; row <= lastRow; ++row) PaintRow(byRows, rows, rowsShown, row);
 
     const FrameCell last = Wanted(now_.rows, now_.columns);
-    if (IsBlank(last.glyph) && Erases() && ErasesStayInside()) {
-      // The trailing blanks, from `from` (a cell index) to the frame's end.
-      std::size_t from = shown.size();
-      while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
-      std::size_t firstChange = from;
-      while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
-      if (firstChange < shown.size()) {
-        Modes erasing = modes;
-        std::string erase;
-        const int changeRow = static_cast<int>(firstChange) / now_.columns + 1;
-        const int changeColumn = static_cast<int>(firstChange) % now_.columns + 1;
-        for (int row = 1; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
-        PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
-        MoveTo(erasing, erase, changeRow, changeColumn);
-        SetPenFor(erasing, erase, last);
-        erase += kEraseScreenEnd;
-        if (erase.size() <= rows.size()) {
-          std::fill(shown.begin() + static_cast<std::ptrdiff_t>(firstChange), shown.end(), last);
-          out += erase;
-          modes = erasing;
-          return;
-        }
-      }
+    Modes erasing = modes;
+    std::string erase;
+    const int changeRow = RowOf(*eraseFrom);
+    const int changeColumn = static_cast<int>(*eraseFrom % static_cast<std::size_t>(now_.columns)) + 1;
+    for (int row = firstRow; row < changeRow; ++row) PaintRow(erasing, erase, shown, row);
+    PaintCells(erasing, erase, shown, changeRow, 1, changeColumn - 1);
+    MoveTo(erasing, erase, changeRow, changeColumn);
+    SetPenFor(erasing, erase, last);
+    erase += kEraseScreenEnd;
+    if (erase.size() <= rows.size()) {
+      std::fill(shown.begin() + static_cast<std::ptrdiff_t>(*eraseFrom), shown.end(), last);
+      out += erase;
+      modes = erasing;
+      return;
     }
     out += rows;
     modes = byRows;
@@ -356,21 +390,23 @@ class Painter {
     state.cursorColour.reset();
   }
 
-  // Whether the cells that change from what shows form at most one run
-  // on one row, as a typed character or a Backspace changes them.
-  bool ChangesOneRun(const Cells& shown) const {
-    std::optional<std::size_t> runEnd;  // one past the run's last cell
+  int RowOf(std::size_t cell) const { return static_cast<int>(cell / static_cast<std::size_t>(now_.columns)) + 1; }
+
+  // Where the cells that do not show yet lie, in one pass over them all.
+  Changes ChangesFrom(const Cells& shown) const {
+    Changes changes;
+    bool seen = false;
     for (std::size_t cell = 0; cell < shown.size(); ++cell) {
       if (Shows(shown[cell], now_.cells[cell])) continue;
-      if (!runEnd) {
-        runEnd = cell + 1;
-      } else if (*runEnd == cell && cell % static_cast<std::size_t>(now_.columns) != 0) {
-        ++*runEnd;
-      } else {
-        return false;
+      if (!seen) {
+        changes.first = cell;
+        seen = true;
+      } else if (changes.end != cell || cell % static_cast<std::size_t>(now_.columns) == 0) {
+        changes.oneRun = false;
       }
+      changes.end = cell + 1;
     }
-    return true;
+    return changes;
   }
 
   int CursorTargetRow() const { return std::clamp(now_.cursorRow, 1, now_.rows); }
@@ -419,7 +455,7 @@ void KeepModes(TerminalState& state, const Modes& modes) {
 
 }  // namespace
 
-Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
+Rendered Render(TerminalState last, const Frame& now, const TerminalProfile& profile, KnownSize size) {
   const Painter painter(now, profile, size);
   if (!last.known() || last.rows != now.rows || last.columns != now.columns) {
     // Cleared in a few blanks and in the terminal's own colours: the shortest.
@@ -433,23 +469,24 @@ Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfi
       painter.StartFullDraw(drawn.state, modes, drawn.bytes, clear);
       drawn.state.autowrapOff = true;
       if (!now.cursorShown) drawn.state.cursorShown = false;
-      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells);
+      painter.PaintFrame(modes, drawn.bytes, drawn.state.cells, painter.ChangesFrom(drawn.state.cells));
       painter.UpdateCursor(drawn.state, modes, drawn.bytes);
       KeepModes(drawn.state, modes);
       if (!best || drawn.bytes.size() < best->bytes.size()) best = std::move(drawn);
     }
     return std::move(*best);
   }
-  Rendered result{{}, last};
+  Rendered result{{}, std::move(last)};
   TerminalState& state = result.state;
   std::string& out = result.bytes;
   Modes modes = ModesOf(state);
-  result.oneRun = painter.ChangesOneRun(state.cells);
+  const Changes changes = painter.ChangesFrom(state.cells);
+  result.oneRun = changes.oneRun;
   if (!state.autowrapOff) out += kAutowrapOff;
   if (!now.cursorShown && state.cursorShown != false) out += kHideCursor;
   state.autowrapOff = true;
   if (!now.cursorShown) state.cursorShown = false;
-  painter.PaintFrame(modes, out, state.cells);
+  painter.PaintFrame(modes, out, state.cells, changes);
   painter.UpdateCursor(state, modes, out);
   KeepModes(state, modes);
   return result;

@@ -51,6 +51,7 @@ struct Rendered {
 // `now` is what the terminal shows of the screen: as large as the terminal
 // or smaller, its cursor inside it. Erases, repeats and moves come from
 // the profile's drawing abilities.
-Rendered Render(const TerminalState& last, const Frame& now, const TerminalProfile& profile, KnownSize size);
+// `last` is taken by value so that a caller done with it can move it in.
+Rendered Render(TerminalState last, const Frame& now, const TerminalProfile& profile, KnownSize size);
 
 }  // namespace ostrivane

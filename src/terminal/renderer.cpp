@@ -35,7 +35,7 @@ void TerminalRenderer::SetTerminalSize(int rows, int columns) {
   Invalidate();
 }
 
-Frame TerminalRenderer::Shown(const Frame& whole) {
+std::optional<Frame> TerminalRenderer::Crop(const Frame& whole) {
   Cropped cropped = CropToTerminal(whole, window_, size_.rows, size_.columns);
   // A move of the window redraws everything.
   if (cropped.window.rows.first != window_.rows.first || cropped.window.columns.first != window_.columns.first) {
@@ -46,7 +46,9 @@ Frame TerminalRenderer::Shown(const Frame& whole) {
 }
 
 std::string TerminalRenderer::Render(const Frame& frame) {
-  Rendered rendered = ostrivane::Render(state_, Shown(frame), profile_, size_);
+  // Cropped first: a move of the window forgets what the terminal shows.
+  const std::optional<Frame> cropped = Crop(frame);
+  Rendered rendered = ostrivane::Render(std::move(state_), cropped ? *cropped : frame, profile_, size_);
   state_ = std::move(rendered.state);
   lastChangedOneRun_ = rendered.oneRun;
   return std::move(rendered.bytes);

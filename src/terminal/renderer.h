@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "screen/frame.h"
@@ -65,8 +66,9 @@ class TerminalRenderer {
 
  private:
   // The part of the frame the terminal shows, after the window followed
-  // the cursor (a move of the window redraws everything).
-  Frame Shown(const Frame& whole);
+  // the cursor (a move of the window redraws everything); none when it
+  // shows the whole frame.
+  std::optional<Frame> Crop(const Frame& whole);
 
   TerminalProfile profile_;
   KnownSize size_;

@@ -34,7 +34,7 @@ Cropped CropToTerminal(const Frame& whole, const ShownWindow& last, int rows, in
       std::min(whole.cursorRow, whole.rows) >= legendFirst) {
     window.rows.first = legendFirst;
   }
-  if (window.rows.shown == whole.rows && window.columns.shown == whole.columns) return {whole, window};
+  if (window.rows.shown == whole.rows && window.columns.shown == whole.columns) return {std::nullopt, window};
   Frame shown = whole;
   shown.rows = window.rows.shown;
   shown.columns = window.columns.shown;

@@ -2,6 +2,8 @@
 // The part of the PC screen that a terminal smaller than the screen shows:
 // a window that always holds the cursor, following it across and down.
 
+#include <optional>
+
 #include "screen/frame.h"
 
 namespace ostrivane {
@@ -26,7 +28,9 @@ struct ShownWindow {
   friend bool operator==(const ShownWindow&, const ShownWindow&) = default;
 };
 struct Cropped {
-  Frame frame;  // the cells in the window, the cursor inside it
+  // The cells in the window, the cursor inside it; none where the window
+  // holds the whole frame, which then shows as it is.
+  std::optional<Frame> frame;
   ShownWindow window;
 };
 // The part of `whole` a terminal of `rows` x `columns` (0: unknown, taken
