@@ -120,7 +120,8 @@ class TemporaryFile {
     }
     if (fchmod(fd_, access.mode & 07777) != 0) Fail(errno, Shown());
   }
-  std::string Shown() const { return shownFolder_ + "/" + name_; }
+  // The folder as shown ends in its slash already.
+  std::string Shown() const { return shownFolder_ + name_; }
 
   int folder_;
   std::string shownFolder_;

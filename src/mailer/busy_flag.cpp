@@ -33,12 +33,9 @@ std::optional<ByteString> FlagThere(MailerFiles& files, const std::string& name,
   }
 }
 
-}  // namespace
-
-ByteString BusyFlagText(long processId, const std::string& hostName) {
-  return std::to_string(processId) + " " + hostName + "\n";
-}
-
+// A flag is stale when it names a process of this host that no longer
+// runs (or this very process, which has not taken it yet); one that names
+// no process or another host is respected.
 bool BusyFlagIsStale(const ByteString& text, MailerFiles& files) {
   std::string_view rest(text);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
@@ -51,6 +48,13 @@ bool BusyFlagIsStale(const ByteString& text, MailerFiles& files) {
   if (!rest.empty() && rest != files.HostName()) return false;
   return process == files.ProcessId() || !files.ProcessRuns(process);
 }
+
+}  // namespace
+
+ByteString BusyFlagText(long processId, const std::string& hostName) {
+  return std::to_string(processId) + " " + hostName + "\n";
+}
+
 
 void CheckNodeNotBusy(MailerFiles& files, NodeAddress node, const std::string& shownFolder) {
   const std::string name = FlagName(node);

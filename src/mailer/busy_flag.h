@@ -13,11 +13,6 @@ namespace ostrivane {
 
 // What the flag says: the process that holds it and the host it runs on.
 ByteString BusyFlagText(long processId, const std::string& hostName);
-// A flag is stale when it names a process of this host that no longer
-// runs (or this very process, which has not taken it yet); one that names
-// no process or another host is respected.
-bool BusyFlagIsStale(const ByteString& text, MailerFiles& files);
-
 // Throws HandOverError when the node is busy: a flag of a live process, or
 // one that cannot be read.
 void CheckNodeNotBusy(MailerFiles& files, NodeAddress node, const std::string& shownFolder);

@@ -42,9 +42,6 @@ std::optional<std::uint16_t> ZoneOfFolderName(std::string_view folder) {
   if (dot == std::string_view::npos || (slash != std::string_view::npos && slash > dot)) return std::nullopt;
   const std::string_view digits = folder.substr(dot + 1);
   if (digits.size() < 3 || digits.size() > 4) return std::nullopt;
-  for (const char c : digits) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return std::nullopt;
-  }
   const std::optional<unsigned long> zone = ReadDigits(digits, 16);
   if (!zone || *zone == 0 || *zone > 0xFFFF) return std::nullopt;
   return static_cast<std::uint16_t>(*zone);
