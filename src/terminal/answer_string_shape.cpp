@@ -4,13 +4,13 @@
 #include <span>
 #include <string_view>
 
+#include "terminal/control_strings.h"
+
 namespace ostrivane {
 
 AnswerStringStart MatchAnswerStringStart(std::span<const std::uint8_t> afterIntroducer, bool osc) {
-  constexpr std::string_view kDcsBeginnings[] = {"0$r", "1$r", "0+r", "1+r"};
-  constexpr std::string_view kOscBeginnings[] = {"12;rgb:"};
   using Beginnings = std::span<const std::string_view>;
-  const Beginnings beginnings = osc ? Beginnings(kOscBeginnings) : Beginnings(kDcsBeginnings);
+  const Beginnings beginnings = osc ? Beginnings(&kCursorColourLead, 1) : Beginnings(kDcsAnswerLeads);
   const std::size_t length = std::min(afterIntroducer.size(), beginnings[0].size());
   const std::string_view seen(reinterpret_cast<const char*>(afterIntroducer.data()), length);
   for (const std::string_view beginning : beginnings) {

@@ -1,6 +1,8 @@
 #include "terminal/control_strings.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 #include <string_view>
 
 #include "base/control_bytes.h"
@@ -16,24 +18,15 @@ constexpr std::uint8_t kStringTerminator = 0x9C;  // ST as a C1 control
 
 bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
 
-std::optional<int> HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return std::nullopt;
-}
-
 // A colour component of 1-4 hex digits, scaled to 16 bits as X does: "c"
 // and "cc" and "cccc" are one grey.
 std::optional<std::uint16_t> ColourComponent(std::string_view digits) {
   constexpr std::size_t kMaxDigits = 4;
   if (digits.empty() || digits.size() > kMaxDigits) return std::nullopt;
   std::uint32_t value = 0;
-  for (const char c : digits) {
-    const std::optional<int> digit = HexDigitValue(c);
-    if (!digit) return std::nullopt;
-    value = value * 16 + static_cast<std::uint32_t>(*digit);
-  }
+  const char* end = digits.data() + digits.size();
+  const auto [stop, error] = std::from_chars(digits.data(), end, value, 16);
+  if (error != std::errc() || stop != end) return std::nullopt;
   const std::uint32_t largest = (1u << (4 * digits.size())) - 1;
   return static_cast<std::uint16_t>(value * 0xFFFFu / largest);
 }
@@ -111,9 +104,8 @@ std::optional<TerminalReply> TrueColourReply(Bytes content) {
 
 std::optional<TerminalReply> CursorColourReply(Bytes content) {
   std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
-  constexpr std::string_view kLead = "12;rgb:";
-  if (!text.starts_with(kLead)) return std::nullopt;
-  text.remove_prefix(kLead.size());
+  if (!text.starts_with(kCursorColourLead)) return std::nullopt;
+  text.remove_prefix(kCursorColourLead.size());
   TerminalReply reply;
   reply.kind = TerminalReply::Kind::CursorColour;
   for (std::size_t component = 0; component < reply.colour.size(); ++component) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "terminal/sequence_scanner.h"
 #include "terminal/terminal_reply.h"
@@ -46,6 +47,12 @@ inline constexpr std::size_t kMaxControlStringLength = 512;
 // the ST.
 ControlStringScan ScanControlString(std::span<const std::uint8_t> bytes, std::size_t contentStart, bool utf8,
                                     std::size_t maxLength);
+
+// How the answers' contents begin: a DCS's with 0 or 1 (whether the
+// question was understood), then $ r (DECRQSS) or + r (XTGETTCAP); the
+// cursor colour's OSC with 12;rgb:.
+inline constexpr std::string_view kDcsAnswerLeads[] = {"0$r", "1$r", "0+r", "1+r"};
+inline constexpr std::string_view kCursorColourLead = "12;rgb:";
 
 // A DCS's content as the answer to the cursor-style question.
 std::optional<TerminalReply> CursorStyleReply(std::span<const std::uint8_t> content);

@@ -494,8 +494,9 @@ std::optional<KeyDecoder::Mode> KeyDecoder::ModeAtPause() {
   const Bytes held(pending_);
   if (HoldsSequenceParameters(held)) return Mode::SequenceRest;
   if (HoldsCsiIntroducer(held) && !options_.escJoinedByMultiplexer) return Mode::CutCsiIntroducer;
-  if (!HoldsStringStart(held, options_)) return std::nullopt;
-  answerRestShaped_ = HeldStringStart(held, options_) == AnswerStringStart::Answer;
+  const std::optional<AnswerStringStart> start = HeldStringStart(held, options_);
+  if (!start || (!options_.answerStringAwaited && *start == AnswerStringStart::Other)) return std::nullopt;
+  answerRestShaped_ = *start == AnswerStringStart::Answer;
   answerRestSkipped_ = 0;
   if (options_.answerStringAwaited || answerRestShaped_) return Mode::AnswerStringRest;
   return Mode::HeldAnswerStart;

@@ -267,16 +267,17 @@ class Painter {
   }
 
   // The first cell among the frame's trailing blanks that does not show
-  // yet, where one erase to the screen's end could draw them all.
-  std::optional<std::size_t> FirstChangeInTrailingBlanks(const Cells& shown) const {
+  // yet, where one erase to the screen's end could draw them all. Only the
+  // changes' span is looked at: every cell outside it shows.
+  std::optional<std::size_t> FirstChangeInTrailingBlanks(const Cells& shown, const Changes& changes) const {
     const FrameCell last = Wanted(now_.rows, now_.columns);
     if (!IsBlank(last.glyph) || !Erases() || !ErasesStayInside()) return std::nullopt;
     // The trailing blanks, from `from` (a cell index) to the frame's end.
     std::size_t from = shown.size();
-    while (from > 0 && SameLook(now_.cells[from - 1], last)) --from;
+    while (from > changes.first && SameLook(now_.cells[from - 1], last)) --from;
     std::size_t firstChange = from;
-    while (firstChange < shown.size() && Shows(shown[firstChange], last)) ++firstChange;
-    if (firstChange == shown.size()) return std::nullopt;
+    while (firstChange < changes.end && Shows(shown[firstChange], last)) ++firstChange;
+    if (firstChange >= changes.end) return std::nullopt;
     return firstChange;
   }
 
@@ -287,7 +288,7 @@ class Painter {
     if (!changes.any()) return;
     const int firstRow = RowOf(changes.first);
     const int lastRow = RowOf(changes.end - 1);
-    const std::optional<std::size_t> eraseFrom = FirstChangeInTrailingBlanks(shown);
+    const std::optional<std::size_t> eraseFrom = FirstChangeInTrailingBlanks(shown, changes);
     if (!eraseFrom) {
       for (int row = firstRow; row <= lastRow; ++row) PaintRow(modes, out, shown, row);
       return;
