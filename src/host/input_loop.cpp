@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/run_ending.h"
+#include "run/run.h"
 
 namespace ostrivane {
 

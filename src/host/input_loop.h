@@ -14,9 +14,10 @@
 
 #include "host/signals.h"
 #include "host/terminal_device.h"
-#include "run/run.h"
 
 namespace ostrivane {
+
+class HostSession;
 
 // What ended a wait.
 enum class Wake : std::uint8_t {
